@@ -1,0 +1,60 @@
+#pragma once
+// Sound effects and one background-music stream. Effects are identified by path; preloading decodes
+// and keeps them, playing one that was not preloaded loads it first. Stop keeps the music's data for a
+// quick restart; pause and resume keep its position. A silent backend takes over when no audio device
+// opens, and still records every call so tests can assert them.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qe {
+
+class AudioBackend;
+
+class AudioEngine {
+public:
+    static AudioEngine& getInstance();
+    // Replaces the backend (tests install the silent one; the platform picks SDL2_mixer when it opens).
+    void setBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() { return *backend_; }
+
+    void preloadEffect(const std::string& path);
+    // Returns an id for the playing sound, 0 when it could not play.
+    unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                        float gain = 1.0f);
+    void stopAllEffects();
+
+    void playBackgroundMusic(const std::string& path, bool loop);
+    // Stops; with release the decoded data is dropped as well.
+    void stopBackgroundMusic(bool release = false);
+    void pauseBackgroundMusic();
+    void resumeBackgroundMusic();
+    bool isBackgroundMusicPlaying() const;
+    void setBackgroundMusicVolume(float volume);
+    float getBackgroundMusicVolume() const;
+
+private:
+    AudioEngine();
+    std::unique_ptr<AudioBackend> backend_;
+};
+
+// What a backend must provide; the silent backend keeps a log of calls in `calls`.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual const char* name() const = 0;
+    virtual bool preloadEffect(const std::string& fullPath) = 0;
+    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) = 0;
+    virtual void stopAllEffects() = 0;
+    virtual void playMusic(const std::string& fullPath, bool loop) = 0;
+    virtual void stopMusic(bool release) = 0;
+    virtual void pauseMusic() = 0;
+    virtual void resumeMusic() = 0;
+    virtual bool isMusicPlaying() const = 0;
+    virtual void setMusicVolume(float v) = 0;
+    virtual float getMusicVolume() const = 0;
+    // Every call, e.g. "playEffect bounce/bou1.wav", "pauseMusic" (kept by every backend, for tests).
+    std::vector<std::string> calls;
+};
+
+}  // namespace qe

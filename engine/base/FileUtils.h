@@ -1,0 +1,44 @@
+#pragma once
+// Asset lookup and the writable directory. A relative name is tried in each search path in order
+// (the resource root first, then the paths appended behind it); the first existing file wins.
+// An absolute path is used as it is. A missing file is logged once per name.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qe {
+
+class FileUtils {
+public:
+    static FileUtils& getInstance();
+
+    // The folder that holds the assets; always the first search path. Ends with '/'.
+    void setResourceRoot(const std::string& dir);
+    const std::string& getResourceRoot() const;
+    // Appends a search path; a relative one is taken inside the resource root.
+    void addSearchPath(const std::string& path);
+    // The resource root followed by the appended paths, each ending with '/'.
+    std::vector<std::string> getSearchPaths() const;
+    void clearSearchPaths();
+
+    // Full path of the first match, or "" (logged once per name) when no search path has it.
+    std::string fullPathForFilename(const std::string& name) const;
+    bool isFileExist(const std::string& name) const;
+    // Whole file contents; false when missing or unreadable (out left empty).
+    bool getData(const std::string& name, std::vector<uint8_t>& out) const;
+    std::string getStringFromFile(const std::string& name) const;
+
+    // Writable directory, ending with '/', created if needed. Defaults to $XDG_DATA_HOME/quillmoor/
+    // (else ~/.local/share/quillmoor/).
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);
+
+private:
+    FileUtils();
+    std::string root_;
+    std::vector<std::string> paths_;
+    std::string writable_;
+    mutable std::vector<std::string> reportedMissing_;
+};
+
+}  // namespace qe

@@ -1,0 +1,59 @@
+#pragma once
+// The drawing surface as the director sees it: frame size in pixels, design resolution with its
+// policy, visible rectangle. Backends (SDL window, offscreen GL, null) derive from it in
+// engine/platform; the entry point registers a factory so the game can ask for a view by name.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace qe {
+
+class Renderer;
+
+enum class ResolutionPolicy {
+    NoBorder,  // scale = max(frameW / designW, frameH / designH); the excess is cropped
+};
+
+class View : public Ref {
+public:
+    // Builds a view through the registered factory (see setFactory); nullptr without one.
+    static View* create(const std::string& name);
+    using Factory = std::function<View*(const std::string& name)>;
+    static void setFactory(Factory factory);
+
+    explicit View(const std::string& name) : name_(name) {}
+    const std::string& getName() const { return name_; }
+
+    void setFrameSize(float w, float h);
+    Size getFrameSize() const { return frameSize_; }
+    void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
+    Size getDesignResolutionSize() const { return designSize_; }
+    // The part of the design area on screen, and its lower-left corner in design points.
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    // Design points to frame pixels.
+    float getScale() const { return scale_; }
+    // A frame pixel (origin top-left, y down) to design points (y up).
+    Vec2 frameToDesign(Vec2 pixel) const;
+
+    // The renderer that draws into this view, or nullptr for a view without GL.
+    virtual Renderer* getRenderer() { return nullptr; }
+    // Shows the drawn frame (swap buffers); nothing for views without a screen.
+    virtual void present() {}
+    // Reads platform events and hands them to the director; false once the user asked to quit.
+    virtual bool pollEvents() { return true; }
+    virtual void end() {}
+
+private:
+    void updateScale();
+    std::string name_;
+    Size frameSize_{2272, 1536};
+    Size designSize_{2272, 1536};
+    ResolutionPolicy policy_ = ResolutionPolicy::NoBorder;
+    float scale_ = 1;
+};
+
+}  // namespace qe
