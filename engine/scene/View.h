@@ -11,6 +11,7 @@
 
 namespace qe {
 
+class Node;
 class Renderer;
 
 enum class ResolutionPolicy {
@@ -41,6 +42,9 @@ public:
 
     // The renderer that draws into this view, or nullptr for a view without GL.
     virtual Renderer* getRenderer() { return nullptr; }
+    // Step 5 of a frame: draws the tree under root into the frame (projection of the design area with
+    // the resolution policy, then root->visit). Nothing for a view without GL.
+    virtual void drawScene(Node* root) {}
     // Shows the drawn frame (swap buffers); nothing for views without a screen.
     virtual void present() {}
     // Reads platform events and hands them to the director; false once the user asked to quit.
