@@ -1,0 +1,55 @@
+#pragma once
+// The game state that outlives a scene: scores, totals, nuts, settings, owned items and selections,
+// loaded once per process from the key-value store and written back by saveGameState.
+#include <vector>
+
+// One owned item: type 1 pillow, 2 push motor, 3 cannon; id 0 is the type's default item.
+struct ItemNode {
+    int type;
+    int id;
+};
+
+class GlobalManager {
+public:
+    static GlobalManager* getInstance();
+    // Test-only: puts the singleton back to its freshly constructed state.
+    static void resetForTests();
+
+    void loadGameState();
+    // Writes everything in one batch of the store.
+    void saveGameState();
+
+    int getRescueCount();
+    int getDeathCount();
+    int getHighScore();
+    int getNuts();
+
+    void rescuePlayer();
+    void killPlayer();
+    void insertScore(int score);
+    void addNuts(int amount);
+
+    // Item operations take the id first, then the type.
+    bool isItemBought(int id, int type);
+    int getItemCost(int id, int type);
+    bool isEnoughtFunds(int id, int type);
+    // Pays and records the item, then saves; nothing happens when the nuts do not cover the cost.
+    void buyItem(int id, int type);
+
+    int selectedPillow = 0;
+    int selectedPush = 0;
+    int selectedCannon = 0;
+    bool nutsOn = true;
+    bool musicOn = true;
+    int lastScore = 0;
+    int runsSinceFollow = 0;
+    int runsSinceInvite = 0;
+    std::vector<ItemNode> items;
+    int nuts = 0;
+    int rescueCount = 0;
+    int deathCount = 0;
+    int highScore = 0;
+
+private:
+    GlobalManager();
+};

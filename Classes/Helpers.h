@@ -1,0 +1,45 @@
+#pragma once
+// Free helpers every scene uses: random numbers on the process-wide lrand48 stream, number text,
+// the atlas name of a skeleton for the current asset tier, angles, distance and the screen anchors.
+#include <string>
+
+#include "engine/base/Geometry.h"
+
+namespace tq {
+
+// Nine anchor points of the visible area, y up.
+struct AlignPoints {
+    qe::Vec2 topLeft;
+    qe::Vec2 top;
+    qe::Vec2 topRight;
+    qe::Vec2 left;
+    qe::Vec2 center;
+    qe::Vec2 right;
+    qe::Vec2 bottomLeft;
+    qe::Vec2 bottom;
+    qe::Vec2 bottomRight;
+};
+
+// Uniform in [min, max); a draw close to 2^31 can round to max. Asserts max > min.
+float RandFloat(float min, float max);
+// In [min, max], the two ends at half the weight of an inner value. Asserts max > min.
+int RandInt(int min, int max);
+// Seeds the lrand48 stream with the seed truncated to int.
+void RandomizeGenerators(float seed);
+
+std::string StringFromInt(int value);
+// name + "SD.atlas" / "HD.atlas" / "HDR.atlas" by the content scale factor (0.25 / 0.5 / other).
+std::string atlasName(std::string name);
+// The first whitespace-delimited word of s.
+std::string strim(std::string s);
+
+float RadToDeg(float radians);
+float DegToRad(float degrees);
+float distance(qe::Vec2 a, qe::Vec2 b);
+
+// Anchors relative to the centre of the visible area (for children of a node at the screen centre).
+AlignPoints GetAlignPoints();
+// Anchors in absolute design coordinates of the visible area.
+AlignPoints GetAlignPointsNonMenu();
+
+}  // namespace tq
