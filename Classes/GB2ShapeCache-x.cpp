@@ -1,0 +1,177 @@
+#include "GB2ShapeCache-x.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/base/Assert.h"
+#include "engine/base/Log.h"
+#include "engine/base/Plist.h"
+
+namespace {
+
+const char* kLog = "SHAPES";
+
+// Appends def at the end of the list that starts at head.
+void appendFixture(BodyDef& body, FixtureDef* def) {
+    FixtureDef** slot = &body.firstFixture;
+    while (*slot) slot = &(*slot)->next;
+    *slot = def;
+}
+
+bool hasKeys(const qe::PlistValue& dict, const std::vector<const char*>& keys, const std::string& where) {
+    for (const char* key : keys) {
+        if (!dict.has(key)) {
+            qe::log(qe::LogLevel::Warning, kLog, "%s lacks \"%s\"; skipped", where.c_str(), key);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The settings every piece of one file fixture shares.
+b2FixtureDef readFixtureSettings(const qe::PlistValue& f) {
+    b2FixtureDef def;
+    def.filter.categoryBits = static_cast<uint16>(f["filter_categoryBits"].asInt());
+    def.filter.maskBits = static_cast<uint16>(f["filter_maskBits"].asInt());
+    def.filter.groupIndex = static_cast<int16>(f["filter_groupIndex"].asInt());
+    def.friction = f["friction"].asFloat();
+    def.density = f["density"].asFloat();
+    def.restitution = f["restitution"].asFloat();
+    def.isSensor = f["isSensor"].asInt() != 0;
+    return def;
+}
+
+FixtureDef* makeFixture(const b2FixtureDef& settings, int callbackValue, b2Shape* shape) {
+    auto* def = new FixtureDef;
+    def->fixtureDef = settings;
+    def->fixtureDef.shape = shape;
+    def->callbackValue = callbackValue;
+    return def;
+}
+
+void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& settings, int cb,
+                      float ptm, const std::string& where) {
+    for (const qe::PlistValue& piece : f["polygons"].asArray()) {
+        const qe::PlistValue::Array& polygonArray = piece.asArray();
+        QE_ASSERT(polygonArray.size() <= b2_maxPolygonVertices,
+                  "polygonArray->count() <= b2_maxPolygonVertices");
+        if (polygonArray.size() < 3) {
+            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece of %zu vertices; skipped", where.c_str(),
+                    polygonArray.size());
+            continue;
+        }
+        b2Vec2 vertices[b2_maxPolygonVertices];
+        int count = 0;
+        for (const qe::PlistValue& p : polygonArray) {
+            qe::Vec2 v = p.asPoint();
+            vertices[count++].Set(v.x / ptm, v.y / ptm);
+        }
+        auto* polygon = new b2PolygonShape;
+        polygon->Set(vertices, count);
+        appendFixture(body, makeFixture(settings, cb, polygon));
+    }
+}
+
+void addCircle(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& settings, int cb, float ptm,
+               const std::string& where) {
+    const qe::PlistValue& c = f["circle"];
+    if (!c.isDict() || !hasKeys(c, {"radius", "position"}, where + " circle")) return;
+    auto* circle = new b2CircleShape;
+    circle->m_radius = c["radius"].asFloat() / ptm;
+    qe::Vec2 p = c["position"].asPoint();
+    circle->m_p.Set(p.x / ptm, p.y / ptm);
+    appendFixture(body, makeFixture(settings, cb, circle));
+}
+
+void addFileFixture(BodyDef& body, const qe::PlistValue& f, float ptm, const std::string& where) {
+    if (!hasKeys(f, {"filter_categoryBits", "filter_maskBits", "filter_groupIndex", "friction", "density",
+                     "restitution", "isSensor", "fixture_type"},
+                 where))
+        return;
+    b2FixtureDef settings = readFixtureSettings(f);
+    int cb = f.has("userdataCbValue") ? f["userdataCbValue"].asInt() : 0;
+    const std::string& type = f["fixture_type"].asString();
+    if (type == "POLYGON") {
+        addPolygonPieces(body, f, settings, cb, ptm, where);
+    } else if (type == "CIRCLE") {
+        addCircle(body, f, settings, cb, ptm, where);
+    } else {
+        qe::log(qe::LogLevel::Error, kLog, "Unknown fixtureType (%s in %s)", type.c_str(), where.c_str());
+    }
+}
+
+}  // namespace
+
+FixtureDef::~FixtureDef() {
+    delete fixtureDef.shape;
+    // Iterative, so a long list cannot exhaust the stack.
+    FixtureDef* n = next;
+    while (n) {
+        FixtureDef* after = n->next;
+        n->next = nullptr;
+        delete n;
+        n = after;
+    }
+}
+
+BodyDef::~BodyDef() { delete firstFixture; }
+
+GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache() {
+    static GB2ShapeCache* cache = new GB2ShapeCache;
+    return cache;
+}
+
+void GB2ShapeCache::addShapesWithFile(const std::string& path) {
+    qe::PlistResult file = qe::loadPlist(path);
+    if (!file.ok() || !file.root.isDict()) {
+        qe::log(qe::LogLevel::Error, kLog, "Shape-file not found (%s)", path.c_str());
+        return;
+    }
+    const qe::PlistValue& dict = file.root;
+    if (dict.size() == 0) {
+        qe::log(qe::LogLevel::Error, kLog, "plist file empty or not existing (%s)", path.c_str());
+        return;
+    }
+    const qe::PlistValue& metadata = dict["metadata"];
+    if (!metadata.isDict() || !hasKeys(metadata, {"format", "ptm_ratio"}, path + " metadata")) return;
+    int format = metadata["format"].asInt();
+    ptmRatio = metadata["ptm_ratio"].asFloat();
+    qe::log(qe::LogLevel::Info, kLog, "ptmRatio = %f", ptmRatio);
+    if (format != 1) qe::log(qe::LogLevel::Error, kLog, "Format not supported (%d in %s)", format, path.c_str());
+    // Every length is divided by it: a zero or negative ratio would make every shape meaningless.
+    if (!(ptmRatio > 0) || !std::isfinite(ptmRatio)) {
+        qe::log(qe::LogLevel::Error, kLog, "ptm_ratio %f of %s is not a positive number; file ignored", ptmRatio,
+                path.c_str());
+        return;
+    }
+
+    for (const auto& entry : dict["bodies"].asDict()) {
+        const std::string& name = entry.first;
+        const qe::PlistValue& bodyData = entry.second;
+        std::string where = path + " body " + name;
+        if (!hasKeys(bodyData, {"anchorpoint"}, where)) continue;
+        auto body = std::make_unique<BodyDef>();
+        body->anchorPoint = bodyData["anchorpoint"].asPoint();
+        int index = 0;
+        for (const qe::PlistValue& f : bodyData["fixtures"].asArray()) {
+            addFileFixture(*body, f, ptmRatio, where + " fixture " + std::to_string(index++));
+        }
+        shapeObjects[name] = std::move(body);
+    }
+}
+
+void GB2ShapeCache::addFixturesToBody(b2Body* body, const std::string& shape) {
+    auto pos = shapeObjects.find(shape);
+    QE_ASSERT(pos != shapeObjects.end(), "shape name not loaded");
+    for (FixtureDef* fix = pos->second->firstFixture; fix; fix = fix->next) {
+        body->CreateFixture(&fix->fixtureDef);
+    }
+}
+
+qe::Vec2 GB2ShapeCache::anchorPointForShape(const std::string& shape) {
+    auto pos = shapeObjects.find(shape);
+    QE_ASSERT(pos != shapeObjects.end(), "shape name not loaded");
+    return pos->second->anchorPoint;
+}
+
+void GB2ShapeCache::reset() { shapeObjects.clear(); }
