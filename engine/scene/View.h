@@ -2,6 +2,7 @@
 // The drawing surface as the director sees it: frame size in pixels, design resolution with its
 // policy, visible rectangle. Backends (SDL window, offscreen GL, null) derive from it in
 // engine/platform; the entry point registers a factory so the game can ask for a view by name.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,20 @@ public:
     // Reads platform events and hands them to the director; false once the user asked to quit.
     virtual bool pollEvents() { return true; }
     virtual void end() {}
+    // Saves the frame last drawn (what the player sees) as a PNG; false for a view that draws nothing.
+    virtual bool saveFrame(const std::string& pngPath) { return false; }
+    // Draw calls of the frame last drawn; 0 without a renderer.
+    virtual unsigned lastDrawCalls() const { return 0; }
+
+    // drawScene with its wall time recorded, so the headless runner can report update and draw apart.
+    // The director draws through this.
+    void drawSceneTimed(Node* root) {
+        auto start = std::chrono::steady_clock::now();
+        drawScene(root);
+        lastDrawSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // Seconds the last drawSceneTimed took; negative until a frame was drawn through it.
+    double lastDrawSeconds() const { return lastDrawSeconds_; }
 
 private:
     void updateScale();
@@ -58,6 +73,7 @@ private:
     Size designSize_{2272, 1536};
     ResolutionPolicy policy_ = ResolutionPolicy::NoBorder;
     float scale_ = 1;
+    double lastDrawSeconds_ = -1;
 };
 
 }  // namespace qe
