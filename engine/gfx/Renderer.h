@@ -1,0 +1,119 @@
+#pragma once
+// The GL ES 2 batcher. Nodes hand it quads, triangle strips and indexed triangles in world points;
+// it keeps them in one vertex/index buffer and issues a draw call only when the texture or the blend
+// mode changes, or when someone needs the pixels (flush). Every texture is premultiplied, so vertex
+// colours are premultiplied too (see premultiplied()) and "Normal" blending is ONE, ONE_MINUS_SRC_ALPHA:
+// a translucent sprite over an opaque clear keeps the target's alpha at 1.
+//
+// Needs a current GL context for everything that draws; a Renderer is made by a GL view (or a test)
+// after its context exists, and must be destroyed while that context is still current.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+
+namespace qe {
+
+class Texture;
+
+enum class BlendMode {
+    Normal,    // premultiplied source over destination
+    Additive,  // source added to destination (glows, sparks)
+};
+
+// One vertex: position in points (before the projection), texture coordinates (0,0 = top-left of the
+// picture), colour premultiplied by its alpha.
+struct Vertex {
+    float x = 0, y = 0;
+    float u = 0, v = 0;
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+
+// Four corners: bottom-left, bottom-right, top-left, top-right.
+struct Quad {
+    Vertex bl, br, tl, tr;
+};
+
+// The colour a vertex wants for tint c at opacity c.a.
+constexpr Color4B premultiplied(Color4B c) {
+    return {uint8_t((c.r * c.a + 127) / 255), uint8_t((c.g * c.a + 127) / 255),
+            uint8_t((c.b * c.a + 127) / 255), c.a};
+}
+
+class Renderer {
+public:
+    // Compiles the shaders; the GL context must be current.
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // --- frame ---
+    // Starts counting draw calls afresh (a view calls it at the start of each frame).
+    void beginFrame();
+    // Draw calls issued since beginFrame().
+    unsigned getDrawCalls() const { return drawCalls_; }
+    // Sends everything queued to GL now. Render textures and read-backs call it; the game may too
+    // when it needs the pixels before the frame ends.
+    void flush();
+    void render() { flush(); }
+
+    // --- targets and projection ---
+    // The framebuffer a view draws into (0 for a window's own) and its size in pixels.
+    void setDefaultTarget(unsigned framebuffer, int widthPx, int heightPx);
+    // Binds a framebuffer (flushing first) with a viewport of its size; pop restores the previous one.
+    void pushTarget(unsigned framebuffer, int widthPx, int heightPx);
+    void popTarget();
+    // Maps the area (in points) onto the whole current target; pop restores the previous mapping.
+    void pushProjection(const Rect& area);
+    void popProjection();
+    const Rect& getProjectionArea() const;
+    // Clears the current target to a straight (not premultiplied) colour.
+    void clear(float r, float g, float b, float a);
+
+    // --- drawing (queued; texture nullptr means plain colour) ---
+    void drawQuad(const Texture* texture, const Quad& quad, BlendMode blend = BlendMode::Normal);
+    // A strip of n >= 3 vertices, as GL_TRIANGLE_STRIP would draw it.
+    void drawTriangleStrip(const Texture* texture, const Vertex* vertices, size_t n,
+                           BlendMode blend = BlendMode::Normal);
+    // Triangles by index into vertices (indices < count).
+    void drawTriangles(const Texture* texture, const Vertex* vertices, size_t count, const uint16_t* indices,
+                       size_t indexCount, BlendMode blend = BlendMode::Normal);
+    // A flat rectangle (in the coordinates of transform) of a straight colour.
+    void drawSolidRect(const Affine& transform, const Rect& rect, Color4B color);
+
+    // --- global fade ---
+    // Multiplies every colour queued from now on (transitions fade whole scenes with it). 0..1.
+    void setAlphaMultiplier(float m) { alphaMul_ = m < 0 ? 0 : (m > 1 ? 1 : m); }
+    float getAlphaMultiplier() const { return alphaMul_; }
+
+    // The renderer of the GL view the director draws with, or nullptr without GL (--no-render, tests
+    // without a context). Views set it when they make their renderer.
+    static Renderer* current();
+    static void setCurrent(Renderer* renderer);
+
+private:
+    struct Target {
+        unsigned fbo;
+        int w, h;
+    };
+    void prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount);
+    Vertex faded(const Vertex& v) const;
+    void applyProjection();
+    void applyTarget(const Target& t);
+
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    std::vector<Vertex> vertices_;
+    std::vector<uint16_t> indices_;
+    const Texture* batchTexture_ = nullptr;
+    BlendMode batchBlend_ = BlendMode::Normal;
+    unsigned drawCalls_ = 0;
+    float alphaMul_ = 1;
+    std::vector<Target> targets_;
+    std::vector<Rect> projections_;
+};
+
+}  // namespace qe

@@ -1,0 +1,98 @@
+#pragma once
+// A picture on the GPU. PNG files are decoded with their colours premultiplied by alpha (so every
+// texture blends the same way). The size is known without a GL context: a file's header is read at
+// load and the pixels are decoded and uploaded on first use, so logic-only runs never touch GL.
+// A texture is uploaded again if the GL context it lived in was replaced (tests make many contexts).
+//
+// Wrapping: repeat works only for power-of-two sizes (GL ES 2); asking for it on another size logs
+// once and keeps clamping.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace qe {
+
+enum class TexFilter { Nearest, Linear };
+enum class TexWrap { Clamp, Repeat };
+
+struct TexParams {
+    TexFilter minFilter = TexFilter::Linear;
+    TexFilter magFilter = TexFilter::Linear;
+    TexWrap wrapS = TexWrap::Clamp;
+    TexWrap wrapT = TexWrap::Clamp;
+};
+
+class Texture : public Ref {
+public:
+    // Reads the header of a file found through the search paths; nullptr (one log line) when it is
+    // missing or not a picture. Prefer TextureCache::addImage, which shares textures by path.
+    static Texture* createWithFile(const std::string& fullPath);
+    // Straight (not premultiplied) RGBA8 pixels, top row first; the texture keeps a copy.
+    static Texture* createWithRGBA(const uint8_t* rgba, int widthPx, int heightPx);
+    // A texture that a render target draws into: GL storage only, made in the current context.
+    // Its rows are stored bottom-up (GL's order), so isFlippedRows() is true.
+    static Texture* createRenderTarget(int widthPx, int heightPx);
+    ~Texture() override;
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSizeInPixels() const { return Size(float(width_), float(height_)); }
+    bool isPowerOfTwo() const;
+    const std::string& getPath() const { return path_; }
+    bool isFlippedRows() const { return flippedRows_; }
+
+    void setTexParameters(const TexParams& params);
+    const TexParams& getTexParameters() const { return params_; }
+    void setRepeat(bool repeat);
+    void setLinear(bool linear);
+    // Replaces the pixels (straight RGBA8, top row first); the size may change. For text and tests.
+    void updateRGBA(const uint8_t* rgba, int widthPx, int heightPx);
+
+    // The GL name, uploading first if needed (context required); 0 if the pixels cannot be had.
+    unsigned bind() const;
+
+private:
+    Texture() = default;
+    bool decode() const;
+    void applyParams() const;
+    std::string path_;
+    int width_ = 0, height_ = 0;
+    TexParams params_;
+    bool flippedRows_ = false;
+    bool keepPixels_ = false;  // made from memory: the pixels are the only source
+    bool failed_ = false;
+    mutable std::vector<uint8_t> pixels_;  // premultiplied, until uploaded (kept when keepPixels_)
+    mutable unsigned glName_ = 0;
+    mutable unsigned glGeneration_ = 0;
+    mutable bool paramsDirty_ = true;
+    mutable bool reportedBadDecode_ = false;
+};
+
+// Shares textures by full path. A missing file logs once (per name) and gives nullptr; the nodes
+// that wanted it draw nothing.
+class TextureCache {
+public:
+    static TextureCache& getInstance();
+    Texture* addImage(const std::string& file);
+    Texture* getTextureForKey(const std::string& file) const;
+    // A 1x1 opaque white texture for flat colour.
+    Texture* getWhiteTexture();
+    // Drops the cache's references (textures still in use live on).
+    void removeAllTextures();
+
+private:
+    TextureCache() = default;
+    std::map<std::string, Texture*> byPath_;
+    Texture* white_ = nullptr;
+};
+
+// GL contexts in this process get a new number each time one is made, so textures know to upload
+// again. A view (or a test) calls it right after making its context current.
+void noteNewGLContext();
+unsigned currentGLContextGeneration();
+
+}  // namespace qe

@@ -1,0 +1,58 @@
+#pragma once
+// An off-screen picture of w x h points (w x h x content scale pixels) that nodes can be drawn into
+// and that can be saved as a PNG. Drawing is immediate: between begin...() and end() every visited
+// node lands in the texture, seen through the texture's own projection (its points, origin at its
+// bottom-left), and end() flushes. As a node it shows the result through getSprite() (its child).
+//
+// Without a GL renderer (logic-only runs) begin/end do nothing and saveToFile fails with a log line.
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+
+namespace qe {
+
+class Renderer;
+class Sprite;
+class Texture;
+
+class RenderTexture : public Node {
+public:
+    static RenderTexture* create(int widthPoints, int heightPoints);
+    ~RenderTexture() override;
+
+    // Colours are straight, 0..1.
+    void beginWithClear(float r, float g, float b, float a);
+    void begin();
+    // Visits node (and its subtree) into the texture as if its parent sat at the texture's origin.
+    void visitNode(Node* node);
+    void end();
+    void clear(float r, float g, float b, float a);
+    // The renderer that is drawing into this texture between begin and end (nullptr otherwise), for
+    // callers that visit with their own transform.
+    Renderer* getRenderer() const { return active_; }
+
+    // A bare file name goes into the writable directory; a path with a '/' is used as it is. The file
+    // is complete when this returns. PNG with alpha when isRGBA, else without.
+    bool saveToFile(const std::string& fileName, bool isRGBA = true);
+    // Reads the pixels back: straight RGBA8, top row first; false without GL.
+    bool readPixels(std::vector<uint8_t>& rgba) const;
+
+    Sprite* getSprite() const { return sprite_; }
+    Texture* getTexture() const { return texture_; }
+    int getPixelsWide() const { return widthPx_; }
+    int getPixelsHigh() const { return heightPx_; }
+
+private:
+    RenderTexture() = default;
+    bool initWithSize(int widthPoints, int heightPoints);
+    bool ensureTarget();
+    int widthPts_ = 0, heightPts_ = 0, widthPx_ = 0, heightPx_ = 0;
+    Texture* texture_ = nullptr;
+    Sprite* sprite_ = nullptr;
+    unsigned fbo_ = 0, depthStencil_ = 0;
+    unsigned fboGeneration_ = 0;
+    Renderer* active_ = nullptr;
+};
+
+}  // namespace qe
