@@ -12,17 +12,22 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // The folder that holds the assets; always the first search path. Ends with '/'.
+    // The folder that holds the assets (default "./"); always the first search path. Ends with '/'.
     void setResourceRoot(const std::string& dir);
     const std::string& getResourceRoot() const;
-    // Appends a search path; a relative one is taken inside the resource root.
+    // Appends a search path (once; a repeat is ignored); a relative one is taken inside the resource
+    // root, resolved when looked up, so the root may be set before or after.
     void addSearchPath(const std::string& path);
     // The resource root followed by the appended paths, each ending with '/'.
     std::vector<std::string> getSearchPaths() const;
+    // Drops the appended paths (the root stays) and forgets which misses were already logged.
     void clearSearchPaths();
 
     // Full path of the first match, or "" (logged once per name) when no search path has it.
     std::string fullPathForFilename(const std::string& name) const;
+    // The same lookup without logging a miss (for callers that report it in their own words).
+    std::string findFullPath(const std::string& name) const;
+    // True when some search path has the file; logs nothing.
     bool isFileExist(const std::string& name) const;
     // Whole file contents; false when missing or unreadable (out left empty).
     bool getData(const std::string& name, std::vector<uint8_t>& out) const;

@@ -25,6 +25,7 @@ public:
     bool isNull() const { return type_ == Type::Null; }
     bool isDict() const { return type_ == Type::Dict; }
     bool isArray() const { return type_ == Type::Array; }
+    bool isLeaf() const;  // a string, number or boolean
 
     // Leaf conversions from the text (C rules: leading digits for integers, strtod for floats;
     // "true"/"false" and non-zero integers for booleans). Containers and null give 0 / "" / false.
@@ -35,6 +36,9 @@ public:
     bool asBool() const;
     // "{x,y}" as a point; (0, 0) when malformed.
     Vec2 asPoint() const;
+    // "{w,h}" as a size and "{{x,y},{w,h}}" as a rectangle; zero when malformed.
+    Size asSize() const;
+    Rect asRect() const;
 
     const Dict& asDict() const;    // empty for a non-dictionary
     const Array& asArray() const;  // empty for a non-array
@@ -59,6 +63,9 @@ struct PlistResult {
 };
 
 // Loads through the search paths. A missing or malformed file logs one line and gives no root.
+// An empty file (no bytes, only blanks, or an empty root) is Ok with an empty dictionary, so a caller
+// can tell a missing file from an empty one. The root is the element inside <plist> (or a bare
+// <dict>/<array>); <date> and <data> leaves are strings, an unknown leaf tag is a string with a warning.
 PlistResult loadPlist(const std::string& name);
 PlistResult parsePlist(const std::string& xml, const std::string& nameForLog);
 

@@ -1,0 +1,135 @@
+#include "engine/base/FileUtils.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "engine/base/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace qe {
+namespace {
+
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool isAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string defaultWritableDir() {
+    // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && isAbsolute(xdg)) return withSlash(xdg) + "quillmoor/";
+    const char* home = std::getenv("HOME");
+    std::string base = (home && *home) ? withSlash(home) : std::string("./");
+    return base + ".local/share/quillmoor/";
+}
+
+}  // namespace
+
+FileUtils& FileUtils::getInstance() {
+    static FileUtils instance;
+    return instance;
+}
+
+FileUtils::FileUtils() : root_("./") {}
+
+void FileUtils::setResourceRoot(const std::string& dir) {
+    root_ = withSlash(dir.empty() ? std::string(".") : dir);
+    reportedMissing_.clear();
+}
+
+const std::string& FileUtils::getResourceRoot() const { return root_; }
+
+void FileUtils::addSearchPath(const std::string& path) {
+    if (path.empty()) return;
+    std::string p = withSlash(path);
+    if (std::find(paths_.begin(), paths_.end(), p) == paths_.end()) paths_.push_back(p);
+}
+
+std::vector<std::string> FileUtils::getSearchPaths() const {
+    std::vector<std::string> all;
+    all.reserve(paths_.size() + 1);
+    all.push_back(root_);
+    for (const std::string& p : paths_) all.push_back(isAbsolute(p) ? p : root_ + p);
+    return all;
+}
+
+void FileUtils::clearSearchPaths() {
+    paths_.clear();
+    reportedMissing_.clear();
+}
+
+std::string FileUtils::findFullPath(const std::string& name) const {
+    if (name.empty()) return "";
+    if (isAbsolute(name)) return isRegularFile(name) ? name : "";
+    for (const std::string& dir : getSearchPaths()) {
+        std::string candidate = dir + name;
+        if (isRegularFile(candidate)) return candidate;
+    }
+    return "";
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    std::string found = findFullPath(name);
+    if (found.empty() &&
+        std::find(reportedMissing_.begin(), reportedMissing_.end(), name) == reportedMissing_.end()) {
+        reportedMissing_.push_back(name);
+        QE_LOGW("FILE", "file not found: %s", name.c_str());
+    }
+    return found;
+}
+
+bool FileUtils::isFileExist(const std::string& name) const { return !findFullPath(name).empty(); }
+
+bool FileUtils::getData(const std::string& name, std::vector<uint8_t>& out) const {
+    out.clear();
+    std::string path = fullPathForFilename(name);
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        QE_LOGW("FILE", "cannot open %s", path.c_str());
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) {
+        QE_LOGW("FILE", "cannot read %s", path.c_str());
+        return false;
+    }
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+        QE_LOGW("FILE", "cannot read %s", path.c_str());
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const {
+    std::vector<uint8_t> data;
+    if (!getData(name, data)) return "";
+    return std::string(data.begin(), data.end());
+}
+
+std::string FileUtils::getWritablePath() const {
+    std::string dir = writable_.empty() ? defaultWritableDir() : writable_;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) QE_LOGW("FILE", "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
+    return dir;
+}
+
+void FileUtils::setWritablePath(const std::string& dir) { writable_ = dir.empty() ? "" : withSlash(dir); }
+
+}  // namespace qe
