@@ -1,0 +1,122 @@
+#include "engine/platform/FrameLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/base/Log.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/View.h"
+
+namespace qe {
+
+using Clock = std::chrono::steady_clock;
+
+float clampFrameDt(float measuredSeconds) {
+    if (!std::isfinite(measuredSeconds) || measuredSeconds < 0.0f) return 0.0f;
+    return std::min(measuredSeconds, kMaxFrameDt);
+}
+
+FrameLoop::FrameLoop(Application& app) : app_(app) {}
+
+bool FrameLoop::launch() {
+    app_.initGLContextAttrs();
+    return app_.applicationDidFinishLaunching();
+}
+
+void FrameLoop::setScript(std::vector<ScriptCommand> commands) {
+    script_ = std::move(commands);
+    nextCommand_ = 0;
+    // Commands of frames already gone are dropped rather than replayed late.
+    while (nextCommand_ < script_.size() && script_[nextCommand_].frame < frame_) ++nextCommand_;
+}
+
+void FrameLoop::runCommand(const ScriptCommand& c) {
+    Director* director = Director::getInstance();
+    EventDispatcher* touches = director->getEventDispatcher();
+    View* view = director->getOpenGLView();
+    switch (c.kind) {
+    case ScriptCommand::Kind::Down: touches->touchBegan(c.id, Vec2(c.x, c.y)); break;
+    case ScriptCommand::Kind::Move: touches->touchMoved(c.id, Vec2(c.x, c.y)); break;
+    case ScriptCommand::Kind::Up: touches->touchEnded(c.id, Vec2(c.x, c.y)); break;
+    case ScriptCommand::Kind::Background: app_.applicationDidEnterBackground(); break;
+    case ScriptCommand::Kind::Foreground: app_.applicationWillEnterForeground(); break;
+    case ScriptCommand::Kind::Shot:
+        if (!view || !view->getRenderer())
+            QE_LOGW("RUNNER", "frame %u: shot %s skipped: nothing is drawn without a renderer", frame_,
+                    c.file.c_str());
+        else if (!view->saveFrame(c.file))
+            QE_LOGW("RUNNER", "frame %u: could not save the shot %s", frame_, c.file.c_str());
+        else
+            QE_LOGI("RUNNER", "frame %u: saved %s", frame_, c.file.c_str());
+        break;
+    case ScriptCommand::Kind::Quit: break;  // handled by runCommands
+    }
+}
+
+bool FrameLoop::runCommands() {
+    for (; nextCommand_ < script_.size() && script_[nextCommand_].frame == frame_; ++nextCommand_) {
+        if (script_[nextCommand_].kind == ScriptCommand::Kind::Quit) {
+            ++nextCommand_;
+            return false;
+        }
+        runCommand(script_[nextCommand_]);
+    }
+    return true;
+}
+
+void FrameLoop::stepDirector(float dt) {
+    Director* director = Director::getInstance();
+    FrameSample sample;
+    if (director->isAnimating()) {
+        float frameDt = director->takeResumeDt(dt);
+        View* view = director->getOpenGLView();
+        auto start = Clock::now();
+        director->mainLoop(frameDt);
+        double total = std::chrono::duration<double>(Clock::now() - start).count();
+        double draw = view ? std::clamp(view->lastDrawSeconds(), 0.0, total) : 0.0;
+        sample.stepped = true;
+        sample.drawSeconds = draw;
+        sample.updateSeconds = total - draw;
+        sample.drawCalls = view ? view->lastDrawCalls() : 0;
+    }
+    if (observer_) observer_(sample);
+}
+
+bool FrameLoop::runFrame(float dt) {
+    Director* director = Director::getInstance();
+    if (autopilot_ && director->isAnimating()) autopilot_(frame_);
+    // A quit command ends the run before this frame, so "100 quit" runs frames 0 to 99.
+    if (!runCommands()) return false;
+    stepDirector(dt);
+    ++frame_;
+    return !director->isQuitRequested();
+}
+
+unsigned FrameLoop::runFixed(unsigned maxFrames, float dt) {
+    unsigned first = frame_;
+    while (frame_ - first < maxFrames && runFrame(dt)) {
+    }
+    return frame_ - first;
+}
+
+void FrameLoop::runRealtime() {
+    Director* director = Director::getInstance();
+    Clock::time_point last = Clock::now();
+    while (!director->isQuitRequested()) {
+        View* view = director->getOpenGLView();
+        if (view && !view->pollEvents()) break;
+        Clock::time_point start = Clock::now();
+        float measured = std::chrono::duration<float>(start - last).count();
+        last = start;
+        if (!runFrame(clampFrameDt(measured))) break;
+        if (view && director->isAnimating()) view->present();
+        auto interval = std::chrono::duration<double>(director->getAnimationInterval());
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(interval));
+    }
+}
+
+}  // namespace qe

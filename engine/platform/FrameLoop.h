@@ -1,0 +1,70 @@
+#pragma once
+// Drives the application: launch, then one frame after another. Each frame, in order: the
+// autopilot hook (if any), the script commands of this frame (touches go to the director's event
+// dispatcher, in design points), then Director::mainLoop(dt). While the director is stopped (the app
+// is in the background) frames still count, so a script keeps its timeline, but the director gets
+// no frame; the first frame after a restart takes its dt from Director::takeResumeDt.
+#include <functional>
+#include <vector>
+
+#include "engine/platform/Script.h"
+
+namespace qe {
+
+class Application;
+class Director;
+
+// A real window feeds the measured frame time, but never more than this: a stall (a breakpoint,
+// a dragged window) then costs time instead of one giant physics step.
+constexpr float kMaxFrameDt = 0.1f;
+float clampFrameDt(float measuredSeconds);
+
+// What one frame cost, for the runner's report.
+struct FrameSample {
+    bool stepped = false;        // false while the director was stopped
+    double updateSeconds = 0;    // mainLoop minus drawing
+    double drawSeconds = 0;
+    unsigned drawCalls = 0;
+};
+
+class FrameLoop {
+public:
+    explicit FrameLoop(Application& app);
+
+    // Records the application's surface attributes, then runs its launch. False if launch failed.
+    bool launch();
+
+    // Called at the start of every frame that the director runs, with the frame index.
+    void setAutopilot(std::function<void(unsigned frame)> autopilot) { autopilot_ = std::move(autopilot); }
+    // Commands sorted by frame, as parseScript returns them.
+    void setScript(std::vector<ScriptCommand> commands);
+    // Told about every frame after it ran.
+    void setFrameObserver(std::function<void(const FrameSample&)> observer) { observer_ = std::move(observer); }
+
+    // One frame with time dt; false once the run should end. A script quit ends it before the
+    // director's frame (the frame is not counted); Director::end after it.
+    bool runFrame(float dt);
+    // Fixed-dt frames until maxFrames ran or the run ends; returns the frames run.
+    unsigned runFixed(unsigned maxFrames, float dt);
+    // Measured, clamped dt until the view reports a quit or the director ends; paces to the
+    // director's animation interval.
+    void runRealtime();
+
+    // Frames started so far (0-based index of the next frame).
+    unsigned frameIndex() const { return frame_; }
+
+private:
+    // Runs this frame's script commands; false when one of them is quit.
+    bool runCommands();
+    void runCommand(const ScriptCommand& c);
+    void stepDirector(float dt);
+
+    Application& app_;
+    std::function<void(unsigned)> autopilot_;
+    std::function<void(const FrameSample&)> observer_;
+    std::vector<ScriptCommand> script_;
+    size_t nextCommand_ = 0;
+    unsigned frame_ = 0;
+};
+
+}  // namespace qe

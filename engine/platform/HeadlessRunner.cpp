@@ -1,0 +1,65 @@
+#include "engine/platform/HeadlessRunner.h"
+
+#include "engine/base/Log.h"
+#include "engine/platform/FrameLoop.h"
+#include "engine/platform/NullView.h"
+#include "engine/platform/RunReport.h"
+#include "engine/platform/RunnerSetup.h"
+#include "engine/platform/Script.h"
+#include "engine/platform/ViewFactories.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+
+namespace qe {
+
+int runHeadless(const RunnerOptions& o, Application& app, std::function<void(unsigned)> autopilot,
+                const std::string& compiledRoot) {
+    std::vector<ScriptCommand> script;
+    if (!o.script.empty()) {
+        ScriptParseResult parsed = loadScript(o.script);
+        if (!parsed.ok) {
+            printRunnerError(parsed.error, false);
+            return kExitUsage;
+        }
+        script = std::move(parsed.commands);
+    }
+    SetupResult setup = applyCommonOptions(o, compiledRoot);
+    if (setup.status != kExitOk) {
+        printRunnerError(setup.error, false);
+        return setup.status;
+    }
+
+    const int w = o.frameWidth, h = o.frameHeight;
+    const bool noRender = o.noRender;
+    View::setFactory([w, h, noRender](const std::string& name) -> View* {
+        return noRender ? new NullView(name, w, h) : createOffscreenView(name, w, h);
+    });
+
+    RunReport report(o.frames);
+    Director* director = Director::getInstance();
+    director->setSceneEnteredHook([&report](Scene* s) { report.addScene(reportSceneName(s)); });
+
+    FrameLoop loop(app);
+    if (!loop.launch()) {
+        printRunnerError("the game did not launch", false);
+        return kExitFailure;
+    }
+    loop.setAutopilot(std::move(autopilot));
+    loop.setScript(std::move(script));
+    loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
+    unsigned frames = loop.runFixed(o.frames, o.dt);
+    QE_LOGI("RUNNER", "ran %u frames", frames);
+
+    int status = kExitOk;
+    if (!o.reportFile.empty() && !report.write(o.reportFile, frames)) {
+        printRunnerError("cannot write the report " + o.reportFile, false);
+        status = kExitFailure;
+    }
+    director->setSceneEnteredHook(nullptr);
+    // Scenes go while every other singleton still lives, not in static destruction.
+    Director::destroyInstance();
+    return status;
+}
+
+}  // namespace qe

@@ -1,0 +1,30 @@
+#pragma once
+// What the window and the headless run set up alike before the game launches: the log file, the
+// resource root, the writable directory and the random seed.
+#include <string>
+
+#include "engine/platform/RunnerOptions.h"
+
+namespace qe {
+
+// Exit statuses of the binary.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;  // the run could not start or finish (no window, unwritable folder)
+constexpr int kExitUsage = 2;    // bad flags or a bad script
+
+struct SetupResult {
+    int status = kExitOk;
+    std::string error;  // printed as "quillmoor: <error>"
+};
+
+// --resources if given (it must be a folder), else compiledRoot if it is a folder, else ./Resources.
+std::string chooseResourceRoot(const std::string& given, const std::string& compiledRoot);
+
+// Opens the log file, sets the resource root and the writable directory (created if missing) and
+// seeds lrand48 when a seed is given (otherwise the generator keeps its default state).
+SetupResult applyCommonOptions(const RunnerOptions& options, const std::string& compiledRoot);
+
+// Prints "quillmoor: <message>" to standard error; with usage, the usage line under it.
+void printRunnerError(const std::string& message, bool withUsage);
+
+}  // namespace qe

@@ -1,0 +1,167 @@
+#include "engine/platform/Script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace qe {
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+bool parseFrame(const std::string& t, unsigned& out) {
+    if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(t.c_str(), &end, 10);
+    // INT_MAX - 1 leaves room for the up of a tap on the last frame.
+    if (errno != 0 || *end != '\0' || v > INT_MAX - 1) return false;
+    out = static_cast<unsigned>(v);
+    return true;
+}
+
+bool parseCoord(const std::string& t, float& out) {
+    errno = 0;
+    char* end = nullptr;
+    float v = std::strtof(t.c_str(), &end);
+    if (t.empty() || errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parseId(const std::string& t, int& out) {
+    if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(t.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > kMaxScriptTouchId) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+std::vector<std::string> tokens(const std::string& line) {
+    std::string body = line.substr(0, line.find('#'));
+    std::istringstream in(body);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    return out;
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+struct Verb {
+    const char* name;
+    Kind kind;
+    int args;  // after the verb
+};
+// "tap" is listed as Down; it is expanded below.
+const Verb kVerbs[] = {{"down", Kind::Down, 3}, {"move", Kind::Move, 3},  {"up", Kind::Up, 3},
+                       {"tap", Kind::Down, 2},  {"shot", Kind::Shot, 1},  {"background", Kind::Background, 0},
+                       {"foreground", Kind::Foreground, 0}, {"quit", Kind::Quit, 0}};
+
+// Parses one line's tokens into out (one command, two for a tap); returns a reason or "".
+std::string parseLine(const std::vector<std::string>& tok, int line, int& nextTapId,
+                      std::vector<ScriptCommand>& out) {
+    ScriptCommand c;
+    c.line = line;
+    if (!parseFrame(tok[0], c.frame)) return "bad frame number '" + tok[0] + "'";
+    if (tok.size() < 2) return "missing command after the frame number";
+    const Verb* verb = nullptr;
+    for (const Verb& v : kVerbs)
+        if (tok[1] == v.name) verb = &v;
+    if (!verb) return "unknown command '" + tok[1] + "'";
+    int given = static_cast<int>(tok.size()) - 2;
+    if (given != verb->args)
+        return std::string(verb->name) + " takes " + std::to_string(verb->args) + " argument(s), got " +
+               std::to_string(given);
+    c.kind = verb->kind;
+    bool tap = tok[1] == "tap";
+    size_t xy = 2;
+    if (c.kind == Kind::Down || c.kind == Kind::Move || c.kind == Kind::Up) {
+        if (tap) {
+            c.id = nextTapId++;
+        } else {
+            if (!parseId(tok[2], c.id))
+                return "bad touch id '" + tok[2] + "' (0 to " + std::to_string(kMaxScriptTouchId) + ")";
+            xy = 3;
+        }
+        if (!parseCoord(tok[xy], c.x) || !parseCoord(tok[xy + 1], c.y))
+            return "bad position '" + tok[xy] + " " + tok[xy + 1] + "'";
+    } else if (c.kind == Kind::Shot) {
+        if (!endsWith(tok[2], ".png")) return "shot wants a .png file, got '" + tok[2] + "'";
+        c.file = tok[2];
+    }
+    out.push_back(c);
+    if (tap) {
+        c.kind = Kind::Up;
+        c.frame += 1;
+        out.push_back(c);
+    }
+    return "";
+}
+
+// A touch must go down before it moves or lifts, and lift before it goes down again.
+std::string checkTouchOrder(const std::vector<ScriptCommand>& cmds, int& badLine) {
+    std::set<int> held;
+    for (const ScriptCommand& c : cmds) {
+        badLine = c.line;
+        if (c.kind == Kind::Down && !held.insert(c.id).second)
+            return "touch " + std::to_string(c.id) + " is already down";
+        if ((c.kind == Kind::Move || c.kind == Kind::Up) && !held.count(c.id))
+            return "touch " + std::to_string(c.id) + " is not down";
+        if (c.kind == Kind::Up) held.erase(c.id);
+    }
+    return "";
+}
+
+}  // namespace
+
+ScriptParseResult parseScript(const std::string& text, const std::string& fileName) {
+    ScriptParseResult r;
+    std::istringstream in(text);
+    int lineNo = 0;
+    int nextTapId = kTapIdBase;
+    for (std::string line; std::getline(in, line);) {
+        ++lineNo;
+        std::vector<std::string> tok = tokens(line);
+        if (tok.empty()) continue;
+        std::string err = parseLine(tok, lineNo, nextTapId, r.commands);
+        if (!err.empty()) {
+            r.commands.clear();
+            r.error = "script " + fileName + ":" + std::to_string(lineNo) + ": " + err;
+            return r;
+        }
+    }
+    std::stable_sort(r.commands.begin(), r.commands.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.frame < b.frame; });
+    int badLine = 0;
+    std::string err = checkTouchOrder(r.commands, badLine);
+    if (!err.empty()) {
+        r.commands.clear();
+        r.error = "script " + fileName + ":" + std::to_string(badLine) + ": " + err;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+ScriptParseResult loadScript(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        ScriptParseResult r;
+        r.error = "script " + path + ": cannot read the file";
+        return r;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    return parseScript(text.str(), path);
+}
+
+}  // namespace qe
