@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "engine/base/Assert.h"
@@ -39,6 +41,16 @@ int firstFreeCorruptIndex(const std::string& path) {
         for (const char* side : kSidecars) taken = taken || exists(stem + side);
         if (!taken) return n;
     }
+}
+
+// True for a missing or empty file, or one that starts with SQLite's 16-byte header.
+bool hasSqliteHeaderOrIsEmpty(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    char header[16] = {};
+    in.read(header, sizeof header);
+    if (in.gcount() == 0) return true;
+    return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
 // RAII for one prepared statement.
@@ -83,6 +95,12 @@ bool KeyValueStore::exec(const char* sql) {
 }
 
 bool KeyValueStore::tryOpen(std::string& reason) {
+    // Checked before SQLite opens it: SQLite would reset a stale -wal beside a foreign file, and the
+    // set-aside copy is meant to keep every byte as it was.
+    if (!hasSqliteHeaderOrIsEmpty(path_)) {
+        reason = "not an SQLite database";
+        return false;
+    }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base_test_support.h"
+#include "engine/base/FileUtils.h"
+
+namespace {
+
+// Leaves the shared FileUtils as it found it.
+class FileUtilsTest : public ::testing::Test {
+protected:
+    qe::FileUtils& files = qe::FileUtils::getInstance();
+    basetest::TempDir dir;
+    std::string savedRoot;
+    void SetUp() override {
+        savedRoot = files.getResourceRoot();
+        files.clearSearchPaths();
+        dir.write("root.txt", "root");
+        dir.write("same.txt", "from root");
+        dir.write("HD/same.txt", "from HD");
+        dir.write("HD/tier.txt", "HD tier");
+        dir.write("HD/atlas/deep.txt", "HD atlas");
+        dir.write("audio/tier.txt", "audio");
+        files.setResourceRoot(dir.path.substr(0, dir.path.size() - 1));  // without the slash
+    }
+    void TearDown() override {
+        files.clearSearchPaths();
+        files.setResourceRoot(savedRoot);
+    }
+};
+
+TEST_F(FileUtilsTest, RootComesFirstThenAppendedPathsInOrder) {
+    files.addSearchPath("HD");
+    files.addSearchPath("HD/atlas/");
+    files.addSearchPath("audio");
+    files.addSearchPath("HD");  // repeats are ignored
+    std::vector<std::string> want = {dir.path, dir.path + "HD/", dir.path + "HD/atlas/", dir.path + "audio/"};
+    EXPECT_EQ(files.getSearchPaths(), want);
+
+    struct Case { const char* name; std::string path; };
+    const Case cases[] = {
+        {"root.txt", dir.path + "root.txt"},
+        {"same.txt", dir.path + "same.txt"},   // the root wins over HD
+        {"tier.txt", dir.path + "HD/tier.txt"},  // HD wins over audio
+        {"deep.txt", dir.path + "HD/atlas/deep.txt"},
+        {"HD", ""},  // a directory is no file
+    };
+    for (const Case& c : cases) EXPECT_EQ(files.fullPathForFilename(c.name), c.path) << c.name;
+    EXPECT_EQ(files.getStringFromFile("same.txt"), "from root");
+}
+
+TEST_F(FileUtilsTest, RelativePathsFollowALaterRootAndAbsolutePathsStayAsTheyAre) {
+    basetest::TempDir other;
+    other.write("HD/tier.txt", "other HD");
+    files.addSearchPath("HD");
+    files.addSearchPath(other.path + "HD");
+    files.setResourceRoot(other.path);
+    EXPECT_EQ(files.fullPathForFilename("tier.txt"), other.path + "HD/tier.txt");
+
+    std::string absolute = dir.path + "HD/atlas/deep.txt";
+    EXPECT_EQ(files.fullPathForFilename(absolute), absolute);
+    EXPECT_TRUE(files.isFileExist(absolute));
+    EXPECT_FALSE(files.isFileExist(dir.path + "nothing.txt"));
+}
+
+TEST_F(FileUtilsTest, MissingFileIsLoggedOncePerNameAndGivesEmptyData) {
+    basetest::LogCapture capture;
+    std::vector<uint8_t> data = {1, 2, 3};
+    EXPECT_FALSE(files.getData("ghost.png", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(files.fullPathForFilename("ghost.png"), "");
+    EXPECT_EQ(files.getStringFromFile("ghost.png"), "");
+    EXPECT_EQ(files.fullPathForFilename("other-ghost.png"), "");
+    EXPECT_FALSE(files.isFileExist("silent-ghost.png"));  // a question, not a failed load
+    EXPECT_EQ(capture.countContaining("WARNING: FILE: file not found: ghost.png"), 1);
+    EXPECT_EQ(capture.countContaining("other-ghost.png"), 1);
+    EXPECT_EQ(capture.countContaining("silent-ghost.png"), 0);
+}
+
+TEST_F(FileUtilsTest, EmptyFileReadsAsEmptyData) {
+    dir.write("empty.bin", "");
+    std::vector<uint8_t> data = {9};
+    EXPECT_TRUE(files.getData("empty.bin", data));
+    EXPECT_TRUE(data.empty());
+}
+
+// Restores an environment variable on scope exit.
+struct EnvGuard {
+    std::string name, old;
+    bool had;
+    explicit EnvGuard(const char* n) : name(n) {
+        const char* v = std::getenv(n);
+        had = v != nullptr;
+        if (had) old = v;
+    }
+    ~EnvGuard() { had ? setenv(name.c_str(), old.c_str(), 1) : unsetenv(name.c_str()); }
+};
+
+TEST_F(FileUtilsTest, WritableDirDefaultsToXdgThenHomeAndIsCreated) {
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    basetest::TempDir base;
+    files.setWritablePath("");
+
+    setenv("XDG_DATA_HOME", (base.path + "xdg").c_str(), 1);
+    std::string w = files.getWritablePath();
+    EXPECT_EQ(w, base.path + "xdg/quillmoor/");
+    EXPECT_TRUE(std::filesystem::is_directory(w));
+
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", (base.path + "home").c_str(), 1);
+    EXPECT_EQ(files.getWritablePath(), base.path + "home/.local/share/quillmoor/");
+
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(files.getWritablePath(), base.path + "home/.local/share/quillmoor/");
+
+    files.setWritablePath(base.path + "explicit/dir");
+    EXPECT_EQ(files.getWritablePath(), base.path + "explicit/dir/");
+    EXPECT_TRUE(std::filesystem::is_directory(base.path + "explicit/dir"));
+    files.setWritablePath("");
+}
+
+}  // namespace

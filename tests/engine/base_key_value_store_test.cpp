@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "base_test_support.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/KeyValueStore.h"
+
+namespace {
+
+std::string integrityOf(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string verdict = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+// Runs body in a child process; the body ends with _exit(0) inside its scopes, so no destructor runs
+// (like a crash at that point).
+template <class F>
+void inChild(F body) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+TEST(KeyValueStore, ValuesSurviveReopeningAndAbsentKeysGiveTheDefault) {
+    basetest::TempDir dir;
+    std::string path = dir.path + "save.db";
+    {
+        qe::KeyValueStore store(path);
+        EXPECT_EQ(store.getIntegerForKey("hiscore", -1), -1);
+        EXPECT_TRUE(store.getBoolForKey("musicon", true));
+        EXPECT_FALSE(store.getBoolForKey("tq1", false));
+        store.setIntegerForKey("hiscore", 42);
+        store.setIntegerForKey("nut", -7);
+        store.setIntegerForKey("hiscore", 43);  // replaces
+        store.setBoolForKey("musicon", false);
+        store.setBoolForKey("tq1", true);
+        store.setIntegerForKey("it's \"quoted\"; DROP TABLE kv;--", 5);
+    }
+    qe::KeyValueStore store(path);
+    EXPECT_EQ(store.getIntegerForKey("hiscore", -1), 43);
+    EXPECT_EQ(store.getIntegerForKey("nut", 0), -7);
+    EXPECT_FALSE(store.getBoolForKey("musicon", true));
+    EXPECT_TRUE(store.getBoolForKey("tq1", false));
+    EXPECT_EQ(store.getIntegerForKey("it's \"quoted\"; DROP TABLE kv;--", 0), 5);
+    EXPECT_EQ(store.getIntegerForKey("killed", 9), 9);
+    EXPECT_EQ(integrityOf(path), "ok");
+}
+
+TEST(KeyValueStore, BatchLandsWholeOrNotAtAllWhileSingleSetsCommitAlone) {
+    basetest::TempDir dir;
+    std::string path = dir.path + "save.db";
+    { qe::KeyValueStore(path).setIntegerForKey("a", 1); }
+
+    inChild([&] {  // dies in the middle of a batch
+        qe::KeyValueStore store(path);
+        store.beginBatch();
+        store.setIntegerForKey("a", 2);
+        store.setIntegerForKey("b", 2);
+        _exit(0);
+    });
+    inChild([&] {  // dies right after a single set
+        qe::KeyValueStore store(path);
+        store.setIntegerForKey("c", 3);
+        _exit(0);
+    });
+    inChild([&] {  // dies right after a nested batch was committed
+        qe::KeyValueStore store(path);
+        store.beginBatch();
+        store.setIntegerForKey("d", 4);
+        store.beginBatch();
+        store.setIntegerForKey("e", 5);
+        store.commitBatch();
+        store.commitBatch();
+        _exit(0);
+    });
+    qe::KeyValueStore store(path);
+    EXPECT_EQ(store.getIntegerForKey("a", 0), 1);
+    EXPECT_EQ(store.getIntegerForKey("b", 0), 0);
+    EXPECT_EQ(store.getIntegerForKey("c", 0), 3);
+    EXPECT_EQ(store.getIntegerForKey("d", 0), 4);
+    EXPECT_EQ(store.getIntegerForKey("e", 0), 5);
+}
+
+constexpr int kKeys = 13;
+
+// Saves batches with every key set to 1, 2, 3, ... continuing from what is stored, and reports each
+// committed value through the pipe. Runs until killed (or gives up after a while).
+[[noreturn]] void saveForever(const std::string& path, int reportFd) {
+    qe::KeyValueStore store(path);
+    int i = store.getIntegerForKey("k0", 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        ++i;
+        store.beginBatch();
+        for (int k = 0; k < kKeys; ++k) store.setIntegerForKey("k" + std::to_string(k), i);
+        store.commitBatch();
+        if (write(reportFd, &i, sizeof i) != sizeof i) break;
+    }
+    _exit(0);
+}
+
+TEST(KeyValueStore, KilledWriterLeavesACompleteStateHoldingEveryCommittedBatch) {
+    basetest::TempDir dir;
+    std::string path = dir.path + "save.db";
+    std::mt19937 rng(20240601);
+    std::uniform_int_distribution<int> delayMs(1, 40);
+    int previous = 0;
+    for (int round = 0; round < 40; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            saveForever(path, fds[1]);
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        int committed = previous, v;
+        while (read(fds[0], &v, sizeof v) == sizeof v) committed = v;
+        close(fds[0]);
+
+        ASSERT_EQ(integrityOf(path), "ok") << "round " << round;
+        qe::KeyValueStore store(path);
+        int first = store.getIntegerForKey("k0", 0);
+        for (int k = 1; k < kKeys; ++k) {
+            ASSERT_EQ(store.getIntegerForKey("k" + std::to_string(k), -1), first)
+                << "round " << round << " key " << k;
+        }
+        // Every batch reported as committed is there; at most the one in flight is extra.
+        ASSERT_GE(first, committed) << "round " << round;
+        ASSERT_LE(first, committed + 1) << "round " << round;
+        previous = first;
+    }
+    EXPECT_GT(previous, 0);  // the writer did get batches in
+}
+
+TEST(KeyValueStore, UnreadableFileIsKeptAsideAndReplacedByDefaults) {
+    basetest::TempDir dir;
+    std::string path = dir.path + "save.db";
+    std::mt19937 rng(7);
+    std::string garbage(4096, '\0');
+    for (char& c : garbage) c = static_cast<char>(rng());
+
+    for (int n = 1; n <= 2; ++n) {
+        dir.write("save.db", garbage);
+        dir.write("save.db-wal", "stale wal");
+        basetest::LogCapture capture;
+        {
+            qe::KeyValueStore store(path);
+            EXPECT_EQ(store.getIntegerForKey("hiscore", -1), -1);
+            store.setIntegerForKey("hiscore", 10 * n);
+            EXPECT_EQ(store.getIntegerForKey("hiscore", -1), 10 * n);
+        }
+        std::string kept = path + ".corrupt-" + std::to_string(n);
+        EXPECT_EQ(basetest::readFile(kept), garbage);
+        EXPECT_EQ(basetest::readFile(kept + "-wal"), "stale wal");
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_EQ(capture.lines[0].rfind("WARNING: STORE: save.db is unreadable (", 0), 0u) << capture.lines[0];
+        std::string tail = "); kept as save.db.corrupt-" + std::to_string(n) + ", starting with defaults";
+        EXPECT_NE(capture.lines[0].find(tail), std::string::npos) << capture.lines[0];
+        EXPECT_EQ(integrityOf(path), "ok");
+        EXPECT_EQ(qe::KeyValueStore(path).getIntegerForKey("hiscore", -1), 10 * n);
+    }
+}
+
+TEST(KeyValueStore, TableOfAnotherShapeCountsAsUnreadable) {
+    basetest::TempDir dir;
+    std::string path = dir.path + "save.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv(name TEXT, amount REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    basetest::LogCapture capture;
+    qe::KeyValueStore store(path);
+    store.setIntegerForKey("nut", 3);
+    EXPECT_EQ(store.getIntegerForKey("nut", 0), 3);
+    EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
+    EXPECT_EQ(capture.countContaining("WARNING: STORE: save.db is unreadable"), 1);
+}
+
+TEST(KeyValueStore, SharedInstanceFollowsTheWritableDirAfterReset) {
+    basetest::TempDir a, b;
+    qe::FileUtils& files = qe::FileUtils::getInstance();
+    files.setWritablePath(a.path);
+    qe::KeyValueStore::resetInstance();
+    qe::KeyValueStore::getInstance().setIntegerForKey("nut", 11);
+    EXPECT_EQ(qe::KeyValueStore::getInstance().path(), a.path + "save.db");
+
+    files.setWritablePath(b.path + "sub");
+    qe::KeyValueStore::resetInstance();
+    EXPECT_EQ(qe::KeyValueStore::getInstance().path(), b.path + "sub/save.db");
+    EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("nut", -1), -1);
+    qe::KeyValueStore::resetInstance();
+    files.setWritablePath("");
+    EXPECT_EQ(qe::KeyValueStore(a.path + "save.db").getIntegerForKey("nut", -1), 11);
+}
+
+}  // namespace
