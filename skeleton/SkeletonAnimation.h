@@ -4,6 +4,7 @@
 // skeleton as it was.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Node.h"
 
@@ -11,6 +12,7 @@ namespace qe {
 
 class SkeletonData;
 class SkeletonState;
+class TextureAtlas;
 
 class SkeletonAnimation : public Node {
 public:
@@ -34,6 +36,9 @@ public:
     void draw(Renderer& renderer, const Affine& transform) override;
     void onEnter() override;
 
+    // True when a non-looping animation on the track has reached its end (or the track is empty).
+    bool isAnimationComplete(int track = 0) const;
+
     // For tests and tools: the posed skeleton.
     const SkeletonState& state() const;
     SkeletonState& state();
@@ -43,6 +48,12 @@ public:
 protected:
     SkeletonAnimation();
     std::unique_ptr<SkeletonState> state_;
+
+private:
+    void load(const std::string& skeletonJson, const std::string& atlasFile, float scale);
+    std::shared_ptr<const TextureAtlas> atlas_;
+    // Atlas region of each attachment of the skeleton data (index into the atlas regions), or -1.
+    std::shared_ptr<const std::vector<int>> regions_;
 };
 
 }  // namespace qe

@@ -1,0 +1,90 @@
+#include "skeleton/TextureAtlas.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/gfx/Texture.h"
+#include "skeleton/JsonRead.h"
+
+namespace qe {
+
+using nlohmann::json;
+namespace jr = jsonread;
+
+TextureAtlas::~TextureAtlas() {
+    if (texture_) texture_->release();
+}
+
+TextureAtlas::TextureAtlas(TextureAtlas&& other) noexcept
+    : file_(std::move(other.file_)), page_(std::move(other.page_)), regions_(std::move(other.regions_)),
+      texture_(other.texture_) {
+    other.texture_ = nullptr;
+}
+
+TextureAtlas& TextureAtlas::operator=(TextureAtlas&& other) noexcept {
+    if (this == &other) return *this;
+    if (texture_) texture_->release();
+    file_ = std::move(other.file_);
+    page_ = std::move(other.page_);
+    regions_ = std::move(other.regions_);
+    texture_ = other.texture_;
+    other.texture_ = nullptr;
+    return *this;
+}
+
+TextureAtlas TextureAtlas::fromJson(const std::string& text, const std::string& fileName) {
+    TextureAtlas atlas;
+    atlas.file_ = fileName;
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        log(LogLevel::Warning, "SKELETON", "%s: not an atlas JSON object; no regions", fileName.c_str());
+        return atlas;
+    }
+    atlas.page_ = jr::text(root, "page", "", fileName, "atlas");
+    const json* regions = jr::object(root, "regions", fileName, "atlas");
+    if (!regions) return atlas;
+    for (auto it = regions->begin(); it != regions->end(); ++it) {
+        std::string where = "region '" + it.key() + "'";
+        if (!it->is_object()) continue;
+        AtlasRegion r;
+        r.name = it.key();
+        r.x = static_cast<int>(jr::number(*it, "x", 0, fileName, where));
+        r.y = static_cast<int>(jr::number(*it, "y", 0, fileName, where));
+        r.w = static_cast<int>(jr::number(*it, "w", 0, fileName, where));
+        r.h = static_cast<int>(jr::number(*it, "h", 0, fileName, where));
+        if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0) {
+            log(LogLevel::Warning, "SKELETON", "%s: %s has a bad rectangle; left out", fileName.c_str(),
+                where.c_str());
+            continue;
+        }
+        atlas.regions_.push_back(r);
+    }
+    return atlas;
+}
+
+const AtlasRegion* TextureAtlas::findRegion(const std::string& name) const {
+    for (const AtlasRegion& r : regions_)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+bool TextureAtlas::loadPage(const std::string& atlasDir) {
+    if (texture_) return true;
+    if (page_.empty()) {
+        log(LogLevel::Warning, "SKELETON", "%s: no page picture named", file_.c_str());
+        return false;
+    }
+    FileUtils& files = FileUtils::getInstance();
+    std::string beside = atlasDir + page_;
+    std::string path = !atlasDir.empty() && files.isFileExist(beside) ? beside : page_;
+    texture_ = TextureCache::getInstance().addImage(path);
+    if (!texture_) {
+        log(LogLevel::Warning, "SKELETON", "%s: page picture '%s' not found", file_.c_str(), page_.c_str());
+        return false;
+    }
+    texture_->retain();
+    return true;
+}
+
+}  // namespace qe
