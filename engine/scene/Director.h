@@ -1,8 +1,12 @@
 #pragma once
-// Runs scenes and the frame. One frame with time dt: (1) actions step, (2) updates, (3) timers,
-// (4) a pending scene change takes effect, (5) the running scene (or transition) is drawn,
-// then the autorelease pool is drained.
-#include <deque>
+// Runs scenes and the frame. One frame with time dt: functions queued with runOnMainThread run first,
+// then (1) actions step, (2) updates, (3) timers, (4) a pending scene change takes effect or a running
+// transition advances by dt, (5) the running scene (or transition) is drawn; last the autorelease
+// pool is drained.
+//
+// runWithScene takes effect at once (the scene gets onEnter, then onEnterTransitionDidFinish);
+// replace, push and pop take effect at step 4 of the frame that asked for them (the last request of
+// a frame wins). A request made while a transition runs waits until it has finished.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +21,7 @@ class EventDispatcher;
 class Renderer;
 class Scene;
 class Scheduler;
+class TransitionScene;
 class View;
 
 class Director {
@@ -24,7 +29,10 @@ public:
     static Director* getInstance();
     // Tears the singleton down (scenes, caches of the scene layer); tests use it between cases.
     static void destroyInstance();
+    // The singleton if it exists (never creates it); nullptr while it is being torn down.
+    static Director* peekInstance();
 
+    // Retains the view (and releases the previous one).
     void setOpenGLView(View* view);
     View* getOpenGLView() const { return view_; }
 
@@ -33,9 +41,13 @@ public:
     void replaceScene(Scene* scene);
     void pushScene(Scene* scene);
     void popScene();
+    // The scene being run; while a transition runs it is the transition scene (whose in and out
+    // scenes are the two being crossed).
     Scene* getRunningScene() const { return running_; }
     // True while a transition scene runs (no touches are delivered then).
-    bool isInTransition() const;
+    bool isInTransition() const { return transition_ != nullptr; }
+    // Scenes kept by the director, bottom first; the last is the current (or incoming) one.
+    const std::vector<Scene*>& getSceneStack() const { return stack_; }
 
     // --- geometry ---
     Size getWinSize() const;  // the design size in points
@@ -75,13 +87,19 @@ public:
 private:
     Director();
     ~Director();
-    void applyPendingScene();
-    void drawFrame();
+    void applyPendingScene(float dt);
+    void enterScene(Scene* scene);
+    void leaveScene(Scene* scene, bool cleanup);
+    void startTransition(TransitionScene* t, Scene* outgoing, bool keepOutgoing);
+    void finishTransition();
     void drainMainThreadQueue();
+    void releaseScenes();
 
     View* view_ = nullptr;
     Scene* running_ = nullptr;
     Scene* next_ = nullptr;
+    TransitionScene* transition_ = nullptr;
+    bool transitionKeepsOutgoing_ = false;  // a push keeps the outgoing scene on the stack
     std::vector<Scene*> stack_;
     enum class Pending { None, Replace, Push, Pop } pending_ = Pending::None;
     float contentScale_ = 1.0f;
@@ -95,7 +113,8 @@ private:
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> dispatcher_;
     std::mutex queueMutex_;
-    std::deque<std::function<void()>> mainThreadQueue_;
+    std::vector<std::function<void()>> mainThreadQueue_;
+    std::vector<std::function<void()>> runningQueue_;  // swapped with the queue, reused every frame
     std::function<void(Scene*)> sceneEnteredHook_;
 };
 

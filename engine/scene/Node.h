@@ -69,7 +69,8 @@ public:
     void addChild(Node* child, int localZOrder);
     void addChild(Node* child, int localZOrder, int tag);
     void addChild(Node* child, int localZOrder, const std::string& name);
-    // Removes (and releases) the child; with cleanup its subtree's actions and schedules stop.
+    // Removes (and releases) the child. A running child gets onExitTransitionDidStart and onExit first;
+    // with cleanup its subtree's actions, schedules and listeners then stop. Not a child: nothing.
     void removeChild(Node* child, bool cleanup = true);
     void removeChildByTag(int tag, bool cleanup = true);
     void removeChildByName(const std::string& name, bool cleanup = true);
@@ -90,6 +91,7 @@ public:
     void sortAllChildren();
 
     // --- lifecycle (a subclass calls the base first) ---
+    // Each one marks this node, then recurses into the children in draw order (parent first).
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
@@ -97,6 +99,7 @@ public:
     // Stops actions and schedules of this node and its subtree.
     virtual void cleanup();
     bool isRunning() const { return running_; }
+    bool isTransitionFinished() const { return transitionFinished_; }
     // The scene this node is part of, or nullptr.
     Scene* getScene() const;
 
@@ -169,6 +172,8 @@ private:
     Node* parent_ = nullptr;
     bool running_ = false;
     bool paused_ = false;
+    // Set by onEnterTransitionDidFinish, cleared by onEnter: a child added meanwhile waits for it too.
+    bool transitionFinished_ = false;
     mutable Affine toParent_;
 };
 

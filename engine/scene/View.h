@@ -21,7 +21,8 @@ enum class ResolutionPolicy {
 
 class View : public Ref {
 public:
-    // Builds a view through the registered factory (see setFactory); nullptr without one.
+    // Builds a view through the registered factory (see setFactory), autoreleased like any create();
+    // nullptr (logged) without a factory. The factory returns a fresh view holding one reference.
     static View* create(const std::string& name);
     using Factory = std::function<View*(const std::string& name)>;
     static void setFactory(Factory factory);
@@ -29,6 +30,7 @@ public:
     explicit View(const std::string& name) : name_(name) {}
     const std::string& getName() const { return name_; }
 
+    // Sizes that are not positive are logged and ignored.
     void setFrameSize(float w, float h);
     Size getFrameSize() const { return frameSize_; }
     void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);

@@ -1,0 +1,16 @@
+#include "engine/scene/Touch.h"
+
+namespace qe {
+
+void Touch::setTouchInfo(int id, Vec2 location) {
+    id_ = id;
+    location_ = previous_ = start_ = location;
+}
+
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    auto* l = new EventListenerTouchOneByOne();
+    l->autorelease();
+    return l;
+}
+
+}  // namespace qe
