@@ -1,0 +1,101 @@
+#include "GameApp.h"
+
+#include <string>
+
+#include "GlobalManager.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Assert.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/View.h"
+
+// One asset tier: the reference screen it was drawn for and its folder.
+struct Resource {
+    float width;
+    float height;
+    char directory[100];
+};
+
+static Resource smallResource = {568, 384, "SD"};
+static Resource mediumResource = {1136, 768, "HD"};
+static Resource largeResource = {2272, 1536, "HDR"};
+
+static const float designWidth = 2272;
+static const float designHeight = 1536;
+
+GameApp::GameApp() {}
+
+GameApp::~GameApp() {}
+
+void GameApp::initGLContextAttrs() {
+    qe::GLContextAttrs glContextAttrs;
+    glContextAttrs.red = 8;
+    glContextAttrs.green = 8;
+    glContextAttrs.blue = 8;
+    glContextAttrs.alpha = 8;
+    glContextAttrs.depth = 24;
+    glContextAttrs.stencil = 8;
+    qe::Application::setGLContextAttrs(glContextAttrs);
+}
+
+bool GameApp::applicationDidFinishLaunching() {
+    qe::Director* director = qe::Director::getInstance();
+    qe::View* glview = director->getOpenGLView();
+    if (!glview) {
+        glview = qe::View::create("Vorrik");
+        QE_ASSERT(glview, "no view: the entry point registers a view factory before launch");
+        director->setOpenGLView(glview);
+    }
+
+    glview->setDesignResolutionSize(designWidth, designHeight, qe::ResolutionPolicy::NoBorder);
+    qe::Size frameSize = glview->getFrameSize();
+
+    qe::FileUtils& fileUtils = qe::FileUtils::getInstance();
+    Resource* resource;
+    if (frameSize.height > mediumResource.height) {
+        resource = &largeResource;
+    } else if (frameSize.height > smallResource.height) {
+        resource = &mediumResource;
+    } else {
+        resource = &smallResource;
+    }
+    std::string directory = resource->directory;
+    fileUtils.addSearchPath(directory);
+    director->setContentScaleFactor(resource->height / designHeight);
+    qe::log(qe::LogLevel::Info, "APP", "Using %s", resource->directory);
+    fileUtils.addSearchPath(directory + "/atlas");
+
+    fileUtils.addSearchPath("spine");
+    fileUtils.addSearchPath("particles");
+    fileUtils.addSearchPath("UI");
+    fileUtils.addSearchPath("audio");
+
+    GlobalManager::getInstance();
+    // PlatformManager::getInstance() is created here once platform services exist.
+
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+
+    // The loading scene takes this place; until then the game starts on an empty scene.
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("EmptyScene");
+
+    GlobalManager::getInstance()->loadGameState();
+
+    director->runWithScene(scene);
+    return true;
+}
+
+void GameApp::applicationDidEnterBackground() {
+    qe::Director::getInstance()->stopAnimation();
+    qe::AudioEngine::getInstance().pauseBackgroundMusic();
+    // A backgrounded app may be ended without notice; save so nuts caught since the last save survive.
+    GlobalManager::getInstance()->saveGameState();
+}
+
+void GameApp::applicationWillEnterForeground() {
+    qe::Director::getInstance()->startAnimation();
+    qe::AudioEngine::getInstance().resumeBackgroundMusic();
+}

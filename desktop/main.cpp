@@ -1,0 +1,72 @@
+// The desktop game and the headless runner: one binary. Without --headless it opens the window;
+// with it, the runner drives the same game without one (see engine/platform/RunnerOptions.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "GameApp.h"
+#include "desktop/Audio.h"
+#include "desktop/Autopilot.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FrameLoop.h"
+#include "engine/platform/HeadlessRunner.h"
+#include "engine/platform/RunnerOptions.h"
+#include "engine/platform/RunnerSetup.h"
+#include "engine/platform/ViewFactories.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+
+namespace {
+
+const char* const kCompiledResources = QM_SOURCE_DIR "/Resources";
+
+// The window starts at half the design size unless --frame-size says otherwise.
+int runWindow(const qe::RunnerOptions& o, GameApp& app) {
+    qe::SetupResult setup = qe::applyCommonOptions(o, kCompiledResources);
+    if (setup.status != qe::kExitOk) {
+        qe::printRunnerError(setup.error, false);
+        return setup.status;
+    }
+    chooseWindowAudio();
+    int w = o.frameSizeGiven ? o.frameWidth : 1136;
+    int h = o.frameSizeGiven ? o.frameHeight : 768;
+    bool fullscreen = o.fullscreen;
+    qe::View::setFactory([w, h, fullscreen](const std::string& name) {
+        return qe::createWindowView(name, w, h, fullscreen);
+    });
+    qe::FrameLoop loop(app);
+    if (!loop.launch()) {
+        qe::printRunnerError("the game did not launch", false);
+        return qe::kExitFailure;
+    }
+    qe::View* view = qe::Director::getInstance()->getOpenGLView();
+    if (!view || !view->getRenderer()) {
+        qe::printRunnerError("no window backend in this build; use --headless", false);
+        qe::Director::destroyInstance();
+        return qe::kExitFailure;
+    }
+    loop.runRealtime();
+    qe::Director::destroyInstance();
+    return qe::kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    qe::RunnerOptionsResult parsed = qe::parseRunnerOptions(args);
+    if (!parsed.ok) {
+        qe::printRunnerError(parsed.error, true);
+        return qe::kExitUsage;
+    }
+    const qe::RunnerOptions& o = parsed.options;
+    if (o.help) {
+        std::printf("%s\n", qe::runnerUsage());
+        return qe::kExitOk;
+    }
+    GameApp app;
+    if (!o.headless) return runWindow(o, app);
+    // Headless runs are silent: nothing to hear, and no audio device needed on a build machine.
+    chooseSilentAudio();
+    return qe::runHeadless(o, app, o.autoplay ? makeAutopilot() : nullptr, kCompiledResources);
+}
