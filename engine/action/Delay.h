@@ -1,0 +1,24 @@
+#pragma once
+// Waits for its duration and changes nothing.
+#include "engine/scene/Action.h"
+
+namespace qe {
+
+class DelayTime : public ActionInterval {
+public:
+    static DelayTime* create(float duration);
+    DelayTime* clone() const override { return create(duration_); }
+    void update(float t) override {}
+
+protected:
+    DelayTime() = default;
+};
+
+inline DelayTime* DelayTime::create(float duration) {
+    auto* a = new DelayTime;
+    a->initWithDuration(duration);
+    a->autorelease();
+    return a;
+}
+
+}  // namespace qe
