@@ -4,6 +4,7 @@
 // quick restart; pause and resume keep its position. A silent backend takes over when no audio device
 // opens, and still records every call so tests can assert them.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class AudioEngine {
 public:
     static AudioEngine& getInstance();
     // Replaces the backend (tests install the silent one; the platform picks SDL2_mixer when it opens).
+    // nullptr keeps the current one. The music volume carries over to the new backend.
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
 
@@ -35,7 +37,11 @@ public:
 
 private:
     AudioEngine();
+    // Full path through the search paths, or "" with one log line per missing name.
+    std::string resolve(const std::string& path);
+    void record(std::string call);
     std::unique_ptr<AudioBackend> backend_;
+    std::set<std::string> reportedMissing_;
 };
 
 // What a backend must provide; the silent backend keeps a log of calls in `calls`.
@@ -53,7 +59,11 @@ public:
     virtual bool isMusicPlaying() const = 0;
     virtual void setMusicVolume(float v) = 0;
     virtual float getMusicVolume() const = 0;
-    // Every call, e.g. "playEffect bounce/bou1.wav", "pauseMusic" (kept by every backend, for tests).
+    // Every call as the game made it, with the name it gave (the engine appends, so every backend has
+    // them): "preloadEffect save/ohoo.wav", "playEffect cannon/p.wav" (non-default loop, pitch, pan
+    // or gain follow, e.g. "playEffect a.wav loop pitch=1.5"), "stopAllEffects",
+    // "playMusic bgMusic.mp3 loop" (or "once"), "stopMusic" (or "stopMusic release"), "pauseMusic",
+    // "resumeMusic", "setMusicVolume 0.25".
     std::vector<std::string> calls;
 };
 

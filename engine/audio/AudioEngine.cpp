@@ -1,0 +1,101 @@
+#include "engine/audio/AudioEngine.h"
+
+#include <cstdio>
+
+#include "engine/audio/AudioBackends.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+
+namespace qe {
+namespace {
+
+std::string formatFloat(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+std::string describeEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    std::string call = "playEffect " + path;
+    if (loop) call += " loop";
+    if (pitch != 1.0f) call += " pitch=" + formatFloat(pitch);
+    if (pan != 0.0f) call += " pan=" + formatFloat(pan);
+    if (gain != 1.0f) call += " gain=" + formatFloat(gain);
+    return call;
+}
+
+}  // namespace
+
+AudioEngine& AudioEngine::getInstance() {
+    static AudioEngine engine;
+    return engine;
+}
+
+AudioEngine::AudioEngine() : backend_(makeSilentBackend()) {}
+
+void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
+    if (!backend) return;
+    backend->setMusicVolume(backend_->getMusicVolume());
+    backend_ = std::move(backend);
+    QE_LOGI("AUDIO", "using the %s backend", backend_->name());
+}
+
+void AudioEngine::record(std::string call) { backend_->calls.push_back(std::move(call)); }
+
+std::string AudioEngine::resolve(const std::string& path) {
+    std::string full = FileUtils::getInstance().findFullPath(path);
+    if (full.empty() && reportedMissing_.insert(path).second) {
+        QE_LOGW("AUDIO", "file not found: %s", path.c_str());
+    }
+    return full;
+}
+
+void AudioEngine::preloadEffect(const std::string& path) {
+    record("preloadEffect " + path);
+    std::string full = resolve(path);
+    if (!full.empty()) backend_->preloadEffect(full);
+}
+
+unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    record(describeEffect(path, loop, pitch, pan, gain));
+    std::string full = resolve(path);
+    if (full.empty()) return 0;
+    return backend_->playEffect(full, loop, pitch, pan, gain);
+}
+
+void AudioEngine::stopAllEffects() {
+    record("stopAllEffects");
+    backend_->stopAllEffects();
+}
+
+void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
+    record("playMusic " + path + (loop ? " loop" : " once"));
+    std::string full = resolve(path);
+    if (!full.empty()) backend_->playMusic(full, loop);
+}
+
+void AudioEngine::stopBackgroundMusic(bool release) {
+    record(release ? "stopMusic release" : "stopMusic");
+    backend_->stopMusic(release);
+}
+
+void AudioEngine::pauseBackgroundMusic() {
+    record("pauseMusic");
+    backend_->pauseMusic();
+}
+
+void AudioEngine::resumeBackgroundMusic() {
+    record("resumeMusic");
+    backend_->resumeMusic();
+}
+
+bool AudioEngine::isBackgroundMusicPlaying() const { return backend_->isMusicPlaying(); }
+
+void AudioEngine::setBackgroundMusicVolume(float volume) {
+    record("setMusicVolume " + formatFloat(volume));
+    backend_->setMusicVolume(volume);
+}
+
+float AudioEngine::getBackgroundMusicVolume() const { return backend_->getMusicVolume(); }
+
+}  // namespace qe
