@@ -1,0 +1,197 @@
+// Construction, the frame step, the end of the run and the teardown of the game scene.
+#include "GameScene.h"
+
+#include "DeathScene.h"
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "NutNode.h"
+#include "PlayerNode.h"
+#include "SkeletonAnimation.h"
+#include "engine/action/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/nodes/Nodes.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
+#include "engine/scene/Transition.h"
+
+GameScene* GameScene::create() {
+    auto* scene = new GameScene;
+    if (scene->init()) {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+qe::Scene* GameScene::createScene() {
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("GameScene");
+    if (GameScene* layer = GameScene::create()) scene->addChild(layer);
+    return scene;
+}
+
+GameScene::~GameScene() {
+    // A scene that never entered the stage never tore down; its world must not outlive it.
+    deletePlayersAndWorld();
+    for (NutNode* nut : nutNodes) delete nut;
+    nutNodes.clear();
+}
+
+bool GameScene::init() {
+    if (!qe::Layer::init()) return false;
+    createTouchListener();
+    touchCount = 0;
+    audio = &qe::AudioEngine::getInstance();
+
+    backgroundLayer = qe::Layer::create();
+    gameLayer = qe::Layer::create();
+    hudLayer = qe::Layer::create();
+    addChild(backgroundLayer, 0);
+    addChild(gameLayer, 0);
+    addChild(hudLayer, 0);
+
+    createStaticPhysics();
+    createBackdrop();
+    createPillow();
+    createCannon();
+    createCounters();
+
+    elapsedTime = 0;
+    timeScale = 0.5f;
+    shotInterval = 2.0f;
+    pillowSpeedScale = 1.0f;
+    shotIndex = tq::RandInt(0, 5);
+    shotAngle = 75;
+    volleyDone = false;
+    shotCount = 0;
+    shotTimer = shotInterval * 0.75f;
+    ripPending = false;
+    nutTimer = 0;
+    score = 0;
+    nutsCollected = 0;
+    gameOver = false;
+    gameOverTime = 0;
+    resultShown = false;
+    deathKind = 1;
+    highScoreCheered = false;
+
+    audio->setBackgroundMusicVolume(0.25f);
+    GlobalManager* gm = GlobalManager::getInstance();
+    gm->runsSinceFollow += 1;
+    gm->runsSinceInvite += 1;
+
+    createTutorial();
+    return true;
+}
+
+void GameScene::createTouchListener() {
+    touchListener = qe::EventListenerTouchOneByOne::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) { return tqTouchBegan(t, e); };
+    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) { tqTouchMoved(t, e); };
+    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) { tqTouchEnded(t, e); };
+    // Connected so a finger the system takes away is not counted as held for the rest of the run.
+    touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) { tqTouchCanceled(t, e); };
+    qe::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
+}
+
+void GameScene::createBackdrop() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    qe::Vec2 centre(win.width / 2, win.height / 2);
+
+    qe::Sprite* background = qe::Sprite::createWithSpriteFrameName("background_prerender_hd.png");
+    background->setPosition(centre);
+    backgroundLayer->addChild(background, 0);
+
+    qe::Sprite* water = qe::Sprite::createWithSpriteFrameName("background_prerender_water1.png");
+    water->setPosition(centre);
+    water->setScale(2.0f);
+    water->setOpacity(160);
+    backgroundLayer->addChild(water, 0);
+    qe::Animation* waves = qe::Animation::createWithSpriteFrameNames(
+        {"background_prerender_water1.png", "background_prerender_water2.png"}, 0.5f);
+    // Without its frames the animation would last no time at all, and repeating it would never end.
+    if (waves && !waves->getFrames().empty()) water->runAction(qe::RepeatForever::create(qe::Animate::create(waves)));
+
+    qe::Sprite* glow = qe::Sprite::createWithSpriteFrameName("bgGlow.png");
+    glow->setPosition(centre);
+    glow->setScale(4.0f);
+    glow->setOpacity(0);
+    backgroundLayer->addChild(glow, 0);
+    glow->runAction(qe::RepeatForever::create(
+        qe::Sequence::create(qe::FadeTo::create(3, 0), qe::FadeTo::create(3, 150))));
+}
+
+// One counter: the dice skeleton with its digits above and its base picture below.
+static qe::SkeletonAnimation* makeCounter(qe::Node* hud, qe::Vec2 at, const char* base, qe::Label** text) {
+    auto* counter = qe::SkeletonAnimation::createWithFile("dice.json", tq::atlasName("dice"), 1);
+    counter->setScale(0.75f);
+    counter->setPosition(at);
+    hud->addChild(counter, 0);
+    *text = qe::Label::createWithTTF("0", "HEADTH__.TTF", 100);
+    (*text)->setPosition(0, -15);
+    counter->addChild(*text, 1);
+    qe::Sprite* back = qe::Sprite::createWithSpriteFrameName(base);
+    back->setAnchorPoint(qe::Vec2(1, 0.5f));
+    back->setPosition(0, 0);
+    counter->addChild(back, -1);
+    return counter;
+}
+
+void GameScene::createCounters() {
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    scoreCounter = makeCounter(hudLayer, qe::Vec2(a.topRight.x - 120, a.top.y - 120), "vorCounterBase.png",
+                               &scoreText);
+    nutCounter = makeCounter(hudLayer, qe::Vec2(a.topRight.x - 440, a.top.y - 120), "acoCounterBase.png",
+                             &nutText);
+}
+
+void GameScene::onEnterTransitionDidFinish() {
+    qe::Layer::onEnterTransitionDidFinish();
+    scheduleUpdate();
+}
+
+void GameScene::update(float dt) {
+    updatePhysics(dt);
+    updateTrampoline(dt);
+    updateNuts(dt);
+    if (gameOver) updateGameOver(dt);
+    updateDifficultParams(dt);
+    scoreText->setString(tq::StringFromInt(score));
+    nutText->setString(tq::StringFromInt(nutsCollected));
+    if (score > GlobalManager::getInstance()->getHighScore() && !highScoreCheered) {
+        highScoreCheered = true;
+        playEffect("hiscore/highscore1.wav");
+    }
+}
+
+void GameScene::updateGameOver(float dt) {
+    if (gameOverTime == 0) {
+        backgroundLayer->runAction(qe::EaseIn::create(qe::MoveBy::create(0.5f, qe::Vec2(0, 256)), 2.0f));
+        gameLayer->runAction(qe::EaseIn::create(qe::MoveBy::create(0.5f, qe::Vec2(0, 256)), 2.0f));
+    }
+    gameOverTime += dt;
+    if (gameOverTime > 0.5f && !resultShown) {
+        GlobalManager::getInstance()->lastScore = score;
+        resultShown = true;
+        qe::Director::getInstance()->replaceScene(
+            qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
+    }
+}
+
+void GameScene::onExit() {
+    deletePlayersAndWorld();
+    qe::Layer::onExit();
+}
+
+void GameScene::deletePlayersAndWorld() {
+    for (PlayerNode* p : players) delete p;
+    players.clear();
+    delete world;
+    world = nullptr;
+}
+
+void GameScene::playEffect(const char* path) { audio->playEffect(path, false, 1.0f, 0.0f, 1.0f); }

@@ -1,0 +1,136 @@
+#pragma once
+// One run of the game: the cannon fires creatures along arcs, the player slides the pillow under them
+// and bounces them on to the safe ledge on the right; a fall below the screen ends the run. The layer
+// is also the contact listener of its own Box2D world (500 points to the metre, gravity (0, -9)).
+#include <box2d/box2d.h>
+
+#include <vector>
+
+#include "engine/scene/Node.h"
+
+namespace qe {
+class AudioEngine;
+class Event;
+class EventListenerTouchOneByOne;
+class Label;
+class Scene;
+class SkeletonAnimation;
+class Sprite;
+class Touch;
+}  // namespace qe
+
+class NutNode;
+class PlayerNode;
+
+class GameScene : public qe::Layer, public b2ContactListener {
+public:
+    // Builds the layer; nullptr when the base layer fails.
+    static GameScene* create();
+    // A new scene named "GameScene" with a new GameScene as its only child.
+    static qe::Scene* createScene();
+    ~GameScene() override;
+
+    bool init() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    virtual bool tqTouchBegan(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchEnded(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchMoved(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchCanceled(qe::Touch* touch, qe::Event* event);
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+
+    // Arena and frame.
+    void createStaticPhysics();
+    void updatePhysics(float dt);
+    void updateTrampoline(float dt);
+    void updateDifficultParams(float dt);
+    // Creatures.
+    void updatePlayers(float dt);
+    void removePlayers();
+    void createNewActivePlayer();
+    b2Vec2 generateShootForce(bool throwBack);
+    void createRippedPlayer();
+    // Nuts.
+    void createNewNut();
+    void updateNuts(float dt);
+    void removeNuts();
+    // Action callbacks.
+    void scoreCallback();
+    void plusOneCallback(qe::Node* node);
+    void blastCallback(qe::Node* node);
+    void tutorialDoneCallback();
+    void tutorialNodeCallback(qe::Node* node);
+    void nutCallback();
+
+    qe::EventListenerTouchOneByOne* touchListener = nullptr;
+    int touchCount = 0;
+    qe::AudioEngine* audio = nullptr;
+    qe::Layer* backgroundLayer = nullptr;
+    qe::Layer* gameLayer = nullptr;
+    qe::Layer* hudLayer = nullptr;
+    b2World* world = nullptr;
+    float elapsedTime = 0;
+    float timeScale = 0.5f;
+    float shotInterval = 2.0f;
+    float pillowSpeedScale = 1.0f;
+    int shotIndex = 0;
+    float shotAngle = 75;
+    bool volleyDone = false;
+    int shotCount = 0;
+    b2Body* leftCliff = nullptr;
+    b2Body* rightCliff = nullptr;
+    b2Body* pillowBody = nullptr;
+    b2Fixture* pillowSensor = nullptr;
+    bool movingRight = false;
+    bool braking = true;
+    float pillowSpeed = 1.0f;
+    qe::Node* pillowNode = nullptr;
+    qe::SkeletonAnimation* pillowSkeleton = nullptr;
+    qe::Sprite* motorSprite = nullptr;
+    qe::SkeletonAnimation* cannonSkeleton = nullptr;
+    std::vector<PlayerNode*> players;
+    float shotTimer = 0;
+    bool ripPending = false;
+    std::vector<NutNode*> nutNodes;
+    float nutTimer = 0;
+    int score = 0;
+    int nutsCollected = 0;
+    qe::Label* scoreText = nullptr;
+    qe::Label* nutText = nullptr;
+    qe::SkeletonAnimation* scoreCounter = nullptr;
+    qe::SkeletonAnimation* nutCounter = nullptr;
+    bool gameOver = false;
+    float gameOverTime = 0;
+    bool resultShown = false;
+    int deathKind = 1;
+    bool highScoreCheered = false;
+    bool tutorialActive = false;
+    int tutorialStep = 0;
+    qe::Sprite* tutorialLeft = nullptr;
+    qe::Sprite* tutorialRight = nullptr;
+
+protected:
+    GameScene() = default;
+
+private:
+    // Construction steps, in the order init runs them.
+    void createTouchListener();
+    void createBackdrop();
+    void createPillow();
+    void createCannon();
+    void createCounters();
+    void createTutorial();
+    // Frame pieces.
+    void movePillow(float dt);
+    void updateGameOver(float dt);
+    void walkPlayer(PlayerNode* player, float dt);
+    void updatePointer(PlayerNode* player);
+    void rescuePlayer(PlayerNode* player);
+    void catchNut(NutNode* nut);
+    void tutorialTouchEnded(qe::Vec2 location);
+    void playEffect(const char* path);
+    void deletePlayersAndWorld();
+};
