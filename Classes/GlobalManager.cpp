@@ -1,0 +1,111 @@
+#include "GlobalManager.h"
+
+#include "engine/base/KeyValueStore.h"
+
+namespace {
+
+GlobalManager* sharedManager = nullptr;
+
+// The purchasable items in store-key order "tq1" to "tq9", with their costs in nuts.
+struct CatalogueItem {
+    const char* key;
+    int type;
+    int id;
+    int cost;
+};
+
+const CatalogueItem catalogue[] = {
+    {"tq1", 1, 1, 40},  {"tq2", 1, 2, 200}, {"tq3", 2, 1, 150}, {"tq4", 2, 2, 260}, {"tq5", 2, 3, 60},
+    {"tq6", 2, 4, 300}, {"tq7", 2, 5, 60},  {"tq8", 3, 1, 90},  {"tq9", 3, 2, 30},
+};
+
+}  // namespace
+
+GlobalManager* GlobalManager::getInstance() {
+    if (!sharedManager) sharedManager = new GlobalManager();
+    return sharedManager;
+}
+
+void GlobalManager::resetForTests() {
+    if (sharedManager) *sharedManager = GlobalManager();
+}
+
+GlobalManager::GlobalManager() {
+    items.push_back(ItemNode{3, 0});
+    items.push_back(ItemNode{2, 0});
+    items.push_back(ItemNode{1, 0});
+}
+
+void GlobalManager::loadGameState() {
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    int value = store.getIntegerForKey("hiscore", -1);
+    if (value != -1) highScore = value;
+    value = store.getIntegerForKey("killed", -1);
+    if (value != -1) deathCount = value;
+    value = store.getIntegerForKey("rescue", -1);
+    if (value != -1) rescueCount = value;
+    value = store.getIntegerForKey("nut", -1);
+    if (value != -1) nuts = value;
+
+    nutsOn = store.getBoolForKey("nuton", true);
+    musicOn = store.getBoolForKey("musicon", true);
+
+    bool bought[9];
+    for (int i = 0; i < 9; i++) bought[i] = store.getBoolForKey(catalogue[i].key, false);
+    for (int i = 0; i < 9; i++) {
+        if (bought[i]) items.push_back(ItemNode{catalogue[i].type, catalogue[i].id});
+    }
+}
+
+void GlobalManager::saveGameState() {
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    store.beginBatch();
+    store.setIntegerForKey("hiscore", highScore);
+    store.setIntegerForKey("killed", deathCount);
+    store.setIntegerForKey("rescue", rescueCount);
+    store.setIntegerForKey("nut", nuts);
+    store.setBoolForKey("nuton", nutsOn);
+    store.setBoolForKey("musicon", musicOn);
+    for (const CatalogueItem& item : catalogue) {
+        if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
+    }
+    store.commitBatch();
+}
+
+int GlobalManager::getRescueCount() { return rescueCount; }
+int GlobalManager::getDeathCount() { return deathCount; }
+int GlobalManager::getHighScore() { return highScore; }
+int GlobalManager::getNuts() { return nuts; }
+
+void GlobalManager::rescuePlayer() { rescueCount++; }
+void GlobalManager::killPlayer() { deathCount++; }
+
+void GlobalManager::insertScore(int score) {
+    if (highScore < score) highScore = score;
+}
+
+void GlobalManager::addNuts(int amount) { nuts += amount; }
+
+bool GlobalManager::isItemBought(int id, int type) {
+    for (const ItemNode& item : items) {
+        if (item.type == type && item.id == id) return true;
+    }
+    return false;
+}
+
+int GlobalManager::getItemCost(int id, int type) {
+    for (const CatalogueItem& item : catalogue) {
+        if (item.type == type && item.id == id) return item.cost;
+    }
+    return 0;
+}
+
+bool GlobalManager::isEnoughtFunds(int id, int type) { return nuts >= getItemCost(id, type); }
+
+void GlobalManager::buyItem(int id, int type) {
+    int cost = getItemCost(id, type);
+    if (nuts < cost) return;
+    nuts -= cost;
+    items.push_back(ItemNode{type, id});
+    saveGameState();
+}

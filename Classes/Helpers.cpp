@@ -1,0 +1,99 @@
+#include "Helpers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/base/Assert.h"
+#include "engine/scene/Director.h"
+
+namespace tq {
+
+float RandFloat(float min, float max) {
+    QE_ASSERT(max > min, "max > min");
+    float r = static_cast<float>(lrand48());
+    return r / 2147483648.0f * (max - min) + min;
+}
+
+int RandInt(int min, int max) {
+    QE_ASSERT(max > min, "max > min");
+    return static_cast<int>(RandFloat(static_cast<float>(min), static_cast<float>(max)) + 0.5f);
+}
+
+void RandomizeGenerators(float seed) { srand48(static_cast<int>(seed)); }
+
+std::string StringFromInt(int value) {
+    std::stringstream stream;
+    stream << value;
+    std::string word;
+    stream >> word;
+    return word;
+}
+
+std::string atlasName(std::string name) {
+    float factor = qe::Director::getInstance()->getContentScaleFactor();
+    if (factor == 0.25f) return name + "SD.atlas";
+    if (factor == 0.5f) return name + "HD.atlas";
+    return name + "HDR.atlas";
+}
+
+std::string strim(std::string s) {
+    std::string copy = s;
+    std::stringstream stream;
+    stream << copy;
+    copy.clear();
+    stream >> copy;
+    return copy;
+}
+
+float RadToDeg(float radians) { return radians / 6.28318f * 360.0f; }
+
+float DegToRad(float degrees) {
+    return static_cast<float>((static_cast<double>(degrees) / 360.0) * 6.283180236816406);
+}
+
+float distance(qe::Vec2 a, qe::Vec2 b) {
+    float dx = b.x - a.x;
+    float dy = b.y - a.y;
+    float squares = dx * dx + dy * dy;
+    return static_cast<float>(std::sqrt(static_cast<double>(squares)));
+}
+
+AlignPoints GetAlignPoints() {
+    qe::Size size = qe::Director::getInstance()->getVisibleSize();
+    float hw = size.width / 2.0f;
+    float hh = size.height / 2.0f;
+    AlignPoints p;
+    p.topLeft = qe::Vec2(-hw, hh);
+    p.top = qe::Vec2(0, hh);
+    p.topRight = qe::Vec2(hw, hh);
+    p.left = qe::Vec2(-hw, 0);
+    p.center = qe::Vec2(0, 0);
+    p.right = qe::Vec2(hw, 0);
+    p.bottomLeft = qe::Vec2(-hw, -hh);
+    p.bottom = qe::Vec2(0, -hh);
+    p.bottomRight = qe::Vec2(hw, -hh);
+    return p;
+}
+
+AlignPoints GetAlignPointsNonMenu() {
+    qe::Size size = qe::Director::getInstance()->getVisibleSize();
+    qe::Vec2 origin = qe::Director::getInstance()->getVisibleOrigin();
+    float hw = size.width / 2.0f;
+    float hh = size.height / 2.0f;
+    float cx = origin.x + hw;
+    float cy = origin.y + hh;
+    AlignPoints p;
+    p.topLeft = qe::Vec2(cx - hw, cy + hh);
+    p.top = qe::Vec2(cx, cy + hh);
+    p.topRight = qe::Vec2(cx + hw, cy + hh);
+    p.left = qe::Vec2(cx - hw, cy);
+    p.center = qe::Vec2(cx, cy);
+    p.right = qe::Vec2(cx + hw, cy);
+    p.bottomLeft = qe::Vec2(cx - hw, cy - hh);
+    p.bottom = qe::Vec2(cx, cy - hh);
+    p.bottomRight = qe::Vec2(cx + hw, cy - hh);
+    return p;
+}
+
+}  // namespace tq
