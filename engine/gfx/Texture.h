@@ -64,12 +64,13 @@ private:
     TexParams params_;
     bool flippedRows_ = false;
     bool keepPixels_ = false;  // made from memory: the pixels are the only source
-    bool failed_ = false;
+    mutable bool failed_ = false;
     mutable std::vector<uint8_t> pixels_;  // premultiplied, until uploaded (kept when keepPixels_)
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;
+    bool reportedNpotRepeat_ = false;
 };
 
 // Shares textures by full path. A missing file logs once (per name) and gives nullptr; the nodes

@@ -4,7 +4,11 @@
 // node lands in the texture, seen through the texture's own projection (its points, origin at its
 // bottom-left), and end() flushes. As a node it shows the result through getSprite() (its child).
 //
+// The node itself has no size: its sprite is centred on its position, so the position is the middle
+// of the picture and scaling grows it around that point.
+//
 // Without a GL renderer (logic-only runs) begin/end do nothing and saveToFile fails with a log line.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 namespace qe {
 
 class Renderer;
+class RenderTarget;
 class Sprite;
 class Texture;
 
@@ -39,7 +44,8 @@ public:
     bool readPixels(std::vector<uint8_t>& rgba) const;
 
     Sprite* getSprite() const { return sprite_; }
-    Texture* getTexture() const { return texture_; }
+    // nullptr without GL.
+    Texture* getTexture() const;
     int getPixelsWide() const { return widthPx_; }
     int getPixelsHigh() const { return heightPx_; }
 
@@ -48,11 +54,10 @@ private:
     bool initWithSize(int widthPoints, int heightPoints);
     bool ensureTarget();
     int widthPts_ = 0, heightPts_ = 0, widthPx_ = 0, heightPx_ = 0;
-    Texture* texture_ = nullptr;
     Sprite* sprite_ = nullptr;
-    unsigned fbo_ = 0, depthStencil_ = 0;
-    unsigned fboGeneration_ = 0;
+    std::unique_ptr<RenderTarget> target_;
     Renderer* active_ = nullptr;
+    float savedAlpha_ = 1;
 };
 
 }  // namespace qe

@@ -1,0 +1,62 @@
+#include "engine/gfx/ImageIO.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <limits>
+
+namespace qe {
+
+namespace {
+bool fitsInt(const std::vector<uint8_t>& data) {
+    return !data.empty() && data.size() <= size_t(std::numeric_limits<int>::max());
+}
+}  // namespace
+
+bool readImageSize(const std::vector<uint8_t>& fileData, int& width, int& height) {
+    if (!fitsInt(fileData)) return false;
+    int comp = 0;
+    return stbi_info_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp) == 1 &&
+           width > 0 && height > 0;
+}
+
+bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgba, int& width, int& height) {
+    rgba.clear();
+    if (!fitsInt(fileData)) return false;
+    int comp = 0;
+    stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
+    if (!px) return false;
+    rgba.assign(px, px + size_t(width) * size_t(height) * 4);
+    stbi_image_free(px);
+    return true;
+}
+
+void premultiplyAlpha(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255) continue;
+        for (int c = 0; c < 3; ++c) rgba[i + c] = uint8_t((rgba[i + c] * a + 127) / 255);
+    }
+}
+
+void unpremultiplyAlpha(std::vector<uint8_t>& rgba) {
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        unsigned a = rgba[i + 3];
+        if (a == 255 || a == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+            unsigned v = (rgba[i + c] * 255u + a / 2) / a;
+            rgba[i + c] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, bool withAlpha) {
+    if (!rgba || width <= 0 || height <= 0) return false;
+    if (withAlpha) return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (size_t p = 0, n = size_t(width) * size_t(height); p < n; ++p) std::memcpy(&rgb[p * 3], rgba + p * 4, 3);
+    return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+}  // namespace qe

@@ -1,0 +1,236 @@
+#include "engine/gfx/Renderer.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstddef>
+
+#include "engine/base/Assert.h"
+#include "engine/base/Log.h"
+#include "engine/gfx/Shaders.h"
+#include "engine/gfx/Texture.h"
+
+namespace qe {
+
+namespace {
+Renderer* g_current = nullptr;
+// Indices are 16-bit, so a batch holds at most this many vertices before it is sent.
+constexpr size_t kMaxBatchVertices = 65535;
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        QE_LOGE("RENDERER", "shader does not compile: %s", info);
+    }
+    return s;
+}
+}  // namespace
+
+struct Renderer::Gl {
+    GLuint program = 0, vbo = 0, ibo = 0;
+    GLint aPosition = -1, aTexCoord = -1, aColor = -1, uProj = -1, uTexture = -1;
+};
+
+Renderer::Renderer() : gl_(new Gl) {
+    GLuint vs = compile(GL_VERTEX_SHADER, shaders::kSpriteVertex);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, shaders::kSpriteFragment);
+    gl_->program = glCreateProgram();
+    glAttachShader(gl_->program, vs);
+    glAttachShader(gl_->program, fs);
+    glLinkProgram(gl_->program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(gl_->program, GL_LINK_STATUS, &ok);
+    QE_ASSERT(ok, "the sprite shader must link");
+    gl_->aPosition = glGetAttribLocation(gl_->program, "a_position");
+    gl_->aTexCoord = glGetAttribLocation(gl_->program, "a_texCoord");
+    gl_->aColor = glGetAttribLocation(gl_->program, "a_color");
+    gl_->uProj = glGetUniformLocation(gl_->program, "u_proj");
+    gl_->uTexture = glGetUniformLocation(gl_->program, "u_texture");
+    glGenBuffers(1, &gl_->vbo);
+    glGenBuffers(1, &gl_->ibo);
+    vertices_.reserve(4096);
+    indices_.reserve(6144);
+    targets_.push_back({0, 1, 1});
+    projections_.push_back(Rect(0, 0, 1, 1));
+}
+
+Renderer::~Renderer() {
+    if (g_current == this) g_current = nullptr;
+    glDeleteBuffers(1, &gl_->vbo);
+    glDeleteBuffers(1, &gl_->ibo);
+    glDeleteProgram(gl_->program);
+}
+
+Renderer* Renderer::current() { return g_current; }
+void Renderer::setCurrent(Renderer* renderer) { g_current = renderer; }
+
+void Renderer::beginFrame() { drawCalls_ = 0; }
+
+void Renderer::setDefaultTarget(unsigned framebuffer, int widthPx, int heightPx) {
+    flush();
+    targets_.front() = {framebuffer, widthPx, heightPx};
+    if (targets_.size() == 1) applyTarget(targets_.front());
+}
+
+void Renderer::pushTarget(unsigned framebuffer, int widthPx, int heightPx) {
+    flush();
+    targets_.push_back({framebuffer, widthPx, heightPx});
+    applyTarget(targets_.back());
+}
+
+void Renderer::popTarget() {
+    QE_ASSERT(targets_.size() > 1, "popTarget without pushTarget");
+    flush();
+    targets_.pop_back();
+    applyTarget(targets_.back());
+}
+
+void Renderer::applyTarget(const Target& t) {
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.w, t.h);
+}
+
+void Renderer::pushProjection(const Rect& area) {
+    flush();
+    projections_.push_back(area);
+}
+
+void Renderer::popProjection() {
+    QE_ASSERT(projections_.size() > 1, "popProjection without pushProjection");
+    flush();
+    projections_.pop_back();
+}
+
+const Rect& Renderer::getProjectionArea() const { return projections_.back(); }
+
+void Renderer::clear(float r, float g, float b, float a) {
+    flush();
+    glClearColor(r * a, g * a, b * a, a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Renderer::applyProjection() {
+    const Rect& r = projections_.back();
+    float sx = r.size.width != 0 ? 2.0f / r.size.width : 0;
+    float sy = r.size.height != 0 ? 2.0f / r.size.height : 0;
+    glUniform4f(gl_->uProj, sx, sy, -1.0f - r.origin.x * sx, -1.0f - r.origin.y * sy);
+}
+
+Vertex Renderer::faded(const Vertex& v) const {
+    if (alphaMul_ >= 1) return v;
+    Vertex o = v;
+    o.r = uint8_t(v.r * alphaMul_ + 0.5f);
+    o.g = uint8_t(v.g * alphaMul_ + 0.5f);
+    o.b = uint8_t(v.b * alphaMul_ + 0.5f);
+    o.a = uint8_t(v.a * alphaMul_ + 0.5f);
+    return o;
+}
+
+void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount) {
+    if (!texture) texture = TextureCache::getInstance().getWhiteTexture();
+    if (!vertices_.empty() &&
+        (texture != batchTexture_ || blend != batchBlend_ || vertices_.size() + vertexCount > kMaxBatchVertices))
+        flush();
+    batchTexture_ = texture;
+    batchBlend_ = blend;
+}
+
+void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) {
+    prepareBatch(texture, blend, 4, 6);
+    auto base = uint16_t(vertices_.size());
+    vertices_.push_back(faded(q.bl));
+    vertices_.push_back(faded(q.br));
+    vertices_.push_back(faded(q.tl));
+    vertices_.push_back(faded(q.tr));
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    for (uint16_t i : idx) indices_.push_back(uint16_t(base + i));
+}
+
+void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
+    if (n < 3) return;
+    QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
+    prepareBatch(texture, blend, n, (n - 2) * 3);
+    auto base = uint16_t(vertices_.size());
+    for (size_t i = 0; i < n; ++i) vertices_.push_back(faded(v[i]));
+    for (size_t i = 0; i + 2 < n; ++i) {
+        indices_.push_back(uint16_t(base + i));
+        indices_.push_back(uint16_t(base + i + 1));
+        indices_.push_back(uint16_t(base + i + 2));
+    }
+}
+
+void Renderer::drawTriangles(const Texture* texture, const Vertex* v, size_t count, const uint16_t* indices,
+                             size_t indexCount, BlendMode blend) {
+    if (count == 0 || indexCount == 0) return;
+    QE_ASSERT(count <= kMaxBatchVertices, "too many vertices for one batch");
+    prepareBatch(texture, blend, count, indexCount);
+    auto base = uint16_t(vertices_.size());
+    for (size_t i = 0; i < count; ++i) vertices_.push_back(faded(v[i]));
+    for (size_t i = 0; i < indexCount; ++i) {
+        QE_ASSERT(indices[i] < count, "triangle index out of range");
+        indices_.push_back(uint16_t(base + indices[i]));
+    }
+}
+
+void Renderer::drawSolidRect(const Affine& t, const Rect& rect, Color4B color) {
+    Color4B c = premultiplied(color);
+    auto corner = [&](float x, float y) {
+        Vec2 p = t.apply(Vec2(x, y));
+        Vertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.u = 0.5f;
+        v.v = 0.5f;
+        v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+        return v;
+    };
+    Quad q{corner(rect.minX(), rect.minY()), corner(rect.maxX(), rect.minY()), corner(rect.minX(), rect.maxY()),
+           corner(rect.maxX(), rect.maxY())};
+    drawQuad(nullptr, q, BlendMode::Normal);
+}
+
+void Renderer::flush() {
+    if (vertices_.empty()) return;
+    if (batchTexture_->bind() == 0) {  // the picture cannot be had; its loader has logged it
+        vertices_.clear();
+        indices_.clear();
+        return;
+    }
+    glUseProgram(gl_->program);
+    applyProjection();
+    glUniform1i(gl_->uTexture, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    if (batchBlend_ == BlendMode::Additive)
+        glBlendFunc(GL_ONE, GL_ONE);
+    else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)), indices_.data(),
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(GLuint(gl_->aPosition));
+    glEnableVertexAttribArray(GLuint(gl_->aTexCoord));
+    glEnableVertexAttribArray(GLuint(gl_->aColor));
+    glVertexAttribPointer(GLuint(gl_->aPosition), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(GLuint(gl_->aTexCoord), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls_;
+    vertices_.clear();
+    indices_.clear();
+}
+
+}  // namespace qe

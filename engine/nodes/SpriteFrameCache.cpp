@@ -1,0 +1,110 @@
+#include "engine/nodes/SpriteFrameCache.h"
+
+#include <cstdio>
+
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/base/Plist.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/SpriteFrame.h"
+
+namespace qe {
+
+namespace {
+bool parseRect(const std::string& s, Rect& out) {
+    float x, y, w, h;
+    char tail;
+    if (std::sscanf(s.c_str(), " { { %f , %f } , { %f , %f } %c", &x, &y, &w, &h, &tail) != 5 || tail != '}')
+        return false;
+    out = Rect(x, y, w, h);
+    return w > 0 && h > 0;
+}
+
+bool parsePair(const std::string& s, float& a, float& b) {
+    char tail;
+    return std::sscanf(s.c_str(), " { %f , %f %c", &a, &b, &tail) == 3 && tail == '}';
+}
+
+// The sheet's picture: next to the plist first, then through the search paths.
+Texture* findSheetTexture(const std::string& plistFullPath, const std::string& textureName) {
+    if (textureName.empty()) return nullptr;
+    auto slash = plistFullPath.rfind('/');
+    if (slash != std::string::npos && textureName[0] != '/') {
+        std::string beside = plistFullPath.substr(0, slash + 1) + textureName;
+        if (FileUtils::getInstance().isFileExist(beside)) return TextureCache::getInstance().addImage(beside);
+    }
+    return TextureCache::getInstance().addImage(textureName);
+}
+}  // namespace
+
+SpriteFrameCache& SpriteFrameCache::getInstance() {
+    static SpriteFrameCache cache;
+    return cache;
+}
+
+bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const {
+    return loadedSheets_.count(FileUtils::getInstance().fullPathForFilename(plist)) != 0;
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(plist);
+    if (full.empty()) return false;  // already logged as missing
+    if (loadedSheets_.count(full)) return true;
+    PlistResult sheet = loadPlist(full);
+    if (!sheet.ok()) return false;  // loadPlist logged it
+    const PlistValue& frames = sheet.root["frames"];
+    if (!frames.isDict() || sheet.root["texture"].asString().empty()) {
+        QE_LOGW("SPRITES", "%s is no sprite sheet (needs 'texture' and 'frames')", plist.c_str());
+        return false;
+    }
+    Texture* texture = findSheetTexture(full, sheet.root["texture"].asString());
+    if (!texture) {
+        QE_LOGW("SPRITES", "%s: its picture '%s' cannot be loaded", plist.c_str(),
+                sheet.root["texture"].asString().c_str());
+        return false;
+    }
+    Size texSize = texture->getContentSizeInPixels();
+    unsigned bad = 0;
+    for (const auto& kv : frames.asDict()) {
+        Rect rect;
+        if (!parseRect(kv.second["rect"].asString(), rect) || rect.minX() < 0 || rect.minY() < 0 ||
+            rect.maxX() > texSize.width || rect.maxY() > texSize.height) {
+            ++bad;
+            continue;
+        }
+        Vec2 offset;
+        Size original = rect.size;
+        if (kv.second.has("offset") && !parsePair(kv.second["offset"].asString(), offset.x, offset.y)) offset = Vec2();
+        if (kv.second.has("sourceSize") &&
+            !parsePair(kv.second["sourceSize"].asString(), original.width, original.height))
+            original = rect.size;
+        addSpriteFrame(SpriteFrame::create(texture, rect, offset, original), kv.first);
+    }
+    if (bad) QE_LOGW("SPRITES", "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
+    loadedSheets_.insert(full);
+    return true;
+}
+
+void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
+    if (!frame) return;
+    frame->retain();
+    auto it = frames_.find(name);
+    if (it != frames_.end()) it->second->release();
+    frames_[name] = frame;
+}
+
+SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
+    auto it = frames_.find(name);
+    if (it != frames_.end()) return it->second;
+    if (reportedMissing_.insert(name).second) QE_LOGW("SPRITES", "no sprite frame named '%s'", name.c_str());
+    return nullptr;
+}
+
+void SpriteFrameCache::removeSpriteFrames() {
+    for (auto& kv : frames_) kv.second->release();
+    frames_.clear();
+    loadedSheets_.clear();
+    reportedMissing_.clear();
+}
+
+}  // namespace qe

@@ -1,0 +1,85 @@
+#include "engine/platform/GLContext.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/base/Log.h"
+#include "engine/gfx/Texture.h"
+#include "engine/scene/Application.h"
+
+namespace qe {
+
+namespace {
+bool initVideo(bool offscreen) {
+    // A driver named in the environment wins; otherwise offscreen views need no display. The
+    // subsystem is counted, so every context inits it once and quits it once.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && offscreen && !SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        QE_LOGE("GL", "cannot start SDL video: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void setSurfaceAttributes() {
+    GLContextAttrs a = Application::getGLContextAttrs();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+}  // namespace
+
+std::unique_ptr<GLContext> GLContext::create(const std::string& title, int w, int h, unsigned flags) {
+    bool offscreen = (flags & SDL_WINDOW_HIDDEN) != 0;
+    if (!initVideo(offscreen)) return nullptr;
+    setSurfaceAttributes();
+    std::unique_ptr<GLContext> ctx(new GLContext());  // from here its destructor quits video again
+    ctx->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    flags | SDL_WINDOW_OPENGL);
+    if (!ctx->window_) {
+        QE_LOGE("GL", "cannot open a GL window: %s", SDL_GetError());
+        return nullptr;
+    }
+    ctx->context_ = SDL_GL_CreateContext(ctx->window_);
+    if (!ctx->context_) {
+        QE_LOGE("GL", "cannot create a GL ES 2 context: %s", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(ctx->window_, ctx->context_);
+    noteNewGLContext();
+    return ctx;
+}
+
+std::unique_ptr<GLContext> GLContext::createOffscreen() {
+    return create("offscreen", 16, 16, SDL_WINDOW_HIDDEN);
+}
+
+std::unique_ptr<GLContext> GLContext::createWindow(const std::string& title, int w, int h, bool fullscreen) {
+    unsigned flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return create(title, w, h, flags);
+}
+
+GLContext::~GLContext() {
+    if (context_) {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    // Texture names of this context are gone with it.
+    noteNewGLContext();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GLContext::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+void GLContext::swapBuffers() { SDL_GL_SwapWindow(window_); }
+void GLContext::drawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+
+}  // namespace qe

@@ -1,0 +1,97 @@
+#include "engine/platform/GLContextView.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/gfx/ImageIO.h"
+#include "engine/gfx/StatsOverlay.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+
+namespace qe {
+
+GLContextView::GLContextView(const std::string& name, std::unique_ptr<GLContext> context)
+    : View(name), context_(std::move(context)) {
+    context_->makeCurrent();
+    renderer_.reset(new Renderer());
+    Renderer::setCurrent(renderer_.get());
+}
+
+GLContextView::~GLContextView() { destroyGL(); }
+
+void GLContextView::destroyGL() {
+    if (!context_) return;
+    context_->makeCurrent();
+    if (Renderer::current() == renderer_.get()) Renderer::setCurrent(nullptr);
+    renderer_.reset();
+    context_.reset();
+}
+
+float GLContextView::measureFps() {
+    auto now = std::chrono::steady_clock::now();
+    if (haveLastFrame_) {
+        double dt = std::chrono::duration<double>(now - lastFrame_).count();
+        // Smoothed so the number can be read.
+        if (dt > 0) fps_ = fps_ == 0 ? float(1.0 / dt) : fps_ * 0.9f + float(1.0 / dt) * 0.1f;
+    }
+    lastFrame_ = now;
+    haveLastFrame_ = true;
+    return fps_;
+}
+
+void GLContextView::drawScene(Node* root) {
+    if (!renderer_) return;
+    context_->makeCurrent();
+    Renderer::setCurrent(renderer_.get());
+    int w = 0, h = 0;
+    unsigned fbo = prepareTarget(w, h);
+    Renderer& r = *renderer_;
+    r.beginFrame();
+    r.setDefaultTarget(fbo, w, h);
+    r.clear(0, 0, 0, 1);
+    Rect visible(getVisibleOrigin(), getVisibleSize());
+    r.pushProjection(visible);
+    if (root) root->visit(r, Affine::identity(), 255);
+    r.flush();
+    unsigned calls = r.getDrawCalls();
+    float fps = measureFps();
+    if (Director::getInstance()->isDisplayStats()) drawStats(r, visible, fps, calls);
+    r.popProjection();
+    r.flush();
+    lastDrawCalls_ = calls;
+    lastTarget_ = fbo;
+    lastW_ = w;
+    lastH_ = h;
+}
+
+bool GLContextView::readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!renderer_ || lastW_ <= 0 || lastH_ <= 0) return false;
+    context_->makeCurrent();
+    w = lastW_;
+    h = lastH_;
+    std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, lastTarget_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    rgba.resize(rows.size());
+    size_t stride = size_t(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * stride], &rows[size_t(h - 1 - y) * stride], stride);
+    unpremultiplyAlpha(rgba);
+    return true;
+}
+
+bool GLContextView::saveFrame(const std::string& pngPath) {
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!readFrame(rgba, w, h)) return false;
+    if (!writePng(pngPath, rgba.data(), w, h, false)) {
+        QE_LOGW("VIEW", "cannot write %s", pngPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qe

@@ -1,0 +1,37 @@
+#include "engine/platform/OffscreenGLView.h"
+
+#include <cmath>
+
+#include "engine/scene/Application.h"
+
+namespace qe {
+
+OffscreenGLView* OffscreenGLView::create(const std::string& name, int w, int h) {
+    auto ctx = GLContext::createOffscreen();
+    if (!ctx) return nullptr;
+    auto* view = new OffscreenGLView(name, std::move(ctx));
+    view->setFrameSize(float(w), float(h));
+    return view;
+}
+
+OffscreenGLView::OffscreenGLView(const std::string& name, std::unique_ptr<GLContext> context)
+    : GLContextView(name, std::move(context)) {}
+
+OffscreenGLView::~OffscreenGLView() {
+    context().makeCurrent();
+    target_.reset();
+    destroyGL();
+}
+
+unsigned OffscreenGLView::prepareTarget(int& w, int& h) {
+    w = int(std::lround(getFrameSize().width));
+    h = int(std::lround(getFrameSize().height));
+    if (!target_ || target_->width() != w || target_->height() != h) {
+        target_.reset();
+        GLContextAttrs a = Application::getGLContextAttrs();
+        target_ = RenderTarget::create(w, h, a.depth > 0 || a.stencil > 0);
+    }
+    return target_ ? target_->framebuffer() : 0;
+}
+
+}  // namespace qe

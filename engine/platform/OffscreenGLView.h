@@ -1,0 +1,23 @@
+#pragma once
+// A view that draws into a framebuffer of the frame size in an offscreen GL ES context: no display
+// needed. The headless runner and the tests draw through it and read the pixels back.
+#include "engine/gfx/RenderTarget.h"
+#include "engine/platform/GLContextView.h"
+
+namespace qe {
+
+class OffscreenGLView : public GLContextView {
+public:
+    // nullptr when no GL context can be made here (logged).
+    static OffscreenGLView* create(const std::string& name, int w, int h);
+    ~OffscreenGLView() override;
+
+protected:
+    unsigned prepareTarget(int& w, int& h) override;
+
+private:
+    OffscreenGLView(const std::string& name, std::unique_ptr<GLContext> context);
+    std::unique_ptr<RenderTarget> target_;
+};
+
+}  // namespace qe
