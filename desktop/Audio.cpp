@@ -1,8 +1,15 @@
 #include "desktop/Audio.h"
 
+#include "engine/audio/AudioBackends.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 
-// Filled in once the audio backends header lands; until then the engine's default backend stays.
-void chooseWindowAudio() {}
-void chooseSilentAudio() {}
+void chooseWindowAudio() {
+    if (auto mixer = qe::makeSdlMixerBackend()) {
+        qe::AudioEngine::getInstance().setBackend(std::move(mixer));
+        return;
+    }
+    chooseSilentAudio();
+}
+
+void chooseSilentAudio() { qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend()); }

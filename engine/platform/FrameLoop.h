@@ -34,7 +34,8 @@ public:
     // Records the application's surface attributes, then runs its launch. False if launch failed.
     bool launch();
 
-    // Called at the start of every frame that the director runs, with the frame index.
+    // Called first in every frame that begins with the director running, with the frame index
+    // (so it runs in a frame whose script then sends the app away, and not in the one bringing it back).
     void setAutopilot(std::function<void(unsigned frame)> autopilot) { autopilot_ = std::move(autopilot); }
     // Commands sorted by frame, as parseScript returns them.
     void setScript(std::vector<ScriptCommand> commands);

@@ -33,7 +33,11 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     const int w = o.frameWidth, h = o.frameHeight;
     const bool noRender = o.noRender;
     View::setFactory([w, h, noRender](const std::string& name) -> View* {
-        return noRender ? new NullView(name, w, h) : createOffscreenView(name, w, h);
+        if (noRender) return new NullView(name, w, h);
+        if (View* gl = createOffscreenView(name, w, h)) return gl;
+        // The game logic still runs; shots are skipped with a warning each.
+        QE_LOGE("VIEW", "no offscreen GL context; running without drawing");
+        return new NullView(name, w, h);
     });
 
     RunReport report(o.frames);

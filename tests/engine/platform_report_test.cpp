@@ -1,0 +1,87 @@
+// The runner's JSON summary: nearest-rank statistics in milliseconds, scene names, and only the
+// frames the director ran in the timings.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/RunReport.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+struct SummaryCase {
+    std::vector<double> seconds;
+    double mean, p50, p99, max;  // milliseconds
+};
+
+TEST(RunReportSummary, NearestRankPercentilesInMilliseconds) {
+    std::vector<double> hundred;
+    for (int i = 100; i >= 1; --i) hundred.push_back(i / 1000.0);  // 1..100 ms, unsorted
+    std::vector<double> twoHundred;
+    for (int i = 1; i <= 200; ++i) twoHundred.push_back(i / 1000.0);
+    const SummaryCase cases[] = {
+        {{}, 0, 0, 0, 0},
+        {{0.004}, 4, 4, 4, 4},
+        {{0.001, 0.003}, 2, 1, 3, 3},
+        {hundred, 50.5, 50, 99, 100},
+        {twoHundred, 100.5, 100, 198, 200},
+    };
+    for (const SummaryCase& c : cases) {
+        qe::TimeSummary s = qe::summarizeMilliseconds(c.seconds);
+        EXPECT_NEAR(s.mean, c.mean, 1e-9) << c.seconds.size();
+        EXPECT_NEAR(s.p50, c.p50, 1e-9) << c.seconds.size();
+        EXPECT_NEAR(s.p99, c.p99, 1e-9) << c.seconds.size();
+        EXPECT_NEAR(s.max, c.max, 1e-9) << c.seconds.size();
+    }
+}
+
+class RunReportScenes : public ::testing::Test {
+protected:
+    void TearDown() override { qe::Director::destroyInstance(); }
+};
+
+TEST_F(RunReportScenes, NameIsTheScenesOwnElseItsFirstChildsElseScene) {
+    qe::Scene* named = qe::Scene::create();
+    named->setName("MenuScene");
+    named->addChild(qe::Node::create());
+    EXPECT_EQ(qe::reportSceneName(named), "MenuScene");
+
+    qe::Scene* wrapper = qe::Scene::create();
+    qe::Node* layer = qe::Node::create();
+    layer->setName("GameScene");
+    wrapper->addChild(layer);
+    wrapper->addChild(qe::Node::create());
+    EXPECT_EQ(qe::reportSceneName(wrapper), "GameScene");
+
+    qe::Scene* unnamedChild = qe::Scene::create();
+    unnamedChild->addChild(qe::Node::create());
+    EXPECT_EQ(qe::reportSceneName(unnamedChild), "Scene");
+    EXPECT_EQ(qe::reportSceneName(qe::Scene::create()), "Scene");
+    EXPECT_EQ(qe::reportSceneName(nullptr), "Scene");
+}
+
+TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
+    qe::RunReport report(8);
+    report.addScene("EmptyScene");
+    report.addScene("MenuScene");
+    qe::FrameSample stepped{true, 0.002, 0.001, 12};
+    qe::FrameSample slow{true, 0.010, 0.003, 20};
+    qe::FrameSample away{false, 0.5, 0.5, 99};  // a background frame: not timed
+    report.addFrame(stepped);
+    report.addFrame(away);
+    report.addFrame(slow);
+    auto j = nlohmann::json::parse(report.toJson(3));
+    EXPECT_EQ(j["frames"], 3);
+    EXPECT_EQ(j["scenes"], (std::vector<std::string>{"EmptyScene", "MenuScene"}));
+    EXPECT_NEAR(j["update_ms"]["mean"].get<double>(), 6.0, 1e-9);
+    EXPECT_NEAR(j["update_ms"]["max"].get<double>(), 10.0, 1e-9);
+    EXPECT_NEAR(j["draw_ms"]["p50"].get<double>(), 1.0, 1e-9);
+    EXPECT_NEAR(j["draw_ms"]["p99"].get<double>(), 3.0, 1e-9);
+    EXPECT_NEAR(j["draw_calls"]["mean"].get<double>(), 16.0, 1e-9);
+    EXPECT_EQ(j["draw_calls"]["max"], 20);
+    EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
+}
+
+}  // namespace
