@@ -20,6 +20,7 @@ struct Entry {
     Node* target = nullptr;
     std::vector<Action*> actions;
     size_t live = 0;
+    size_t stepLimit = 0;  // actions at or past this index were added during the current step
     bool paused = false;
     bool holes = false;
 };
@@ -191,9 +192,7 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::Impl::stepEntry(Entry* e, float dt) {
-    // Actions added during this step sit past n and first advance in the next frame.
-    const size_t n = e->actions.size();
-    for (size_t i = 0; i < n && !e->paused; ++i) {
+    for (size_t i = 0; i < e->stepLimit && !e->paused; ++i) {
         Action* a = e->actions[i];
         if (!a) continue;
         // A callback may remove this very action (or its target) while it steps.
@@ -207,8 +206,10 @@ void ActionManager::Impl::stepEntry(Entry* e, float dt) {
 void ActionManager::update(float dt) {
     QE_ASSERT(!impl_->updating, "ActionManager::update is not reentrant");
     impl_->updating = true;
-    // Targets that get their first action during this step are appended and wait for the next frame.
+    // Whatever a callback adds during this step lies past these limits (holes keep indices put) and
+    // first advances in the next frame; targets that get their first action are appended.
     const size_t n = impl_->entries.size();
+    for (Entry* e : impl_->entries) e->stepLimit = e->actions.size();
     for (size_t i = 0; i < n; ++i) {
         Entry* e = impl_->entries[i];
         if (!e->paused && e->live > 0) impl_->stepEntry(e, dt);
