@@ -22,6 +22,7 @@ float number(const nlohmann::json& obj, const char* key, float fallback, const s
         wrongKind(file, where, key, "a number");
         return fallback;
     }
+    // A double beyond the float range becomes infinite.
     float v = it->get<float>();
     if (!std::isfinite(v)) {
         wrongKind(file, where, key, "a finite number");

@@ -1,6 +1,7 @@
 #pragma once
 // Checked reads of JSON fields for the skeleton and atlas loaders: a missing field takes its default
-// quietly, a field of the wrong kind (or a non-finite number) logs one line and takes its default.
+// quietly, a field of the wrong kind (or a number beyond the float range) logs one line and takes
+// its default.
 #include <string>
 
 #include <nlohmann/json.hpp>

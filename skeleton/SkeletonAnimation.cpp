@@ -26,16 +26,13 @@ void SkeletonAnimation::load(const std::string& skeletonJson, const std::string&
     SkeletonCache& cache = SkeletonCache::getInstance();
     std::shared_ptr<const SkeletonData> data = cache.skeleton(skeletonJson);
     if (!data) {
-        log(LogLevel::Warning, "SKELETON", "no skeleton '%s'; it draws nothing", skeletonJson.c_str());
+        state_ = std::make_unique<SkeletonState>(
+            std::make_shared<const SkeletonData>(makeEmptySkeletonData(skeletonJson)), scale);
         return;
     }
     state_ = std::make_unique<SkeletonState>(data, scale);
     atlas_ = cache.atlas(atlasFile);
-    if (!atlas_) {
-        log(LogLevel::Warning, "SKELETON", "%s: no atlas '%s'; it draws nothing", skeletonJson.c_str(),
-            atlasFile.c_str());
-        return;
-    }
+    if (!atlas_) return;
     regions_ = cache.regionTable(skeletonJson, *data, atlasFile, *atlas_);
 }
 

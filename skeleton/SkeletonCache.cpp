@@ -13,15 +13,14 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file's text and full path; false (logged) when it cannot be read.
-bool readText(const std::string& file, const char* what, std::string& fullPath, std::string& text) {
+// The file's text and full path; false when it cannot be read.
+bool readText(const std::string& file, std::string& fullPath, std::string& text) {
     FileUtils& files = FileUtils::getInstance();
     fullPath = file.empty() ? std::string() : files.fullPathForFilename(file);
     if (!fullPath.empty()) {
         text = files.getStringFromFile(fullPath);
         if (!text.empty()) return true;
     }
-    log(LogLevel::Warning, "SKELETON", "cannot read %s file '%s'", what, file.c_str());
     return false;
 }
 
@@ -37,7 +36,10 @@ std::shared_ptr<const SkeletonData> SkeletonCache::skeleton(const std::string& f
     auto it = skeletons_.find(file);
     if (it != skeletons_.end()) return it->second;
     std::string path, text;
-    if (!readText(file, "skeleton", path, text)) return nullptr;
+    if (!readText(file, path, text)) {
+        log(LogLevel::Warning, "SKELETON", "cannot read skeleton file '%s'; empty skeleton", file.c_str());
+        return nullptr;
+    }
     ++skeletonParses_;
     auto data = std::make_shared<const SkeletonData>(parseSkeletonJson(text, file));
     skeletons_[file] = data;
@@ -48,7 +50,10 @@ std::shared_ptr<const TextureAtlas> SkeletonCache::atlas(const std::string& file
     auto it = atlases_.find(file);
     if (it != atlases_.end()) return it->second;
     std::string path, text;
-    if (!readText(file, "atlas", path, text)) return nullptr;
+    if (!readText(file, path, text)) {
+        log(LogLevel::Warning, "SKELETON", "cannot read atlas file '%s'; its skeletons draw nothing", file.c_str());
+        return nullptr;
+    }
     ++atlasParses_;
     auto atlas = std::make_shared<TextureAtlas>(TextureAtlas::fromJson(text, file));
     atlas->loadPage(directoryOf(path));

@@ -58,6 +58,14 @@ int SkeletonData::findAttachmentName(int slot, const std::string& name) const {
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
+SkeletonData makeEmptySkeletonData(const std::string& name) {
+    SkeletonData data;
+    data.name = name;
+    data.skins.emplace_back();
+    data.skins.back().name = "default";
+    return data;
+}
+
 int SkeletonData::internAttachmentName(int slot, const std::string& name) {
     if (slot < 0 || slot >= static_cast<int>(slotAttachmentNames.size())) return -1;
     int found = findAttachmentName(slot, name);

@@ -114,4 +114,7 @@ struct SkeletonData {
     bool empty() const { return bones.empty(); }
 };
 
+// No bones, no slots, an empty default skin: what a missing or malformed file gives.
+SkeletonData makeEmptySkeletonData(const std::string& name);
+
 }  // namespace qe

@@ -131,9 +131,7 @@ SkeletonData parseSkeletonJson(const std::string& text, const std::string& fileN
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         log(LogLevel::Warning, "SKELETON", "%s: not a skeleton JSON object; empty skeleton", fileName.c_str());
-        data.skins.emplace_back();
-        data.skins.back().name = "default";
-        return data;
+        return makeEmptySkeletonData(fileName);
     }
     parseBones(root, data);
     parseSlots(root, data);

@@ -13,12 +13,8 @@ namespace {
 const std::string kEmptyName;
 
 std::shared_ptr<const SkeletonData> emptyData() {
-    static const std::shared_ptr<const SkeletonData> empty = [] {
-        auto d = std::make_shared<SkeletonData>();
-        d->skins.emplace_back();
-        d->skins.back().name = "default";
-        return d;
-    }();
+    static const std::shared_ptr<const SkeletonData> empty =
+        std::make_shared<const SkeletonData>(makeEmptySkeletonData("empty skeleton"));
     return empty;
 }
 
