@@ -1,0 +1,274 @@
+// The game state on a real SQLite save in a temporary writable directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "GlobalManager.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/KeyValueStore.h"
+
+namespace {
+
+class GlobalManagerTest : public ::testing::Test {
+protected:
+    std::string dir;
+    GlobalManager* gm = nullptr;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/qm-gm-XXXXXX";
+        dir = std::string(mkdtemp(tmpl)) + "/";
+        qe::FileUtils::getInstance().setWritablePath(dir);
+        qe::KeyValueStore::resetInstance();
+        GlobalManager::resetForTests();
+        gm = GlobalManager::getInstance();
+    }
+    void TearDown() override {
+        qe::KeyValueStore::resetInstance();
+        GlobalManager::resetForTests();
+        std::filesystem::remove_all(dir);
+    }
+    qe::KeyValueStore& store() { return qe::KeyValueStore::getInstance(); }
+
+    // Every key and value in the save file, read with a connection of its own.
+    std::map<std::string, int> saved() {
+        std::map<std::string, int> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((dir + "save.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int(st, 1);
+                }
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+    void reload() {
+        GlobalManager::resetForTests();
+        gm->loadGameState();
+    }
+};
+
+struct Item {
+    const char* key;
+    int type, id, cost;
+};
+const Item catalogue[] = {
+    {"tq1", 1, 1, 40},  {"tq2", 1, 2, 200}, {"tq3", 2, 1, 150}, {"tq4", 2, 2, 260}, {"tq5", 2, 3, 60},
+    {"tq6", 2, 4, 300}, {"tq7", 2, 5, 60},  {"tq8", 3, 1, 90},  {"tq9", 3, 2, 30},
+};
+
+TEST_F(GlobalManagerTest, FirstLaunchGivesDefaultsAndTheThreeDefaultItems) {
+    gm->loadGameState();
+    EXPECT_EQ(gm->getHighScore(), 0);
+    EXPECT_EQ(gm->getDeathCount(), 0);
+    EXPECT_EQ(gm->getRescueCount(), 0);
+    EXPECT_EQ(gm->getNuts(), 0);
+    EXPECT_TRUE(gm->nutsOn);
+    EXPECT_TRUE(gm->musicOn);
+    EXPECT_EQ(gm->selectedPillow + gm->selectedPush + gm->selectedCannon, 0);
+    ASSERT_EQ(gm->items.size(), 3u);
+    EXPECT_EQ(gm->items[0].type, 3);
+    EXPECT_EQ(gm->items[1].type, 2);
+    EXPECT_EQ(gm->items[2].type, 1);
+    for (int t = 1; t <= 3; t++) EXPECT_TRUE(gm->isItemBought(0, t)) << t;
+    for (const Item& item : catalogue) EXPECT_FALSE(gm->isItemBought(item.id, item.type)) << item.key;
+}
+
+TEST_F(GlobalManagerTest, EachStoreKeyLoadsItsOwnItemAndSavesUnderItsOwnKey) {
+    for (const Item& item : catalogue) {
+        qe::KeyValueStore::resetInstance();
+        std::filesystem::remove(dir + "save.db");
+        store().setBoolForKey(item.key, true);
+        reload();
+        ASSERT_EQ(gm->items.size(), 4u) << item.key;
+        EXPECT_EQ(gm->items[3].type, item.type) << item.key;
+        EXPECT_EQ(gm->items[3].id, item.id) << item.key;
+        for (const Item& other : catalogue) {
+            EXPECT_EQ(gm->isItemBought(other.id, other.type), &other == &item) << item.key << " vs " << other.key;
+        }
+
+        qe::KeyValueStore::resetInstance();
+        std::filesystem::remove(dir + "save.db");
+        gm->saveGameState();
+        std::map<std::string, int> rows = saved();
+        EXPECT_EQ(rows[item.key], 1) << item.key;
+        int tqKeys = 0;
+        for (const auto& row : rows) tqKeys += row.first.rfind("tq", 0) == 0;
+        EXPECT_EQ(tqKeys, 1) << item.key;
+    }
+    // The id comes first: (1, 2) is the cloud push motor, (2, 1) the dino pillow.
+    qe::KeyValueStore::resetInstance();
+    std::filesystem::remove(dir + "save.db");
+    store().setBoolForKey("tq3", true);
+    reload();
+    EXPECT_TRUE(gm->isItemBought(1, 2));
+    EXPECT_FALSE(gm->isItemBought(2, 1));
+}
+
+TEST_F(GlobalManagerTest, LoadAppendsOwnedItemsInKeyOrder) {
+    store().setBoolForKey("tq9", true);
+    store().setBoolForKey("tq1", true);
+    store().setBoolForKey("tq5", true);
+    store().setBoolForKey("tq4", false);
+    gm->loadGameState();
+    ASSERT_EQ(gm->items.size(), 6u);
+    EXPECT_EQ(gm->items[3].type * 10 + gm->items[3].id, 11);
+    EXPECT_EQ(gm->items[4].type * 10 + gm->items[4].id, 23);
+    EXPECT_EQ(gm->items[5].type * 10 + gm->items[5].id, 32);
+}
+
+TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
+    gm->highScore = 17;
+    gm->deathCount = 40;
+    gm->rescueCount = 3;
+    gm->nuts = 125;
+    gm->nutsOn = false;
+    gm->musicOn = false;
+    gm->selectedCannon = 2;
+    gm->lastScore = 9;
+    gm->runsSinceInvite = 2;
+    gm->items.push_back(ItemNode{3, 2});
+    gm->saveGameState();
+
+    std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
+                                       {"nuton", 0},    {"musicon", 0}, {"tq9", 1}};
+    EXPECT_EQ(saved(), want);
+
+    qe::KeyValueStore::resetInstance();  // as at the next launch
+    reload();
+    EXPECT_EQ(gm->highScore, 17);
+    EXPECT_EQ(gm->deathCount, 40);
+    EXPECT_EQ(gm->rescueCount, 3);
+    EXPECT_EQ(gm->nuts, 125);
+    EXPECT_FALSE(gm->nutsOn);
+    EXPECT_FALSE(gm->musicOn);
+    EXPECT_TRUE(gm->isItemBought(2, 3));
+    EXPECT_EQ(gm->selectedCannon, 0);  // selections are not persisted
+    EXPECT_EQ(gm->lastScore, 0);
+    EXPECT_EQ(gm->runsSinceInvite, 0);
+}
+
+TEST_F(GlobalManagerTest, AbsentOrMinusOneCountersLeaveTheFieldsAlone) {
+    gm->highScore = 8;
+    gm->deathCount = 5;
+    gm->rescueCount = 4;
+    gm->nuts = 2;
+    store().setIntegerForKey("hiscore", -1);
+    store().setIntegerForKey("rescue", 0);
+    gm->loadGameState();
+    EXPECT_EQ(gm->highScore, 8);
+    EXPECT_EQ(gm->deathCount, 5);
+    EXPECT_EQ(gm->rescueCount, 0);
+    EXPECT_EQ(gm->nuts, 2);
+}
+
+TEST_F(GlobalManagerTest, NutsAndRainbowCannonLoadButTheSelectionStaysDefault) {
+    store().setIntegerForKey("nut", 25);
+    store().setBoolForKey("tq9", true);
+    gm->loadGameState();
+    EXPECT_EQ(gm->getNuts(), 25);
+    EXPECT_TRUE(gm->isItemBought(2, 3));
+    EXPECT_EQ(gm->selectedCannon, 0);
+}
+
+TEST_F(GlobalManagerTest, SaveNeverWritesFalseSoABoughtItemStaysBought) {
+    store().setBoolForKey("tq2", true);
+    // This state never loaded tq2, so it does not own the dino pillow.
+    gm->nuts = 1;
+    gm->saveGameState();
+    EXPECT_EQ(saved()["tq2"], 1);
+    EXPECT_EQ(saved().count("tq1"), 0u);
+    reload();
+    EXPECT_TRUE(gm->isItemBought(2, 1));
+}
+
+TEST_F(GlobalManagerTest, BuyingPaysRecordsAndSavesOnlyWhenTheNutsCoverTheCost) {
+    gm->nuts = 299;
+    gm->buyItem(4, 2);
+    EXPECT_EQ(gm->nuts, 299);
+    EXPECT_FALSE(gm->isItemBought(4, 2));
+    EXPECT_EQ(gm->items.size(), 3u);
+    EXPECT_EQ(saved().count("nut"), 0u);  // no save happened
+
+    gm->nuts = 300;
+    EXPECT_TRUE(gm->isEnoughtFunds(4, 2));
+    gm->buyItem(4, 2);
+    EXPECT_EQ(gm->nuts, 0);
+    EXPECT_TRUE(gm->isItemBought(4, 2));
+    EXPECT_EQ(saved()["tq6"], 1);
+    EXPECT_EQ(saved()["nut"], 0);
+    EXPECT_FALSE(gm->isEnoughtFunds(2, 3));
+    EXPECT_TRUE(gm->isEnoughtFunds(0, 3));
+}
+
+TEST_F(GlobalManagerTest, CostsComeFromTheCatalogueAndEverythingElseIsFree) {
+    for (const Item& item : catalogue) EXPECT_EQ(gm->getItemCost(item.id, item.type), item.cost) << item.key;
+    const int freeItems[][2] = {{0, 1}, {0, 2}, {0, 3}, {3, 1}, {6, 2}, {3, 3}, {1, 4}, {-1, 1}};
+    for (const auto& f : freeItems) EXPECT_EQ(gm->getItemCost(f[0], f[1]), 0) << f[0] << "," << f[1];
+}
+
+TEST_F(GlobalManagerTest, CountersAndBestScore) {
+    gm->highScore = 10;
+    struct Case { int score, best; };
+    const Case cases[] = {{9, 10}, {10, 10}, {11, 11}, {-5, 11}};
+    for (const Case& c : cases) {
+        gm->insertScore(c.score);
+        EXPECT_EQ(gm->getHighScore(), c.best) << c.score;
+    }
+    gm->rescuePlayer();
+    gm->rescuePlayer();
+    gm->killPlayer();
+    gm->addNuts(50);
+    gm->addNuts(1);
+    EXPECT_EQ(gm->getRescueCount(), 2);
+    EXPECT_EQ(gm->getDeathCount(), 1);
+    EXPECT_EQ(gm->getNuts(), 51);
+    EXPECT_EQ(saved().size(), 0u);  // none of these saves by itself
+}
+
+TEST_F(GlobalManagerTest, SaveKilledAtAnyMomentLeavesOneWholeSave) {
+    std::mt19937 rng(31337);
+    std::uniform_int_distribution<int> delayMs(2, 30);
+    for (int round = 0; round < 15; round++) {
+        qe::KeyValueStore::resetInstance();  // the child opens its own connection
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            GlobalManager::resetForTests();
+            gm->loadGameState();
+            for (int i = gm->nuts + 1; i < 1000000; i++) {
+                gm->highScore = gm->deathCount = gm->rescueCount = gm->nuts = i;
+                gm->musicOn = i % 2 == 0;
+                gm->saveGameState();
+            }
+            _exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        std::map<std::string, int> rows = saved();
+        if (rows.empty()) continue;  // killed before the first save
+        int n = rows["nut"];
+        EXPECT_EQ(rows["hiscore"], n) << "round " << round;
+        EXPECT_EQ(rows["killed"], n) << "round " << round;
+        EXPECT_EQ(rows["rescue"], n) << "round " << round;
+        EXPECT_EQ(rows["musicon"], n % 2 == 0 ? 1 : 0) << "round " << round;
+        EXPECT_EQ(rows["nuton"], 1) << "round " << round;
+    }
+}
+
+}  // namespace
