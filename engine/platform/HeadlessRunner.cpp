@@ -56,7 +56,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     QE_LOGI("RUNNER", "ran %u frames", frames);
 
     int status = kExitOk;
-    if (!o.reportFile.empty() && !report.write(o.reportFile, frames)) {
+    if (!o.reportFile.empty() && !report.write(o.reportFile, frames, director->getTotalFrames())) {
         printRunnerError("cannot write the report " + o.reportFile, false);
         status = kExitFailure;
     }

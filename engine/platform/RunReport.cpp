@@ -58,7 +58,7 @@ nlohmann::json timeJson(const std::vector<double>& seconds) {
 }
 }  // namespace
 
-std::string RunReport::toJson(unsigned frames) const {
+std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
     double callsSum = 0;
     unsigned callsMax = 0;
     for (unsigned c : drawCalls_) {
@@ -68,6 +68,7 @@ std::string RunReport::toJson(unsigned frames) const {
     double callsMean = drawCalls_.empty() ? 0.0 : callsSum / static_cast<double>(drawCalls_.size());
     nlohmann::json j = {
         {"frames", frames},
+        {"game_frames", gameFrames},
         {"scenes", scenes_},
         {"update_ms", timeJson(update_)},
         {"draw_ms", timeJson(draw_)},
@@ -77,9 +78,9 @@ std::string RunReport::toJson(unsigned frames) const {
     return j.dump(2) + "\n";
 }
 
-bool RunReport::write(const std::string& path, unsigned frames) const {
+bool RunReport::write(const std::string& path, unsigned frames, unsigned gameFrames) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << toJson(frames);
+    if (out) out << toJson(frames, gameFrames);
     if (!out) {
         QE_LOGE("RUNNER", "cannot write the report %s", path.c_str());
         return false;

@@ -28,10 +28,11 @@ public:
     void addScene(const std::string& name) { scenes_.push_back(name); }
     const std::vector<std::string>& scenes() const { return scenes_; }
 
-    // The JSON text; frames is the number of frames the run counted.
-    std::string toJson(unsigned frames) const;
+    // The JSON text. frames: the frames the run counted; gameFrames: those the director ran
+    // ("game_frames", fewer when the app spent frames in the background).
+    std::string toJson(unsigned frames, unsigned gameFrames) const;
     // False (and one log line) when the file cannot be written.
-    bool write(const std::string& path, unsigned frames) const;
+    bool write(const std::string& path, unsigned frames, unsigned gameFrames) const;
 
 private:
     std::vector<double> update_, draw_;

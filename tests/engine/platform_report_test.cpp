@@ -72,8 +72,9 @@ TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
     report.addFrame(stepped);
     report.addFrame(away);
     report.addFrame(slow);
-    auto j = nlohmann::json::parse(report.toJson(3));
+    auto j = nlohmann::json::parse(report.toJson(3, 2));
     EXPECT_EQ(j["frames"], 3);
+    EXPECT_EQ(j["game_frames"], 2);
     EXPECT_EQ(j["scenes"], (std::vector<std::string>{"EmptyScene", "MenuScene"}));
     EXPECT_NEAR(j["update_ms"]["mean"].get<double>(), 6.0, 1e-9);
     EXPECT_NEAR(j["update_ms"]["max"].get<double>(), 10.0, 1e-9);

@@ -1,0 +1,32 @@
+#pragma once
+// Runs the real game binary as a child process in a fresh temporary folder, with its standard
+// output and error captured, for the end-to-end tests.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;     // exit status, or -1 when the child did not exit normally
+    std::string out, err;
+};
+
+// A temporary folder removed when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// QM_GAME_BINARY with args, working directory dir.
+RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+}  // namespace e2e

@@ -1,0 +1,179 @@
+// The real game binary run headless: exit statuses, the tier log line, the JSON report, scripts
+// (bad lines, quit, shots, background and foreground) and the save the background makes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "runner_process.h"
+
+namespace {
+
+using e2e::readFile;
+using e2e::runGame;
+using e2e::TempDir;
+namespace fs = std::filesystem;
+
+const std::string kScripts = QM_SOURCE_DIR "/tests/e2e/scripts/";
+
+// The common flags of a logic-only run in dir.
+std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--headless", "--no-render", "--resources", QM_RESOURCES,
+                                     "--writable-dir", dir.file("data"), "--log", dir.file("log.txt")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+nlohmann::json readReport(const std::string& path) {
+    std::string text = readFile(path);
+    EXPECT_FALSE(text.empty()) << path;
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+// The value under key in the save store, or -1 when the key is absent.
+long storedValue(const std::string& db, const char* key) {
+    sqlite3* h = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return value;
+}
+
+TEST(HeadlessRunner, LogicOnlyRunExitsZeroAndLogsTheTier) {
+    TempDir dir("run");
+    auto r = runGame(headless(dir, {"--frames", "120", "--frame-size", "1136x768"}), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string log = readFile(dir.file("log.txt"));
+    EXPECT_NE(log.find("INFO: APP: Using HD\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("ran 120 frames"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(dir.file("data/save.db")));
+    // Every log line also reaches standard error.
+    EXPECT_NE(r.err.find("INFO: APP: Using HD"), std::string::npos);
+}
+
+TEST(HeadlessRunner, FrameHeightPicksTheTier) {
+    struct Case {
+        const char* size;
+        const char* line;
+    };
+    const Case cases[] = {{"2272x1536", "Using HDR"}, {"1138x769", "Using HDR"}, {"1136x768", "Using HD"},
+                          {"570x385", "Using HD"},    {"568x384", "Using SD"}};
+    for (const Case& c : cases) {
+        TempDir dir("tier");
+        auto r = runGame(headless(dir, {"--frames", "1", "--frame-size", c.size}), dir);
+        EXPECT_EQ(r.status, 0) << c.size << r.err;
+        std::string log = readFile(dir.file("log.txt"));
+        EXPECT_NE(log.find(std::string("INFO: APP: ") + c.line + "\n"), std::string::npos) << c.size << "\n" << log;
+    }
+}
+
+TEST(HeadlessRunner, BadFlagsExitTwoWithTheMessageAndUsage) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--headless", "--frmes", "10"},
+        {"--headless", "--frame-size", "1136by768"},
+        {"--headless", "--frames", "many"},
+        {"--headless", "--dt"},
+    };
+    for (const auto& args : lines) {
+        TempDir dir("flags");
+        auto r = runGame(args, dir);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.err.rfind("quillmoor: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(args[1]), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: quillmoor"), std::string::npos) << r.err;
+    }
+}
+
+TEST(HeadlessRunner, BadScriptLineStopsBeforeAnyFrameNamingTheLine) {
+    TempDir dir("badscript");
+    const std::string script = kScripts + "bad_line.txt";
+    auto r = runGame(headless(dir, {"--frames", "30", "--script", script, "--report", dir.file("r.json")}), dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("quillmoor: script " + script + ":4: tap takes 2 argument(s), got 1"), std::string::npos)
+        << r.err;
+    // Nothing launched and nothing was reported.
+    EXPECT_EQ(r.err.find("Using"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("r.json")));
+
+    TempDir missing("noscript");
+    auto m = runGame(headless(missing, {"--script", missing.file("absent.txt")}), missing);
+    EXPECT_EQ(m.status, 2);
+    EXPECT_NE(m.err.find("absent.txt"), std::string::npos) << m.err;
+}
+
+TEST(HeadlessRunner, ReportIsJsonWithFramesScenesTimesAndMemory) {
+    TempDir dir("report");
+    auto r = runGame(headless(dir, {"--frames", "90", "--seed", "7", "--report", dir.file("r.json")}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = readReport(dir.file("r.json"));
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_EQ(j["frames"], 90);
+    EXPECT_EQ(j["game_frames"], 90);
+    ASSERT_TRUE(j["scenes"].is_array());
+    ASSERT_FALSE(j["scenes"].empty());
+    EXPECT_EQ(j["scenes"][0], "EmptyScene");
+    for (const char* key : {"update_ms", "draw_ms"})
+        for (const char* stat : {"mean", "p50", "p99", "max"}) {
+            ASSERT_TRUE(j[key][stat].is_number()) << key << "." << stat;
+            EXPECT_GE(j[key][stat].get<double>(), 0.0);
+        }
+    EXPECT_LE(j["update_ms"]["p50"].get<double>(), j["update_ms"]["max"].get<double>());
+    EXPECT_EQ(j["draw_calls"]["max"], 0);  // nothing draws without a renderer
+    EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
+}
+
+TEST(HeadlessRunner, ScriptQuitEndsTheRunEarlyWithStatusZero) {
+    TempDir dir("quit");
+    e2e::writeFile(dir.file("s.txt"), "0 tap 1136 768\n25 quit\n");
+    auto r = runGame(headless(dir, {"--frames", "600", "--script", dir.file("s.txt"), "--report", dir.file("r.json")}),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readReport(dir.file("r.json"))["frames"], 25);
+}
+
+TEST(HeadlessRunner, BackgroundFreezesTheGameAndSavesTheStore) {
+    TempDir dir("background");
+    auto r = runGame(headless(dir, {"--frames", "60", "--script", kScripts + "background.txt", "--report",
+                                    dir.file("r.json")}),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = readReport(dir.file("r.json"));
+    EXPECT_EQ(j["frames"], 60);
+    EXPECT_EQ(j["game_frames"], 30);  // frames 10 to 39 were spent in the background
+    // Loading reads the store; only the save on going to the background writes the game state.
+    EXPECT_EQ(storedValue(dir.file("data/save.db"), "nut"), 0);
+    EXPECT_EQ(storedValue(dir.file("data/save.db"), "musicon"), 1);
+
+    TempDir plain("nobackground");
+    ASSERT_EQ(runGame(headless(plain, {"--frames", "60"}), plain).status, 0);
+    EXPECT_EQ(storedValue(plain.file("data/save.db"), "nut"), -1);
+}
+
+TEST(HeadlessRunner, ShotWritesThePngWithARendererAndIsSkippedWithout) {
+    TempDir dir("shot");
+    e2e::writeFile(dir.file("s.txt"), "3 shot " + dir.file("frame.png") + "\n");
+    std::vector<std::string> args = {"--headless", "--frames", "5", "--frame-size", "568x384", "--resources",
+                                     QM_RESOURCES, "--writable-dir", dir.file("data"), "--script", dir.file("s.txt")};
+    auto r = runGame(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string png = readFile(dir.file("frame.png"));
+    ASSERT_GE(png.size(), 8u) << r.err;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+
+    TempDir logic("shotless");
+    e2e::writeFile(logic.file("s.txt"), "3 shot " + logic.file("frame.png") + "\n");
+    auto n = runGame(headless(logic, {"--frames", "5", "--script", logic.file("s.txt")}), logic);
+    EXPECT_EQ(n.status, 0) << n.err;
+    EXPECT_FALSE(fs::exists(logic.file("frame.png")));
+    EXPECT_NE(n.err.find("WARNING: RUNNER: frame 3: shot"), std::string::npos) << n.err;
+}
+
+}  // namespace
