@@ -25,15 +25,15 @@ bool parsePair(const std::string& s, float& a, float& b) {
     return std::sscanf(s.c_str(), " { %f , %f %c", &a, &b, &tail) == 3 && tail == '}';
 }
 
-// The sheet's picture: next to the plist first, then through the search paths.
-Texture* findSheetTexture(const std::string& plistFullPath, const std::string& textureName) {
-    if (textureName.empty()) return nullptr;
+// The sheet's picture: next to the plist first, then through the search paths. "" when neither has it.
+std::string findSheetPicture(const std::string& plistFullPath, const std::string& textureName) {
+    FileUtils& files = FileUtils::getInstance();
     auto slash = plistFullPath.rfind('/');
     if (slash != std::string::npos && textureName[0] != '/') {
         std::string beside = plistFullPath.substr(0, slash + 1) + textureName;
-        if (FileUtils::getInstance().isFileExist(beside)) return TextureCache::getInstance().addImage(beside);
+        if (files.isFileExist(beside)) return beside;
     }
-    return TextureCache::getInstance().addImage(textureName);
+    return files.isFileExist(textureName) ? textureName : std::string();
 }
 }  // namespace
 
@@ -57,12 +57,14 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         QE_LOGW("SPRITES", "%s is no sprite sheet (needs 'texture' and 'frames')", plist.c_str());
         return false;
     }
-    Texture* texture = findSheetTexture(full, sheet.root["texture"].asString());
-    if (!texture) {
-        QE_LOGW("SPRITES", "%s: its picture '%s' cannot be loaded", plist.c_str(),
-                sheet.root["texture"].asString().c_str());
+    const std::string& pictureName = sheet.root["texture"].asString();
+    std::string picture = findSheetPicture(full, pictureName);
+    if (picture.empty()) {
+        QE_LOGW("SPRITES", "%s: its picture '%s' is missing", plist.c_str(), pictureName.c_str());
         return false;
     }
+    Texture* texture = TextureCache::getInstance().addImage(picture);
+    if (!texture) return false;  // the texture loader said why
     Size texSize = texture->getContentSizeInPixels();
     unsigned bad = 0;
     for (const auto& kv : frames.asDict()) {
