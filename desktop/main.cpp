@@ -20,7 +20,7 @@ namespace {
 
 const char* const kCompiledResources = QM_SOURCE_DIR "/Resources";
 
-// The window starts at half the design size unless --frame-size says otherwise.
+// The window opens at half the design size unless --frame-size says otherwise.
 int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     qe::SetupResult setup = qe::applyCommonOptions(o, kCompiledResources);
     if (setup.status != qe::kExitOk) {
@@ -30,18 +30,22 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     chooseWindowAudio();
     int w = o.frameSizeGiven ? o.frameWidth : 1136;
     int h = o.frameSizeGiven ? o.frameHeight : 768;
-    bool fullscreen = o.fullscreen;
-    qe::View::setFactory([w, h, fullscreen](const std::string& name) {
-        return qe::createWindowView(name, w, h, fullscreen);
+    qe::View* window = qe::createWindowView("Vorrik", w, h, o.fullscreen);
+    if (!window || !window->getRenderer()) {
+        if (window) window->release();
+        qe::printRunnerError("cannot open a window here (no display or no GL); --headless runs without one", false);
+        return qe::kExitFailure;
+    }
+    // The game finds the window on the director; anyone asking the factory gets the same one.
+    qe::Director::getInstance()->setOpenGLView(window);
+    qe::View::setFactory([window](const std::string&) {
+        window->retain();
+        return window;
     });
+    window->release();
     qe::FrameLoop loop(app);
     if (!loop.launch()) {
         qe::printRunnerError("the game did not launch", false);
-        return qe::kExitFailure;
-    }
-    qe::View* view = qe::Director::getInstance()->getOpenGLView();
-    if (!view || !view->getRenderer()) {
-        qe::printRunnerError("no window backend in this build; use --headless", false);
         qe::Director::destroyInstance();
         return qe::kExitFailure;
     }

@@ -140,7 +140,8 @@ RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args) {
 const char* runnerUsage() {
     return "usage: quillmoor [--fullscreen] | --headless [--frame-size WxH] [--frames N] [--dt SECONDS] "
            "[--seed N] [--writable-dir DIR] [--resources DIR] [--script FILE] [--autoplay] [--no-render] "
-           "[--log FILE] [--report FILE]";
+           "[--log FILE] [--report FILE]\n"
+           "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float)";
 }
 
 }  // namespace qe

@@ -34,7 +34,7 @@ struct RunnerOptionsResult {
 
 // args excludes the program name.
 RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args);
-// One line naming every flag, for the message after a bad command line.
+// The flags and the headless defaults, for --help and the message after a bad command line.
 const char* runnerUsage();
 
 }  // namespace qe
