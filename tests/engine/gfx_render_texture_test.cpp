@@ -1,0 +1,145 @@
+// Render textures: what lands in them, their pixel size per content scale, saving and showing them.
+#include "engine/nodes/RenderTexture.h"
+
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/nodes/Sprite.h"
+#include "gfx_test_support.h"
+
+using namespace gfxtest;
+
+namespace {
+
+class RenderTextureTest : public GfxTest {
+protected:
+    void SetUp() override {
+        GfxTest::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("qm_gfx_rt_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        qe::FileUtils::getInstance().setWritablePath(dir.string() + "/");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        GfxTest::TearDown();
+    }
+    // A half-transparent red square of 100 points centred at (100, 100) of whatever it is drawn into.
+    qe::Sprite* translucentRed() {
+        qe::Sprite* s = qe::Sprite::createWithTexture(texture(1, 1, {kRed}));
+        s->setScale(100 * qe::Director::getInstance()->getContentScaleFactor());  // one texel is 1/scale points
+        s->setPosition(100, 100);
+        s->setOpacity(128);
+        s->retain();
+        held.push_back(s);
+        return s;
+    }
+    std::filesystem::path dir;
+    std::vector<qe::Ref*> held;
+    ~RenderTextureTest() override {
+        for (auto* r : held) r->release();
+    }
+};
+
+struct ScaleCase {
+    float contentScale;
+    int pixels;
+};
+
+class RenderTextureScale : public RenderTextureTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(RenderTextureScale, SavesAnOpaquePngOfPointsTimesScaleHoldingWhatWasVisited) {
+    const ScaleCase c = GetParam();
+    qe::Director::getInstance()->setContentScaleFactor(c.contentScale);
+    qe::RenderTexture* rt = qe::RenderTexture::create(1024, 1024);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(rt->getPixelsWide(), c.pixels);
+    qe::Sprite* red = translucentRed();
+    qe::Sprite* notVisited = qe::Sprite::createWithTexture(texture(1, 1, {kBlue}));
+    notVisited->setScale(2000);
+    root->addChild(notVisited);
+
+    rt->beginWithClear(1, 1, 1, 1);
+    rt->visitNode(red);
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile("shot.png"));
+
+    std::string path = (dir / "shot.png").string();
+    int w = 0, h = 0, comp = 0;
+    ASSERT_EQ(stbi_info(path.c_str(), &w, &h, &comp), 1);
+    EXPECT_EQ(w, c.pixels);
+    EXPECT_EQ(h, c.pixels);
+    EXPECT_EQ(comp, 4) << "saved with an alpha channel";
+    stbi_uc* png = stbi_load(path.c_str(), &w, &h, &comp, 4);
+    ASSERT_NE(png, nullptr);
+    auto at = [&](float xPts, float yPts) {  // points from the bottom-left corner
+        int x = int(xPts * c.contentScale), y = h - 1 - int(yPts * c.contentScale);
+        const stbi_uc* p = png + (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return Px{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(near(at(100, 100), {255, 127, 127, 255})) << "translucent over white stays opaque";
+    EXPECT_TRUE(near(at(60, 60), {255, 127, 127, 255}));
+    EXPECT_TRUE(near(at(40, 40), kWhite));
+    EXPECT_TRUE(near(at(160, 100), kWhite)) << "the square ends at 150 points, in the texture's own points";
+    EXPECT_TRUE(near(at(1000, 1000), kWhite)) << "nodes that were not visited are not in it";
+    stbi_image_free(png);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gfx, RenderTextureScale, ::testing::Values(ScaleCase{1.0f, 1024}, ScaleCase{0.5f, 512}),
+                         [](const auto& info) { return "pixels" + std::to_string(info.param.pixels); });
+
+TEST_F(RenderTextureTest, SavesWithoutAlphaWhenAskedAndIntoAGivenPath) {
+    qe::RenderTexture* rt = qe::RenderTexture::create(64, 64);
+    rt->beginWithClear(0, 0, 1, 1);
+    rt->end();
+    std::string path = (dir / "sub_rgb.png").string();
+    ASSERT_TRUE(rt->saveToFile(path, false));
+    int w = 0, h = 0, comp = 0;
+    ASSERT_EQ(stbi_info(path.c_str(), &w, &h, &comp), 1);
+    EXPECT_EQ(comp, 3);
+    EXPECT_FALSE(rt->saveToFile((dir / "no_such_dir" / "x.png").string())) << "an unwritable path fails";
+}
+
+TEST_F(RenderTextureTest, ItsSpriteShowsThePictureTheRightWayUpOnScreen) {
+    qe::RenderTexture* rt = qe::RenderTexture::create(100, 100);
+    qe::Sprite* topHalf = qe::Sprite::createWithTexture(texture(1, 1, {kGreen}));
+    topHalf->setAnchorPoint(qe::Vec2(0, 0));
+    topHalf->setPosition(0, 50);
+    topHalf->setScale(100, 50);
+    root->addChild(topHalf);  // drawn only through the texture: removed before the screen is drawn
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->visitNode(topHalf);
+    rt->end();
+    root->removeChild(topHalf);
+    rt->setPosition(100, 100);  // the position is the middle of the picture
+    root->addChild(rt);
+    draw();
+    EXPECT_TRUE(near(px(100, 130), kGreen));
+    EXPECT_TRUE(near(px(100, 70), kRed));
+    EXPECT_TRUE(near(px(40, 100), kBlack));
+    EXPECT_TRUE(near(px(160, 100), kBlack));
+}
+
+TEST_F(RenderTextureTest, ScreenDrawingResumesAfterACaptureInTheMiddleOfAFrame) {
+    qe::RenderTexture* rt = qe::RenderTexture::create(32, 32);
+    qe::Renderer* r = view->getRenderer();
+    r->beginFrame();
+    r->setDefaultTarget(0, kW, kH);
+    rt->beginWithClear(0, 1, 0, 1);
+    rt->end();
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(rt->readPixels(rgba));
+    ASSERT_EQ(rgba.size(), 32u * 32u * 4u);
+    EXPECT_TRUE(near({rgba[0], rgba[1], rgba[2], rgba[3]}, kGreen));
+    // Drawn after the capture, the screen gets the sprite with the screen's own projection.
+    qe::Sprite* s = qe::Sprite::createWithTexture(texture(1, 1, {kWhite}));
+    s->setScale(20);
+    s->setPosition(150, 150);
+    root->addChild(s);
+    draw();
+    EXPECT_TRUE(near(px(150, 150), kWhite));
+    EXPECT_TRUE(near(px(10, 10), kBlack));
+}
+
+}  // namespace
