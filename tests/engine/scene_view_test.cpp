@@ -1,0 +1,115 @@
+// The no-border design resolution: scale, visible rectangle, pixel-to-design conversion, and what the
+// director reports with and without a view.
+#include <gtest/gtest.h>
+
+#include "engine/platform/NullView.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+#include "scene_test_support.h"
+
+namespace {
+
+struct VisibleCase {
+    float frameW, frameH;
+    float scale, visibleW, visibleH, originX, originY;
+};
+
+class NoBorderVisibleRect : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(NoBorderVisibleRect, FillsTheFrameAndCropsTheOverflowingAxisEvenly) {
+    const VisibleCase& c = GetParam();
+    qe::View view("t");
+    view.setFrameSize(c.frameW, c.frameH);
+    view.setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
+    EXPECT_NEAR(view.getScale(), c.scale, 1e-4);
+    EXPECT_NEAR(view.getVisibleSize().width, c.visibleW, 0.5);
+    EXPECT_NEAR(view.getVisibleSize().height, c.visibleH, 0.5);
+    EXPECT_NEAR(view.getVisibleOrigin().x, c.originX, 0.5);
+    EXPECT_NEAR(view.getVisibleOrigin().y, c.originY, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, NoBorderVisibleRect,
+                         ::testing::Values(VisibleCase{2272, 1536, 1.0f, 2272, 1536, 0, 0},
+                                           VisibleCase{1920, 1080, 0.84507f, 2272, 1278, 0, 129},
+                                           VisibleCase{1024, 768, 0.5f, 2048, 1536, 112, 0},
+                                           VisibleCase{2960, 1440, 1.30282f, 2272, 1105.3f, 0, 215.4f},
+                                           VisibleCase{1136, 768, 0.5f, 2272, 1536, 0, 0}));
+
+TEST(ViewGeometry, DesignResolutionSetBeforeTheFrameSizeGivesTheSameRectangle) {
+    qe::View view("t");
+    view.setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
+    view.setFrameSize(1920, 1080);
+    EXPECT_NEAR(view.getVisibleSize().height, 1278, 0.5);
+    EXPECT_NEAR(view.getVisibleOrigin().y, 129, 0.5);
+}
+
+TEST(ViewGeometry, NonPositiveSizesAreIgnored) {
+    qe::View view("t");
+    view.setFrameSize(1920, 1080);
+    view.setFrameSize(0, 1080);
+    view.setFrameSize(-5, 100);
+    view.setDesignResolutionSize(0, 0, qe::ResolutionPolicy::NoBorder);
+    EXPECT_EQ(view.getFrameSize(), qe::Size(1920, 1080));
+    EXPECT_EQ(view.getDesignResolutionSize(), qe::Size(2272, 1536));
+}
+
+struct PixelCase {
+    float frameW, frameH, px, py, x, y;
+};
+
+class FrameToDesign : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(FrameToDesign, MapsTopLeftPixelsToDesignPointsInsideTheVisibleCrop) {
+    const PixelCase& c = GetParam();
+    qe::View view("t");
+    view.setFrameSize(c.frameW, c.frameH);
+    view.setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
+    qe::Vec2 p = view.frameToDesign({c.px, c.py});
+    EXPECT_NEAR(p.x, c.x, 0.5);
+    EXPECT_NEAR(p.y, c.y, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, FrameToDesign,
+    ::testing::Values(PixelCase{2272, 1536, 0, 0, 0, 1536},        // top-left corner is the top of the design
+                      PixelCase{2272, 1536, 2272, 1536, 2272, 0},  // bottom-right
+                      PixelCase{1136, 768, 568, 384, 1136, 768},   // centre at half scale
+                      PixelCase{1920, 1080, 0, 1080, 0, 129},      // bottom-left of a cropped frame
+                      PixelCase{1920, 1080, 960, 0, 1136, 1407},   // top middle of a cropped frame
+                      PixelCase{1024, 768, 0, 768, 112, 0}));      // cropped at the sides
+
+TEST(ViewFactory, CreateUsesTheRegisteredFactoryAndNeedsOne) {
+    qe::View::setFactory(nullptr);
+    EXPECT_EQ(qe::View::create("Vorrik"), nullptr);
+    std::string asked;
+    qe::View::setFactory([&](const std::string& name) -> qe::View* {
+        asked = name;
+        return new qe::NullView(name, 1136, 768);
+    });
+    qe::View* v = qe::View::create("Vorrik");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(asked, "Vorrik");
+    EXPECT_EQ(v->getName(), "Vorrik");
+    EXPECT_TRUE(qe::AutoreleasePool::instance().contains(v));
+    qe::AutoreleasePool::instance().drain();
+    qe::View::setFactory(nullptr);
+}
+
+class DirectorGeometry : public scenetest::SceneTest {};
+
+TEST_F(DirectorGeometry, WithoutAViewTheWholeDesignAreaIsVisible) {
+    director->setOpenGLView(nullptr);
+    EXPECT_EQ(director->getWinSize(), qe::Size(2272, 1536));
+    EXPECT_EQ(director->getVisibleSize(), qe::Size(2272, 1536));
+    EXPECT_EQ(director->getVisibleOrigin(), qe::Vec2(0, 0));
+}
+
+TEST_F(DirectorGeometry, WithAViewTheVisibleRectangleComesFromIt) {
+    director->setOpenGLView(qe::NullView::create("t", 1920, 1080));
+    director->getOpenGLView()->setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
+    EXPECT_EQ(director->getWinSize(), qe::Size(2272, 1536));
+    EXPECT_NEAR(director->getVisibleSize().height, 1278, 0.5);
+    EXPECT_NEAR(director->getVisibleOrigin().y, 129, 0.5);
+}
+
+}  // namespace
