@@ -1,0 +1,195 @@
+// The cannon's rhythm, the launch force and its power pattern, the volley pause and angle change.
+#include <cmath>
+#include <set>
+
+#include "Helpers.h"
+#include "gamescene_harness.h"
+
+namespace gametest {
+namespace {
+
+using ShotsTest = GameSceneTest;
+
+const float kBase[10] = {900, 1300, 1100, 1300, 900, 1100, 1100, 1300, 1300, 1100};
+
+TEST_F(ShotsTest, FirstTriggerComparesWithTheConstructionInterval) {
+    startGame(2);
+    // 1.75 + 0.5/60 is above the 1.7 interval of later frames but not above the first frame's 2.0.
+    game->shotTimer = 1.75f;
+    frame();
+    EXPECT_EQ(game->shotCount, 0);
+    EXPECT_NEAR(game->shotInterval, 1.7f, 0.001f);
+    frame();
+    EXPECT_EQ(game->shotCount, 1);
+    EXPECT_FLOAT_EQ(game->shotTimer, 0);
+}
+
+TEST_F(ShotsTest, WithoutTutorialTheFirstShotComesAboutAFifthOfAScaledSecondIn) {
+    startGame(2);
+    int frameOfShot = 0;
+    for (int i = 1; i <= 60 && frameOfShot == 0; ++i) {
+        frame();
+        if (game->shotCount == 1) frameOfShot = i;
+    }
+    // (1.7 - 1.5) / (0.5 / 60) = 24 frames.
+    EXPECT_GE(frameOfShot, 23);
+    EXPECT_LE(frameOfShot, 25);
+}
+
+TEST_F(ShotsTest, FiredCreatureIsWalkedAtOnceAndPushedFromTheNextStepForAQuarterSecond) {
+    startGame(4);
+    game->shotTimer = game->shotInterval + 0.01f;  // fires in the next frame
+    frame();
+    ASSERT_EQ(game->players.size(), 1u);
+    PlayerNode* p = game->players[0];
+    EXPECT_EQ(p->getRootNode()->getPosition(), qe::Vec2(75, 337.5f));
+    EXPECT_FLOAT_EQ(p->getRootNode()->getScale(), 0.78749996f);
+    EXPECT_FALSE(p->getRootNode()->isVisible());
+    EXPECT_GT(p->age, 0);
+    EXPECT_FLOAT_EQ(p->getBody()->GetLinearVelocity().y, 0) << "the force set this frame has not acted yet";
+    EXPECT_NE(p->streak, nullptr);
+    EXPECT_NE(p->pointer, nullptr);
+    EXPECT_EQ(p->getSkeleton()->getCurrentAnimation(0), "fly");
+    EXPECT_EQ(game->cannonSkeleton->getCurrentAnimation(0), "shoot");
+    EXPECT_EQ(effectsPlayed("cannon/"), 1);
+
+    float h = game->timeScale * kDt * 0.9f;
+    frame();
+    float expectedVy = (p->shootForce.y / 40 - 9) * h;
+    EXPECT_NEAR(p->getBody()->GetLinearVelocity().y, expectedVy, 1e-4);
+
+    int pushedFrames = 1;
+    while (!p->getRootNode()->isVisible() && pushedFrames < 100) {
+        frame();
+        ++pushedFrames;
+    }
+    EXPECT_GE(p->age, 0.25f);
+    EXPECT_LT(p->age - game->timeScale * kDt * 0.9f, 0.25f) << "visible in the first frame past the window";
+}
+
+TEST_F(ShotsTest, FirstFourShotsAreZumbitsAndFoxesComeAboutOneInTen) {
+    int laterShots = 0, foxes = 0;
+    for (long seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        startGame(seed);
+        for (int shot = 1; shot <= 30; ++shot) {
+            game->createNewActivePlayer();
+            int kind = game->players.back()->kind;
+            if (shot < 5) {
+                EXPECT_EQ(kind, 1);
+            } else {
+                ++laterShots;
+                if (kind == 2) ++foxes;
+            }
+        }
+    }
+    EXPECT_GT(foxes, laterShots / 30);
+    EXPECT_LT(foxes, laterShots / 5);
+}
+
+TEST_F(ShotsTest, ForceFollowsThePatternClampedAndTheAngleBoosts) {
+    for (float angle : {75.0f, 80.0f, 85.0f}) {
+        SCOPED_TRACE(angle);
+        startGame(9);
+        game->shotAngle = angle;
+        int index = game->shotIndex;
+        // The same draws, replayed: power (discarded), then jitter.
+        srand48(1234);
+        std::vector<float> jitters;
+        for (int i = 0; i < 40; ++i) {
+            tq::RandFloat(900, 1300);
+            jitters.push_back(tq::RandFloat(-20, 20));
+        }
+        srand48(1234);
+        for (int i = 0; i < 40; ++i) {
+            b2Vec2 f = game->generateShootForce(false);
+            index = (index + 1) % 10;
+            ASSERT_EQ(game->shotIndex, index);
+            float power = std::min(1300.0f, std::max(900.0f, kBase[index] + jitters[i]));
+            float rad = tq::DegToRad(angle);
+            float boost = 1;
+            if (angle == 80) boost = index == 4 ? 1.17f * 1.1f : 1.17f;
+            if (angle == 85) boost = 1.25f;
+            EXPECT_NEAR(f.x, std::cos(rad) * power, 0.01f);
+            EXPECT_NEAR(f.y, std::sin(rad) * power * boost, 0.02f);
+            if (index == 0 || index == 4) EXPECT_LE(power, 920.0f);
+            if (index == 1 || index == 3 || index == 7 || index == 8) EXPECT_GE(power, 1280.0f);
+        }
+    }
+}
+
+TEST_F(ShotsTest, ThrowBackForceIsFixedButStillAdvancesThePattern) {
+    startGame(3);
+    game->shotIndex = 9;
+    EXPECT_EQ(game->generateShootForce(true), b2Vec2(-300, 500));
+    EXPECT_EQ(game->shotIndex, 0);
+    EXPECT_TRUE(game->volleyDone);
+}
+
+TEST_F(ShotsTest, WrappingShotKeepsOldAngleThenPausesAndDrawsANewOne) {
+    startGame(6);
+    game->elapsedTime = 100;
+    frame();  // the ramp settles its values for t > 60
+    game->shotIndex = 9;
+    game->shotTimer = game->shotInterval + 0.01f;
+    frame();
+    ASSERT_EQ(game->shotCount, 1);
+    b2Vec2 f = game->players.back()->shootForce;
+    EXPECT_NEAR(std::atan2(f.y, f.x) * 180 / M_PI, 75, 0.01) << "index 0 is still fired at the old angle";
+    EXPECT_FALSE(game->volleyDone);
+    EXPECT_FLOAT_EQ(game->shotTimer, -(game->shotInterval * 1.2f));
+    // The pause: 2.2 intervals of scaled time before the next shot.
+    int waited = 0;
+    while (game->shotCount == 1 && waited < 1000) {
+        frame();
+        ++waited;
+    }
+    float scaled = waited * game->timeScale * kDt;
+    EXPECT_NEAR(scaled, 2.2f * game->shotInterval, 0.02f);
+}
+
+TEST_F(ShotsTest, ThrownBackCreatureCanEndAVolleyToo) {
+    startGame(6);
+    holdCannon();
+    game->shotIndex = 9;
+    addCreature(b2Vec2((kW + 301) / 500, 1), 2);
+    frame();
+    EXPECT_EQ(game->shotIndex, 0);
+    EXPECT_FALSE(game->volleyDone);
+    EXPECT_FLOAT_EQ(game->shotTimer, -(game->shotInterval * 1.2f));
+}
+
+TEST_F(ShotsTest, AngleCapFollowsElapsedTimeStrictly) {
+    struct Case {
+        float elapsed;
+        std::set<float> allowed;
+    };
+    const Case cases[] = {
+        {10, {75}}, {30, {75}}, {30.5f, {75, 80}}, {60, {75, 80}}, {61, {75, 80, 85}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        startGame(8);
+        std::set<float> seen;
+        for (int i = 0; i < 60; ++i) {
+            game->elapsedTime = c.elapsed;
+            game->volleyDone = true;
+            game->updateDifficultParams(0);
+            seen.insert(game->shotAngle);
+        }
+        EXPECT_EQ(seen, c.allowed);
+    }
+}
+
+TEST_F(ShotsTest, AfterTheRunEndsTheTriggerResetsButNothingIsFired) {
+    startGame(2);
+    game->gameOver = true;
+    game->shotTimer = game->shotInterval + 0.01f;
+    game->updatePlayers(kDt);
+    EXPECT_FLOAT_EQ(game->shotTimer, 0);
+    EXPECT_EQ(game->shotCount, 0);
+    EXPECT_TRUE(game->players.empty());
+}
+
+}  // namespace
+}  // namespace gametest
