@@ -187,20 +187,21 @@ def fox_head(ctx, w, h):
 
 
 def fox_tail(ctx, w, h):
+    """A fat bushy plume: attached at the lower right, its white tip up and to the left."""
     lw = min(w, h) * 0.06
-    pts = [(w * 0.05, h * 0.95), (w * 0.2, h * 0.5), (w * 0.5, h * 0.12), (w * 0.85, h * 0.02),
-           (w * 0.97, h * 0.2), (w * 0.75, h * 0.45), (w * 0.45, h * 0.75), (w * 0.3, h * 0.98)]
-    smooth_poly(ctx, pts, tension=0.6)
-    fill_stroke(ctx, radial(w * 0.4, h * 0.6, w, lighter(FOX, 0.2), FOX_DARK, 1, 1), lw)
-    # white tip
+    pts = [(w * 0.78, h * 0.98), (w * 0.98, h * 0.7), (w * 0.92, h * 0.35), (w * 0.7, h * 0.08),
+           (w * 0.35, h * 0.02), (w * 0.08, h * 0.15), (w * 0.1, h * 0.38), (w * 0.38, h * 0.45),
+           (w * 0.55, h * 0.7)]
+    smooth_poly(ctx, pts, tension=0.7)
+    fill_stroke(ctx, radial(w * 0.6, h * 0.5, w, lighter(FOX, 0.25), FOX_DARK, 1, 1), 0)
     ctx.save()
-    smooth_poly(ctx, pts, tension=0.6)
+    smooth_poly(ctx, pts, tension=0.7)
     ctx.clip()
-    ellipse(ctx, w * 0.92, h * 0.08, w * 0.24, h * 0.2)
+    ellipse(ctx, w * 0.18, h * 0.2, w * 0.3, h * 0.24)
     set_rgb(ctx, CREAM)
     ctx.fill()
     ctx.restore()
-    smooth_poly(ctx, pts, tension=0.6)
+    smooth_poly(ctx, pts, tension=0.7)
     ctx.set_line_width(lw)
     set_rgb(ctx, INK)
     ctx.stroke()
