@@ -1,7 +1,14 @@
 #pragma once
 // Delivers touches to one-touch-at-a-time listeners in scene-graph priority: the node drawn last is
-// asked first. Listeners of paused nodes, of nodes not in the running scene, and all listeners during
-// a transition receive nothing.
+// asked first (several listeners on one node: in the order they were added). Listeners of paused
+// nodes, of nodes not in the running scene, disabled listeners, and all listeners during a transition
+// receive nothing.
+//
+// A began handler that returns true claims the touch: its moved/ended/cancelled events go to the
+// claimers only. A swallowing claim ends the offer; after a non-swallowing one the touch is still
+// offered to the listeners below, and each that claims it also gets its later events. Each finger
+// (id) is claimed on its own. A cancel reaches every claimer that is still registered. Listeners and
+// their nodes may be removed from inside a handler.
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -23,7 +30,8 @@ public:
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
 
-    // Platform input, already in design points. Ids tell fingers apart.
+    // Platform input, already in design points. Ids tell fingers apart. A began for an id still down
+    // cancels the old touch first; events for an id nobody claimed are ignored.
     void touchBegan(int id, Vec2 location);
     void touchMoved(int id, Vec2 location);
     void touchEnded(int id, Vec2 location);

@@ -1,6 +1,13 @@
 #pragma once
 // Per-frame updates (in the order they were scheduled) and timed callbacks keyed by (target, key).
-// Paused targets get neither. Safe against scheduling and unscheduling from inside a callback.
+// Paused targets get neither, and their timers do not advance. Safe against scheduling, unscheduling
+// and removing (even freeing) nodes from inside a callback: entries are only marked while the lists
+// are walked, and what is added during a walk first runs in the next frame.
+//
+// A timer fires at most once a frame: first when its summed frame time reaches the delay (or, with no
+// delay, the interval), then every interval; time past the due moment carries into the next period.
+// Interval 0 means every frame. It fires 1 + repeat times (Node::kRepeatForever: no end). The
+// callback gets the time counted towards that call.
 #include <functional>
 #include <string>
 

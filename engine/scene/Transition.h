@@ -1,7 +1,10 @@
 #pragma once
-// Transition scenes. The director runs one like a scene: the incoming scene enters at the start
-// (onEnter, then it runs), the outgoing one gets onExitTransitionDidStart and keeps running until the
-// end, when it exits and is released and the incoming one gets onEnterTransitionDidFinish.
+// Transition scenes. The director runs one like a scene: at the start the outgoing scene gets
+// onExitTransitionDidStart and the incoming one onEnter (both then run: actions and updates). From the
+// next frame on, step 4 adds the frame dt to the elapsed time; once it reaches the duration the
+// outgoing scene exits (and, for a replace, is cleaned up and released) and the incoming one gets
+// onEnterTransitionDidFinish and becomes the running scene. Touches in progress are cancelled at the
+// start and none are delivered until the end. Drawing lives in TransitionDraw.cpp.
 #include <algorithm>
 
 #include "engine/base/Geometry.h"
@@ -19,10 +22,11 @@ public:
     float getProgress() const { return duration_ > 0 ? std::min(1.0f, elapsed_ / duration_) : 1.0f; }
     ~TransitionScene() override;
 
-    // For the director.
+    // For the director. begin retains outgoing (may be nullptr) and starts both scenes' lifecycle.
     void begin(Scene* outgoing);
     // Advances by dt; returns true once it is over.
     bool advance(float dt);
+    // Drops the references to both scenes (the director has run their lifecycle calls).
     void finish();
     void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity) override;
 
