@@ -1,0 +1,152 @@
+// Sprite sheets and frame animation: loading, trimmed frames, bad data, frames over time.
+#include <string>
+#include <vector>
+
+#include "engine/action/Animate.h"
+#include "engine/action/Repeat.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
+#include "engine/nodes/SpriteFrameCache.h"
+#include "engine/scene/Scene.h"
+#include "gfx_test_support.h"
+
+using namespace gfxtest;
+using qe::Rect;
+using qe::Size;
+using qe::Vec2;
+
+namespace {
+
+class SheetTest : public GfxTest {
+protected:
+    qe::SpriteFrameCache& cache = qe::SpriteFrameCache::getInstance();
+};
+
+TEST_F(SheetTest, LoadsFramesWithRectsOffsetsAndSizesAndSkipsOutOfPictureOnes) {
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("gfx_sheet.plist"));
+    qe::SpriteFrame* green = cache.getSpriteFrameByName("gfx_green.png");
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->getRect(), Rect(4, 0, 4, 4));
+    EXPECT_EQ(green->getOriginalSize(), Size(4, 4));
+    qe::SpriteFrame* trim = cache.getSpriteFrameByName("gfx_trim.png");
+    ASSERT_NE(trim, nullptr);
+    EXPECT_EQ(trim->getOffset(), Vec2(1, -1));
+    EXPECT_EQ(trim->getOriginalSize(), Size(4, 4));
+    EXPECT_EQ(trim->getTexture(), green->getTexture()) << "one texture per sheet";
+    EXPECT_EQ(warningsContaining("gfx_sheet.plist"), 1u) << "the out-of-picture frame is reported once";
+    EXPECT_EQ(cache.getSpriteFrameByName("gfx_outside.png"), nullptr);
+
+    warnings.clear();
+    EXPECT_TRUE(cache.addSpriteFramesWithFile("gfx_sheet.plist"));
+    EXPECT_EQ(cache.getSpriteFrameByName("gfx_green.png"), green) << "loading twice keeps the frames";
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SheetTest, ATrimmedFrameDrawsAtItsOffsetInsideTheUntrimmedSize) {
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("gfx_sheet.plist"));
+    qe::Sprite* s = qe::Sprite::createWithSpriteFrameName("gfx_trim.png");
+    EXPECT_EQ(s->getContentSize(), Size(4, 4));
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(20, 20);
+    s->setScale(20);  // 80x80 pixels; the 2x2 trimmed part sits in the bottom-right quarter
+    root->addChild(s);
+    draw();
+    EXPECT_TRUE(near(px(80, 40), kGreen));
+    EXPECT_TRUE(near(px(40, 40), kBlack));
+    EXPECT_TRUE(near(px(80, 80), kBlack));
+}
+
+// Each case does one bad thing; all of them log exactly one warning and draw nothing.
+struct BadAssetCase {
+    const char* name;
+    void (*make)(qe::Node* root);
+};
+
+const BadAssetCase kBadAssets[] = {
+    {"missingPicture", [](qe::Node* r) { r->addChild(qe::Sprite::create("gfx_nothere.png")); }},
+    {"corruptPicture", [](qe::Node* r) { r->addChild(qe::Sprite::create("gfx_corrupt.png")); }},
+    {"unknownFrameAskedTwice",
+     [](qe::Node* r) {
+         r->addChild(qe::Sprite::createWithSpriteFrameName("gfx_unknown.png"));
+         r->addChild(qe::Sprite::createWithSpriteFrameName("gfx_unknown.png"));
+     }},
+    {"malformedSheet",
+     [](qe::Node* r) {
+         EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_malformed.plist"));
+     }},
+    {"sheetWithoutItsPicture",
+     [](qe::Node* r) {
+         EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_nopicture.plist"));
+     }},
+    {"missingSheet",
+     [](qe::Node* r) { EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_none.plist")); }},
+};
+
+class BadAssets : public SheetTest, public ::testing::WithParamInterface<BadAssetCase> {};
+
+TEST_P(BadAssets, LogOneLineAndDrawNothing) {
+    GetParam().make(root);
+    draw();
+    EXPECT_EQ(warnings.size(), 1u) << (warnings.empty() ? std::string("no warning") : warnings.back());
+    EXPECT_EQ(view->lastDrawCalls(), 0u);
+    for (int y = 0; y < kH; y += 25)
+        for (int x = 0; x < kW; x += 25) ASSERT_TRUE(near(px(x, y), kBlack)) << "at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gfx, BadAssets, ::testing::ValuesIn(kBadAssets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class AnimateTest : public SheetTest {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(cache.addSpriteFramesWithFile("gfx_sheet.plist"));
+        red = cache.getSpriteFrameByName("gfx_red.png");
+        green = cache.getSpriteFrameByName("gfx_green.png");
+        trim = cache.getSpriteFrameByName("gfx_trim.png");
+        scene = qe::Scene::create();
+        sprite = qe::Sprite::createWithSpriteFrame(red);
+        scene->addChild(sprite);
+        qe::Director::getInstance()->runWithScene(scene);
+        qe::Director::getInstance()->mainLoop(kDt);
+    }
+    static constexpr float kDt = 1.0f / 60;
+    qe::SpriteFrame *red = nullptr, *green = nullptr, *trim = nullptr;
+    qe::Scene* scene = nullptr;
+    qe::Sprite* sprite = nullptr;
+};
+
+TEST_F(AnimateTest, ShowsEachFrameForItsDelayAndLoopsInsideRepeatForever) {
+    // Three frames of 0.1 s (6 frames of 1/60 s each); the action first advances the frame after it runs.
+    auto* anim = qe::Animation::createWithSpriteFrames({green, trim, red}, 0.1f);
+    EXPECT_FLOAT_EQ(anim->getDuration(), 0.3f);
+    sprite->runAction(qe::RepeatForever::create(qe::Animate::create(anim)));
+    struct Expect {
+        int frames;
+        qe::SpriteFrame* shown;
+    };
+    const Expect timeline[] = {{1, green}, {5, green}, {7, trim}, {12, trim}, {13, red}, {17, red},
+                               {19, green}, {25, trim}, {37, green}};
+    int ran = 0;
+    for (const Expect& e : timeline) {
+        for (; ran < e.frames; ++ran) qe::Director::getInstance()->mainLoop(kDt);
+        EXPECT_EQ(sprite->getSpriteFrame(), e.shown) << "after " << e.frames << " frames";
+    }
+    EXPECT_EQ(sprite->getContentSize(), Size(4, 4));
+}
+
+TEST_F(AnimateTest, NamedFramesSkipUnknownOnesAndCanRestoreTheOriginal) {
+    auto* anim = qe::Animation::createWithSpriteFrameNames({"gfx_green.png", "gfx_missing.png", "gfx_trim.png"}, 0.1f);
+    EXPECT_EQ(anim->getFrames().size(), 2u);
+    EXPECT_EQ(warningsContaining("gfx_missing.png"), 1u);
+    anim->setRestoreOriginalFrame(true);
+    sprite->runAction(qe::Animate::create(anim));
+    for (int i = 0; i < 7; ++i) qe::Director::getInstance()->mainLoop(kDt);
+    EXPECT_EQ(sprite->getSpriteFrame(), trim);
+    for (int i = 0; i < 10; ++i) qe::Director::getInstance()->mainLoop(kDt);
+    EXPECT_EQ(sprite->getSpriteFrame(), red) << "the original frame is back once it ends";
+}
+
+}  // namespace
