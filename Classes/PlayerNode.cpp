@@ -50,9 +50,14 @@ void PlayerNode::create(b2World* world, qe::Node* layer, b2Vec2 position, bool c
 
     b2MassData massData;
     body->GetMassData(&massData);
+    float centreInertia = massData.I - massData.mass * b2Dot(massData.center, massData.center);
     massData.mass = 40.0f;
     if (heavy) massData.mass = 4000.0f;
     if (small) massData.mass = 50.0f;
+    // Box2D takes the inertia about the body origin. Keeping the inertia about the centre unchanged
+    // (the same thing for a shape centred on its origin) stops an off-centre shape, once made heavier,
+    // from getting a negative inertia, which Box2D refuses.
+    massData.I = centreInertia + massData.mass * b2Dot(massData.center, massData.center);
     body->SetMassData(&massData);
 
     // The draws happen whatever the flags, so every variant consumes the same three numbers.

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "SkeletonAnimation.h"
+#include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "gamescene_harness.h"
 

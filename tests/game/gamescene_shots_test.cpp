@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Helpers.h"
+#include "SkeletonAnimation.h"
 #include "gamescene_harness.h"
 
 namespace gametest {
@@ -42,7 +43,7 @@ TEST_F(ShotsTest, FiredCreatureIsWalkedAtOnceAndPushedFromTheNextStepForAQuarter
     frame();
     ASSERT_EQ(game->players.size(), 1u);
     PlayerNode* p = game->players[0];
-    EXPECT_EQ(p->getRootNode()->getPosition(), qe::Vec2(75, 337.5f));
+    EXPECT_EQ(p->getRootNode()->getPosition(), qe::Vec2(0.15f * 500, 0.67499995f * 500));
     EXPECT_FLOAT_EQ(p->getRootNode()->getScale(), 0.78749996f);
     EXPECT_FALSE(p->getRootNode()->isVisible());
     EXPECT_GT(p->age, 0);
@@ -139,13 +140,15 @@ TEST_F(ShotsTest, WrappingShotKeepsOldAngleThenPausesAndDrawsANewOne) {
     EXPECT_FALSE(game->volleyDone);
     EXPECT_FLOAT_EQ(game->shotTimer, -(game->shotInterval * 1.2f));
     // The pause: 2.2 intervals of scaled time before the next shot.
-    int waited = 0;
-    while (game->shotCount == 1 && waited < 1000) {
+    float scaled = 0, step = 0;
+    for (int i = 0; i < 1000 && game->shotCount == 1; ++i) {
+        step = game->timeScale * kDt;
         frame();
-        ++waited;
+        scaled += step;
     }
-    float scaled = waited * game->timeScale * kDt;
-    EXPECT_NEAR(scaled, 2.2f * game->shotInterval, 0.02f);
+    ASSERT_EQ(game->shotCount, 2);
+    EXPECT_GT(scaled, 2.2f * game->shotInterval);
+    EXPECT_LE(scaled - 2.2f * game->shotInterval, step + 1e-4f);
 }
 
 TEST_F(ShotsTest, ThrownBackCreatureCanEndAVolleyToo) {

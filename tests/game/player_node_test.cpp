@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -95,13 +96,23 @@ TEST_F(PlayerNodeTest, VariantsHaveTheirShapeMaterialFilterMassAndStartVelocity)
         int fixtures = 0;
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext(), ++fixtures) {
             EXPECT_EQ(f->GetType(), v.shape);
-            if (v.shape == b2Shape::e_circle) EXPECT_FLOAT_EQ(f->GetShape()->m_radius, v.radius);
+            if (v.shape == b2Shape::e_circle) {
+                EXPECT_FLOAT_EQ(f->GetShape()->m_radius, v.radius);
+            }
             EXPECT_FLOAT_EQ(f->GetFriction(), v.friction);
             EXPECT_FLOAT_EQ(f->GetRestitution(), v.restitution);
             EXPECT_EQ(f->GetFilterData().categoryBits, v.category);
             EXPECT_EQ(f->GetFilterData().maskBits, v.mask);
         }
         EXPECT_EQ(fixtures, v.hiscore ? 2 : 1);
+        if (!v.fixedRotation) {
+            // The centre is where the density puts it, and the body still turns under a torque.
+            b2Vec2 centre = body->GetLocalCenter();
+            if (v.hiscore) EXPECT_GT(centre.y, 0.01f);
+            body->ApplyTorque(1, true);
+            world.Step(1.0f / 60, 10, 10);
+            EXPECT_GT(body->GetAngularVelocity(), 0);
+        }
         delete p;
     }
 }
@@ -109,10 +120,12 @@ TEST_F(PlayerNodeTest, VariantsHaveTheirShapeMaterialFilterMassAndStartVelocity)
 TEST_F(PlayerNodeTest, FlyingBoxIsTheSizeOfItsHalfExtent) {
     PlayerNode p;
     p.create(&world, layer, b2Vec2(0, 0));
-    b2AABB box;
-    p.getBody()->GetFixtureList()->GetShape()->ComputeAABB(&box, p.getBody()->GetTransform(), 0);
-    EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, 0.195f, 0.001f);
-    EXPECT_NEAR(box.upperBound.y - box.lowerBound.y, 0.195f, 0.001f);
+    auto* box = static_cast<b2PolygonShape*>(p.getBody()->GetFixtureList()->GetShape());
+    ASSERT_EQ(box->m_count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(std::fabs(box->m_vertices[i].x), 0.0975f);
+        EXPECT_FLOAT_EQ(std::fabs(box->m_vertices[i].y), 0.0975f);
+    }
 }
 
 // A static ground of the default filter, as the ledges are.
