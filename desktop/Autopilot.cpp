@@ -1,11 +1,9 @@
 #include "desktop/Autopilot.h"
 
-#include "engine/base/Log.h"
+#include "Autoplay.h"
 
-// >>> AUTOPLAY: wire the game's player (Classes/Autoplay.h) here once it exists:
-//     return [player](unsigned frame) { player->step(frame); };
+// >>> AUTOPLAY: the game's built-in player (Classes/Autoplay.h).
 std::function<void(unsigned frame)> makeAutopilot() {
-    QE_LOGW("RUNNER", "--autoplay: no autoplay player in this build; running without it");
-    return nullptr;
+    return [](unsigned frame) { Autoplay::instance().frame(frame); };
 }
 // <<< AUTOPLAY
