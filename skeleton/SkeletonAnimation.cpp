@@ -1,6 +1,5 @@
 #include "skeleton/SkeletonAnimation.h"
 
-#include "engine/base/Log.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 #include "skeleton/SkeletonCache.h"

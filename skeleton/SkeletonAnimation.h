@@ -10,7 +10,7 @@
 
 namespace qe {
 
-class SkeletonData;
+struct SkeletonData;
 class SkeletonState;
 class TextureAtlas;
 
@@ -21,19 +21,27 @@ public:
     static SkeletonAnimation* createWithFile(const std::string& skeletonJson, const std::string& atlasFile,
                                              float scale = 1.0f);
 
-    // Sets the animation of a track (track 0 is the one the game uses; higher tracks are applied after).
+    // Starts the named animation from its beginning on a track (0 is the one the game uses; higher
+    // tracks, up to SkeletonState::kMaxTracks - 1, are applied after it and override what they touch).
+    // An unknown name logs and returns false, leaving the track as it was.
     bool setAnimation(int track, const std::string& name, bool loop);
     void clearTrack(int track);
     // The current animation's name on the track, or "".
     std::string getCurrentAnimation(int track = 0) const;
+    // Attachments are looked up in the named skin first, then in the default one; "default" alone
+    // is the default skin. An unknown name logs and returns false, keeping the current skin.
     bool setSkin(const std::string& skinName);
+    // Multiplies the dt of every update (1 by default).
     void setTimeScale(float s);
     float getTimeScale() const;
     // Back to the setup pose (bones and slots).
     void setToSetupPose();
 
     void update(float dt) override;
+    // One quad per visible region attachment, in slot order, coloured by the slot colour times the
+    // node's colour and displayed opacity.
     void draw(Renderer& renderer, const Affine& transform) override;
+    // Enters like any node, then schedules update() every frame.
     void onEnter() override;
 
     // True when a non-looping animation on the track has reached its end (or the track is empty).
