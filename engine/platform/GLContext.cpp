@@ -12,8 +12,9 @@ namespace {
 bool initVideo(bool offscreen) {
     // A driver named in the environment wins; otherwise offscreen views need no display. The
     // subsystem is counted, so every context inits it once and quits it once.
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && offscreen && !SDL_getenv("SDL_VIDEODRIVER"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // An empty hint lets SDL pick its usual driver again for a window after offscreen views.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_getenv("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, offscreen ? "offscreen" : "");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         QE_LOGE("GL", "cannot start SDL video: %s", SDL_GetError());
         return false;

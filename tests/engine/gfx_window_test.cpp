@@ -1,0 +1,167 @@
+// The SDL window view under a private Xvfb server: it opens, draws, maps input to fingers and the
+// application's lifecycle, and closes cleanly. Skipped when Xvfb is not installed.
+#include <SDL2/SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "engine/nodes/Sprite.h"
+#include "engine/platform/SdlWindowView.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
+#include "gfx_test_support.h"
+
+extern char** environ;
+
+using namespace gfxtest;
+
+namespace {
+
+class LifecycleApp : public qe::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { ++background; }
+    void applicationWillEnterForeground() override { ++foreground; }
+    int background = 0, foreground = 0;
+};
+
+struct TouchSeen {
+    int id;
+    qe::Event::TouchPhase phase;
+    qe::Vec2 at;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        for (int n = 90 + getpid() % 50; n < 200 && display.empty(); ++n)
+            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+                !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                display = ":" + std::to_string(n);
+        ASSERT_FALSE(display.empty());
+        std::vector<const char*> argv = {"/usr/bin/Xvfb", display.c_str(), "-screen", "0", "1280x800x24",
+                                         "-nolisten", "tcp", nullptr};
+        ASSERT_EQ(posix_spawn(&xvfb, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
+        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+        setenv("DISPLAY", display.c_str(), 1);
+        view = qe::SdlWindowView::create("Quillmoor test", 1136, 768, false);
+        ASSERT_NE(view, nullptr) << "no GL ES window under Xvfb";
+        view->setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
+    }
+    void TearDown() override {
+        qe::AutoreleasePool::instance().drain();
+        if (view) view->release();
+        qe::Director::destroyInstance();
+        qe::TextureCache::getInstance().removeAllTextures();
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+        unsetenv("DISPLAY");
+    }
+    SDL_Event key(SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        return e;
+    }
+    SDL_Event window(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    }
+    std::string display;
+    pid_t xvfb = 0;
+    qe::SdlWindowView* view = nullptr;
+};
+
+TEST_F(WindowTest, OpensDrawsAndClosesWhenAskedToQuit) {
+    EXPECT_EQ(view->getFrameSize(), qe::Size(1136, 768)) << "the frame is the drawable size";
+    qe::Node* root = qe::Node::create();
+    qe::Sprite* s = qe::Sprite::createWithTexture(
+        qe::Texture::createWithRGBA(image(1, 1, {kGreen}).data(), 1, 1));
+    s->setPosition(1136, 768);
+    s->setScale(400);
+    root->addChild(s);
+    view->drawScene(root);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(view->readFrame(rgba, w, h));
+    ASSERT_EQ(w, 1136);
+    const uint8_t* centre = &rgba[(size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4];
+    EXPECT_TRUE(near({centre[0], centre[1], centre[2], centre[3]}, kGreen));
+    EXPECT_TRUE(near({rgba[0], rgba[1], rgba[2], rgba[3]}, kBlack));
+    view->present();
+    EXPECT_TRUE(view->pollEvents());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(view->pollEvents());
+}
+
+TEST_F(WindowTest, MapsMouseKeysEscapeAndFocusToFingersHooksAndLifecycle) {
+    LifecycleApp app;
+    qe::Director* director = qe::Director::getInstance();
+    director->setOpenGLView(view);
+    qe::Scene* scene = qe::Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop(1.0f / 60);
+    std::vector<TouchSeen> seen;
+    auto* listener = qe::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](qe::Touch* t, qe::Event* e) {
+        seen.push_back({t->getId(), e->getPhase(), t->getLocation()});
+        return true;
+    };
+    listener->onTouchEnded = [&](qe::Touch* t, qe::Event* e) { seen.push_back({t->getId(), e->getPhase(), t->getLocation()}); };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
+    int backPresses = 0;
+    view->setBackKeyHook([&] { ++backPresses; });
+
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 568;  // the middle of the 1136x768 window
+    down.button.y = 384;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    for (const SDL_Event& e : {down, up, key(SDLK_LEFT, true), key(SDLK_LEFT, false), key(SDLK_RIGHT, true),
+                               key(SDLK_ESCAPE, true), window(SDL_WINDOWEVENT_FOCUS_LOST),
+                               window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED)})
+        EXPECT_TRUE(view->handleEvent(e));
+
+    using P = qe::Event::TouchPhase;
+    qe::Vec2 o = view->getVisibleOrigin();
+    qe::Size v = view->getVisibleSize();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].id, 0);
+    EXPECT_EQ(seen[0].phase, P::Began);
+    EXPECT_NEAR(seen[0].at.x, 1136, 2);
+    EXPECT_NEAR(seen[0].at.y, 768, 2);
+    EXPECT_EQ(seen[1].phase, P::Ended);
+    EXPECT_EQ(seen[2].id, 100);
+    EXPECT_NEAR(seen[2].at.x, o.x + v.width * 0.25f, 0.5f);
+    EXPECT_EQ(seen[3].id, 100);
+    EXPECT_EQ(seen[3].phase, P::Ended);
+    EXPECT_EQ(seen[4].id, 101);
+    EXPECT_NEAR(seen[4].at.x, o.x + v.width * 0.75f, 0.5f);
+    EXPECT_EQ(backPresses, 1);
+    EXPECT_EQ(app.background, 1) << "focus lost and minimised are one trip to the background";
+    EXPECT_EQ(app.foreground, 1);
+    SDL_Event close = window(SDL_WINDOWEVENT_CLOSE);
+    EXPECT_FALSE(view->handleEvent(close));
+}
+
+}  // namespace
