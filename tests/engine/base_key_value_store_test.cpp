@@ -146,11 +146,15 @@ TEST(KeyValueStore, KilledWriterLeavesACompleteStateHoldingEveryCommittedBatch) 
         while (read(fds[0], &v, sizeof v) == sizeof v) committed = v;
         close(fds[0]);
 
+        if (!std::filesystem::exists(path)) {  // killed before the file was made: nothing saved yet
+            ASSERT_EQ(committed, 0) << "round " << round;
+            continue;
+        }
         ASSERT_EQ(integrityOf(path), "ok") << "round " << round;
         qe::KeyValueStore store(path);
         int first = store.getIntegerForKey("k0", 0);
         for (int k = 1; k < kKeys; ++k) {
-            ASSERT_EQ(store.getIntegerForKey("k" + std::to_string(k), -1), first)
+            ASSERT_EQ(store.getIntegerForKey("k" + std::to_string(k), 0), first)
                 << "round " << round << " key " << k;
         }
         // Every batch reported as committed is there; at most the one in flight is extra.
