@@ -1,13 +1,18 @@
 #pragma once
 // One or more lines of text in a TrueType font, rendered into a texture of its own. The content size
 // is the size of the rendered text in points; the anchor is (0.5, 0.5). Glow and shadow are drawn
-// behind the text inside the same texture.
+// behind the text inside the same texture, which reaches past the content size to hold them.
+// Glyphs are rasterised at font size x content scale pixels, so text is crisp at every asset tier.
 #include <string>
+#include <vector>
 
+#include "engine/nodes/GlyphImage.h"
 #include "engine/scene/Node.h"
 
 namespace qe {
 
+class FontFace;
+struct Glyph;
 class Texture;
 
 enum class TextHAlignment { Left, Center, Right };
@@ -27,6 +32,7 @@ public:
     void setTextColor(Color4B color);
     Color4B getTextColor() const;
     void enableGlow(Color4B color);
+    // Offset in points (y up); blur in points, 0 for a sharp copy.
     void enableShadow(Color4B color, Size offset, int blur = 0);
     void disableEffects();
     void setAlignment(TextHAlignment h);
@@ -40,6 +46,39 @@ public:
 
 protected:
     Label();
+
+private:
+    struct Placed {
+        const Glyph* glyph;
+        int x, y;  // pen on the baseline, pixels from the top-left of the text box
+    };
+    // Lays the text out again and resizes the node; the picture is redrawn at the next draw.
+    void relayout();
+    void layoutLine(const std::vector<uint32_t>& cps, size_t begin, size_t end, int lineIndex, float lineWidth);
+    float measure(const std::vector<uint32_t>& cps, size_t begin, size_t end) const;
+    size_t wrapEnd(const std::vector<uint32_t>& cps, size_t begin, size_t end, float maxWidth) const;
+    int paddingPx() const;
+    void rebuildImage();
+
+    std::string text_, fontFile_;
+    float fontSize_ = 12;
+    FontFace* face_ = nullptr;
+    TextEffects effects_;
+    Size shadowOffset_;
+    int shadowBlur_ = 0;
+    TextHAlignment hAlign_ = TextHAlignment::Left;
+    TextVAlignment vAlign_ = TextVAlignment::Top;
+    Size dimensions_;
+
+    // Layout, in pixels at the scale below.
+    float layoutScale_ = 1;
+    float pixelSize_ = 12;
+    std::vector<Placed> placed_;
+    int boxW_ = 0, boxH_ = 0, pad_ = 0;
+    float lineHeight_ = 0, ascent_ = 0;
+    int textHeight_ = 0;
+    bool imageDirty_ = true;
+    Texture* texture_ = nullptr;
 };
 
 }  // namespace qe

@@ -1,9 +1,12 @@
 #pragma once
 // A fading ribbon behind a moving node. The streak follows its own position: every setPosition that
 // moves it at least minSegment points from the last point adds a point; points fade out over
-// fadeSeconds and are dropped. Drawn as a textured triangle strip strokeWidth points wide.
+// fadeSeconds and are dropped. Drawn as a textured triangle strip strokeWidth points wide, in the
+// parent's space (the streak's own position is only where the ribbon's head is).
 #include <string>
+#include <vector>
 
+#include "engine/gfx/Renderer.h"
 #include "engine/scene/Node.h"
 
 namespace qe {
@@ -22,7 +25,10 @@ public:
     // Forgets every point.
     void reset();
     unsigned getPointCount() const;
+    // The i-th point (oldest first) in the parent's space.
+    Vec2 getPoint(unsigned i) const;
     void setColor(const Color3B& c) override;
+    Texture* getTexture() const { return texture_; }
 
     void onEnter() override;
     void onExit() override;
@@ -31,6 +37,22 @@ public:
 
 protected:
     MotionStreak();
+
+private:
+    struct Point {
+        Vec2 pos;
+        float age;
+    };
+    void addPoint(const Vec2& p);
+    // Left and right edge of the ribbon at point i of n positions.
+    void edgeVertices(const Vec2* pos, size_t n, size_t i, float alpha, float v, const Affine& toWorld);
+
+    float fade_ = 0.5f, minSeg_ = 0, stroke_ = 1;
+    Texture* texture_ = nullptr;
+    std::vector<Point> points_;  // oldest first; capacity fixed at creation
+    size_t capacity_ = 0;
+    std::vector<Vec2> positions_;  // draw scratch, sized once
+    std::vector<Vertex> strip_;    // draw scratch, sized once
 };
 
 }  // namespace qe

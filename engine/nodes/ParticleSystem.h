@@ -2,7 +2,10 @@
 // A particle emitter loaded from a particle plist (see docs/formats.md). It schedules its own update
 // while it is in the running scene. Variances are drawn from the system's own random generator, never
 // the game's, so drawing particles never changes a run.
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/gfx/Renderer.h"
 #include "engine/scene/Node.h"
@@ -18,7 +21,7 @@ public:
         Relative,  // particles follow the emitter's parent
         Grouped,   // particles move with the emitter
     };
-    // A missing or malformed file logs one line and gives nullptr.
+    // A missing or malformed file logs one line and gives a system that exists and emits nothing.
     static ParticleSystem* create(const std::string& plistFile);
     ~ParticleSystem() override;
 
@@ -46,13 +49,66 @@ public:
     void setBlendMode(BlendMode blend);
     BlendMode getBlendMode() const;
 
+    // Where the particle at index i (< getParticleCount()) is, in world points.
+    Vec2 getParticleWorldPosition(unsigned i) const;
+    // Reseeds the generator every particle system draws from (tests and benchmarks).
+    static void seedRandom(uint32_t seed);
+
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
     void draw(Renderer& renderer, const Affine& transform) override;
 
+    // The emitter's settings, as the plist gives them (angles in degrees, colours 0..1).
+    struct Config {
+        unsigned maxParticles = 0;
+        float duration = -1;
+        float emissionRate = 0;
+        float life = 0, lifeVar = 0;
+        float angle = 0, angleVar = 0;
+        float speed = 0, speedVar = 0;
+        Vec2 gravity;
+        float radialAccel = 0, radialAccelVar = 0, tangentialAccel = 0, tangentialAccelVar = 0;
+        Vec2 sourceVar;
+        float startSize = 0, startSizeVar = 0, endSize = -1, endSizeVar = 0;
+        float startSpin = 0, startSpinVar = 0, endSpin = 0, endSpinVar = 0;
+        Color4F startColor, startColorVar, endColor, endColorVar;
+        bool additive = false;
+        std::string texture;
+    };
+
 protected:
     ParticleSystem();
+
+private:
+    struct Particle {
+        Vec2 origin;  // emitter origin at emission, in the reference space
+        Vec2 offset;  // from the origin
+        Vec2 velocity;
+        float radialAccel, tangentialAccel;
+        Color4F color, deltaColor;
+        float size, deltaSize;
+        float rotation, deltaRotation;
+        float timeToLive;
+    };
+    bool loadFile(const std::string& plistFile);
+    void loadTexture(const std::string& name);
+    void emitParticle();
+    void stepParticles(float dt);
+    // Node space to the space particles live in (world, parent or own, by position type).
+    Affine referenceFromNode() const;
+
+    Config config_;
+    PositionType positionType_ = PositionType::Free;
+    std::vector<Particle> pool_;
+    unsigned count_ = 0;
+    float emitCounter_ = 0;
+    float elapsed_ = 0;
+    bool active_ = false;
+    bool autoRemove_ = false;
+    Texture* texture_ = nullptr;
+    Rect uv_{0, 0, 1, 1};  // the picture inside the texture, in texture coordinates (v down)
+    BlendMode blend_ = BlendMode::Normal;
 };
 
 }  // namespace qe

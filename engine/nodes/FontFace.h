@@ -1,0 +1,64 @@
+#pragma once
+// TrueType fonts for labels: a face per font file (the file's bytes stay loaded) and, per face and
+// pixel size, the rasterised glyphs (coverage bitmaps) with their metrics. Both are shared by every
+// label and live until the process ends; a label of a new size costs one set of glyphs, not a font.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qe {
+
+// One rasterised character: coverage 0..255, top row first, placed relative to the pen on the
+// baseline (y down, like the bitmap).
+struct Glyph {
+    int width = 0, height = 0;
+    int xOffset = 0, yOffset = 0;
+    float advance = 0;
+    int index = 0;  // the font's glyph index, for kerning
+    std::vector<uint8_t> coverage;
+};
+
+class FontFace;
+
+// The glyphs of one face at one pixel size.
+class GlyphCache {
+public:
+    GlyphCache(const FontFace& face, float pixelSize);
+    const Glyph& glyph(uint32_t codepoint);
+    // Extra advance between two glyphs, in pixels.
+    float kerning(const Glyph& left, const Glyph& right) const;
+    float ascent() const { return ascent_; }
+    float descent() const { return descent_; }  // negative: below the baseline
+    float lineHeight() const { return lineHeight_; }
+
+private:
+    const FontFace& face_;
+    float scale_;
+    float ascent_, descent_, lineHeight_;
+    std::map<uint32_t, Glyph> glyphs_;
+};
+
+class FontFace {
+public:
+    // The face of a TTF found through the search paths; nullptr when it is missing or not a font
+    // (logged once per name).
+    static FontFace* get(const std::string& fontFile);
+    GlyphCache& atPixelSize(float pixelSize);
+    ~FontFace();
+
+    struct Info;
+    const Info& info() const { return *info_; }
+
+private:
+    FontFace() = default;
+    std::vector<uint8_t> data_;
+    std::unique_ptr<Info> info_;
+    std::map<int, std::unique_ptr<GlyphCache>> sizes_;  // by pixel size in 1/64 pixels
+};
+
+// The code points of UTF-8 text; a malformed byte becomes U+FFFD.
+std::vector<uint32_t> decodeUtf8(const std::string& text);
+
+}  // namespace qe

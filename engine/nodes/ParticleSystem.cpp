@@ -1,0 +1,331 @@
+#include "engine/nodes/ParticleSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Assert.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/base/Plist.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/SpriteFrame.h"
+#include "engine/nodes/SpriteFrameCache.h"
+
+namespace qe {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// Far more than any effect needs; a bigger pool in a file is a typo, not a wish.
+constexpr unsigned kMaxPool = 10000;
+
+// One generator for every system: the game's own draws never see it.
+std::mt19937& engineRandom() {
+    static std::mt19937 gen(0x5eed1234u);
+    return gen;
+}
+
+// A value in [-1, 1].
+float randMinus1To1() {
+    static std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    return dist(engineRandom());
+}
+
+float vary(float value, float variance) { return value + variance * randMinus1To1(); }
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+float num(const PlistValue& root, const char* key, float fallback) {
+    const PlistValue& v = root[key];
+    if (!v.isLeaf()) return fallback;
+    float f = v.asFloat();
+    return std::isfinite(f) ? f : fallback;
+}
+
+Color4F color(const PlistValue& root, const std::string& prefix) {
+    return Color4F(num(root, (prefix + "R").c_str(), 0), num(root, (prefix + "G").c_str(), 0),
+                   num(root, (prefix + "B").c_str(), 0), num(root, (prefix + "A").c_str(), 0));
+}
+
+// A 32x32 white dot fading out from the centre, shared by every system without a picture.
+Texture* softDot() {
+    static Texture* dot = nullptr;
+    if (!dot) {
+        constexpr int n = 32;
+        std::vector<uint8_t> px(n * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f - n * 0.5f) / (n * 0.5f), dy = (y + 0.5f - n * 0.5f) / (n * 0.5f);
+                float a = clamp01(1.0f - std::sqrt(dx * dx + dy * dy));
+                uint8_t* p = &px[size_t(y * n + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = uint8_t(a * a * 255.0f + 0.5f);
+            }
+        dot = Texture::createWithRGBA(px.data(), n, n);
+        dot->retain();
+    }
+    return dot;
+}
+
+bool readConfig(const PlistValue& root, const std::string& file, ParticleSystem::Config& c) {
+    if (!root.isDict()) {
+        QE_LOGW("PARTICLE", "%s: the root is not a dictionary; the system emits nothing", file.c_str());
+        return false;
+    }
+    float maxParticles = num(root, "maxParticles", 0);
+    float life = num(root, "life", 0);
+    if (!(maxParticles >= 1) || !(life > 0)) {
+        QE_LOGW("PARTICLE", "%s: needs maxParticles >= 1 and life > 0; the system emits nothing", file.c_str());
+        return false;
+    }
+    c.maxParticles = unsigned(std::min(maxParticles, float(kMaxPool)));
+    c.duration = num(root, "duration", -1);
+    c.life = life;
+    c.lifeVar = num(root, "lifeVar", 0);
+    c.emissionRate = num(root, "emissionRate", float(c.maxParticles) / life);
+    c.angle = num(root, "angle", 0);
+    c.angleVar = num(root, "angleVar", 0);
+    c.speed = num(root, "speed", 0);
+    c.speedVar = num(root, "speedVar", 0);
+    c.gravity = Vec2(num(root, "gravityX", 0), num(root, "gravityY", 0));
+    c.radialAccel = num(root, "radialAccel", 0);
+    c.radialAccelVar = num(root, "radialAccelVar", 0);
+    c.tangentialAccel = num(root, "tangentialAccel", 0);
+    c.tangentialAccelVar = num(root, "tangentialAccelVar", 0);
+    c.sourceVar = Vec2(num(root, "sourceVarX", 0), num(root, "sourceVarY", 0));
+    c.startSize = num(root, "startSize", 0);
+    c.startSizeVar = num(root, "startSizeVar", 0);
+    c.endSize = num(root, "endSize", -1);
+    c.endSizeVar = num(root, "endSizeVar", 0);
+    c.startSpin = num(root, "startSpin", 0);
+    c.startSpinVar = num(root, "startSpinVar", 0);
+    c.endSpin = num(root, "endSpin", 0);
+    c.endSpinVar = num(root, "endSpinVar", 0);
+    c.startColor = color(root, "startColor");
+    c.startColorVar = color(root, "startColorVar");
+    c.endColor = color(root, "endColor");
+    c.endColorVar = color(root, "endColorVar");
+    c.additive = num(root, "additive", 0) != 0;
+    c.texture = root["texture"].asString();
+    return true;
+}
+
+Color4F varyColor(const Color4F& v, const Color4F& w) {
+    return Color4F(clamp01(vary(v.r, w.r)), clamp01(vary(v.g, w.g)), clamp01(vary(v.b, w.b)),
+                   clamp01(vary(v.a, w.a)));
+}
+
+}  // namespace
+
+void ParticleSystem::seedRandom(uint32_t seed) { engineRandom().seed(seed); }
+
+ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
+    auto* ps = new ParticleSystem();
+    ps->init();
+    ps->autorelease();
+    if (ps->loadFile(plistFile)) ps->active_ = true;
+    return ps;
+}
+
+ParticleSystem::ParticleSystem() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+ParticleSystem::~ParticleSystem() {
+    if (texture_) texture_->release();
+}
+
+bool ParticleSystem::loadFile(const std::string& plistFile) {
+    PlistResult result = loadPlist(plistFile);  // logs a missing or malformed file itself
+    if (!result.ok() || !readConfig(result.root, plistFile, config_)) return false;
+    setTotalParticles(config_.maxParticles);
+    blend_ = config_.additive ? BlendMode::Additive : BlendMode::Normal;
+    loadTexture(config_.texture);
+    return true;
+}
+
+void ParticleSystem::loadTexture(const std::string& name) {
+    if (name.empty()) {
+        setTexture(softDot());
+        return;
+    }
+    if (FileUtils::getInstance().isFileExist(name)) {
+        if (Texture* t = TextureCache::getInstance().addImage(name)) {
+            setTexture(t);
+            return;
+        }
+    } else if (SpriteFrame* f = SpriteFrameCache::getInstance().getSpriteFrameByName(name)) {
+        Texture* t = f->getTexture();
+        setTexture(t);
+        float tw = float(t->getPixelsWide()), th = float(t->getPixelsHigh());
+        const Rect& r = f->getRect();
+        uv_ = Rect(r.minX() / tw, r.minY() / th, r.size.width / tw, r.size.height / th);
+        return;
+    }
+    // The cache or the frame lookup has logged the miss; the soft dot keeps the effect visible.
+    setTexture(softDot());
+}
+
+void ParticleSystem::setPositionType(PositionType type) { positionType_ = type; }
+ParticleSystem::PositionType ParticleSystem::getPositionType() const { return positionType_; }
+void ParticleSystem::setDuration(float seconds) { config_.duration = seconds; }
+float ParticleSystem::getDuration() const { return config_.duration; }
+void ParticleSystem::setAutoRemoveOnFinish(bool remove) { autoRemove_ = remove; }
+bool ParticleSystem::isAutoRemoveOnFinish() const { return autoRemove_; }
+bool ParticleSystem::isActive() const { return active_; }
+unsigned ParticleSystem::getParticleCount() const { return count_; }
+unsigned ParticleSystem::getTotalParticles() const { return unsigned(pool_.size()); }
+void ParticleSystem::setEmissionRate(float perSecond) { config_.emissionRate = perSecond; }
+float ParticleSystem::getEmissionRate() const { return config_.emissionRate; }
+Texture* ParticleSystem::getTexture() const { return texture_; }
+void ParticleSystem::setBlendMode(BlendMode blend) { blend_ = blend; }
+BlendMode ParticleSystem::getBlendMode() const { return blend_; }
+
+void ParticleSystem::stopSystem() {
+    active_ = false;
+    emitCounter_ = 0;
+}
+
+void ParticleSystem::resetSystem() {
+    count_ = 0;
+    elapsed_ = 0;
+    emitCounter_ = 0;
+    active_ = config_.maxParticles > 0 && !pool_.empty();
+}
+
+void ParticleSystem::setTotalParticles(unsigned count) {
+    count = std::min(count, kMaxPool);
+    pool_.resize(count);
+    count_ = std::min(count_, count);
+}
+
+void ParticleSystem::setTexture(Texture* texture) {
+    if (texture) texture->retain();
+    if (texture_) texture_->release();
+    texture_ = texture;
+    uv_ = Rect(0, 0, 1, 1);
+}
+
+void ParticleSystem::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void ParticleSystem::onExit() {
+    unscheduleUpdate();
+    Node::onExit();
+}
+
+Affine ParticleSystem::referenceFromNode() const {
+    switch (positionType_) {
+        case PositionType::Free: return getNodeToWorldTransform();
+        case PositionType::Relative: return getNodeToParentTransform();
+        case PositionType::Grouped: break;
+    }
+    return Affine::identity();
+}
+
+Vec2 ParticleSystem::getParticleWorldPosition(unsigned i) const {
+    QE_ASSERT(i < count_, "particle index out of range");
+    const Particle& p = pool_[i];
+    Affine worldFromReference = getNodeToWorldTransform() * referenceFromNode().inverse();
+    return worldFromReference.apply(p.origin + p.offset);
+}
+
+void ParticleSystem::emitParticle() {
+    const Config& c = config_;
+    Particle& p = pool_[count_++];
+    p.timeToLive = std::max(0.0f, vary(c.life, c.lifeVar));
+    p.origin = referenceFromNode().apply(Vec2());
+    p.offset = Vec2(c.sourceVar.x * randMinus1To1(), c.sourceVar.y * randMinus1To1());
+    float a = vary(c.angle, c.angleVar) * kPi / 180.0f;
+    float speed = vary(c.speed, c.speedVar);
+    p.velocity = Vec2(std::cos(a), std::sin(a)) * speed;
+    p.radialAccel = vary(c.radialAccel, c.radialAccelVar);
+    p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVar);
+
+    Color4F start = varyColor(c.startColor, c.startColorVar), end = varyColor(c.endColor, c.endColorVar);
+    float life = std::max(p.timeToLive, 1e-6f);
+    p.color = start;
+    p.deltaColor = Color4F((end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
+                           (end.a - start.a) / life);
+    p.size = std::max(0.0f, vary(c.startSize, c.startSizeVar));
+    float endSize = c.endSize < 0 ? p.size : std::max(0.0f, vary(c.endSize, c.endSizeVar));
+    p.deltaSize = (endSize - p.size) / life;
+    p.rotation = vary(c.startSpin, c.startSpinVar);
+    p.deltaRotation = (vary(c.endSpin, c.endSpinVar) - p.rotation) / life;
+}
+
+void ParticleSystem::stepParticles(float dt) {
+    unsigned i = 0;
+    while (i < count_) {
+        Particle& p = pool_[i];
+        p.timeToLive -= dt;
+        if (p.timeToLive <= 0) {
+            // The last live particle takes the dead one's slot: the pool stays packed.
+            pool_[i] = pool_[--count_];
+            continue;
+        }
+        float len = p.offset.length();
+        Vec2 radial = len > 1e-6f ? p.offset / len : Vec2();
+        Vec2 tangential(-radial.y, radial.x);
+        Vec2 accel = config_.gravity + radial * p.radialAccel + tangential * p.tangentialAccel;
+        p.velocity += accel * dt;
+        p.offset += p.velocity * dt;
+        p.color = Color4F(p.color.r + p.deltaColor.r * dt, p.color.g + p.deltaColor.g * dt,
+                          p.color.b + p.deltaColor.b * dt, p.color.a + p.deltaColor.a * dt);
+        p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+        p.rotation += p.deltaRotation * dt;
+        ++i;
+    }
+}
+
+void ParticleSystem::update(float dt) {
+    if (active_ && config_.emissionRate > 0) {
+        float rate = 1.0f / config_.emissionRate;
+        if (count_ < pool_.size()) emitCounter_ += dt;
+        while (count_ < pool_.size() && emitCounter_ > rate) {
+            emitParticle();
+            emitCounter_ -= rate;
+        }
+        elapsed_ += dt;
+        if (config_.duration >= 0 && elapsed_ > config_.duration) stopSystem();
+    }
+    stepParticles(dt);
+    if (!active_ && count_ == 0 && autoRemove_ && getParent()) {
+        unscheduleUpdate();
+        removeFromParent();  // may release this node: nothing after this line
+    }
+}
+
+void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
+    if (!texture_ || count_ == 0) return;
+    Affine toWorld = transform * referenceFromNode().inverse();
+    float opacity = getDisplayedOpacity() / 255.0f;
+    const Color3B& tint = getColor();
+    float u0 = uv_.minX(), u1 = uv_.maxX(), v0 = uv_.minY(), v1 = uv_.maxY();
+    if (texture_->isFlippedRows()) {
+        v0 = 1 - v0;
+        v1 = 1 - v1;
+    }
+    for (unsigned i = 0; i < count_; ++i) {
+        const Particle& p = pool_[i];
+        float a = clamp01(p.color.a) * opacity;
+        Color4B c = premultiplied(Color4B(uint8_t(clamp01(p.color.r) * tint.r + 0.5f),
+                                          uint8_t(clamp01(p.color.g) * tint.g + 0.5f),
+                                          uint8_t(clamp01(p.color.b) * tint.b + 0.5f), uint8_t(a * 255 + 0.5f)));
+        float h = p.size * 0.5f;
+        // Spin is clockwise, like node rotation.
+        float r = -p.rotation * kPi / 180.0f, cs = std::cos(r) * h, sn = std::sin(r) * h;
+        Vec2 centre = p.origin + p.offset;
+        auto corner = [&](float sx, float sy, float u, float v) {
+            Vec2 q = toWorld.apply(Vec2(centre.x + sx * cs - sy * sn, centre.y + sx * sn + sy * cs));
+            Vertex out;
+            out.x = q.x; out.y = q.y; out.u = u; out.v = v;
+            out.r = c.r; out.g = c.g; out.b = c.b; out.a = c.a;
+            return out;
+        };
+        Quad quad{corner(-1, -1, u0, v1), corner(1, -1, u1, v1), corner(-1, 1, u0, v0), corner(1, 1, u1, v0)};
+        renderer.drawQuad(texture_, quad, blend_);
+    }
+}
+
+}  // namespace qe
