@@ -153,11 +153,14 @@ def background_game(ctx, w, h):
     for i in range(9):
         x = 300 + i * 210 + rnd.uniform(-50, 50)
         y = 1100 + rnd.uniform(-30, 40)
-        ctx.rectangle(x - 8, y, 16, 60)
-        set_rgb(ctx, EARTH_DARK)
+        ctx.rectangle(x - 9, y, 18, 64)
+        fill_stroke(ctx, mix(EARTH_DARK, SKY_LOW, 0.2), 4, INK, 0.5)
+        crown = mix(GRASS_DARK, SKY_LOW, 0.2)
+        blob(ctx, x, y - 10, 50, 7, 0.1, phase=i, squash=1.15)
+        fill_stroke(ctx, radial(x - 18, y - 40, 80, lighter(crown, 0.3), crown, 1, 1), 4, INK, 0.55)
+        ellipse(ctx, x - 16, y - 34, 14, 9)
+        ctx.set_source_rgba(1, 1, 1, 0.3)
         ctx.fill()
-        ellipse(ctx, x, y, 45, 60)
-        fill_stroke(ctx, mix(GRASS_DARK, SKY_LOW, 0.25), 4, INK, 0.5)
     # the gap: dark depth fading to the water
     ctx.rectangle(0, 1280, w, h - 1280)
     ctx.set_source(vgrad(1280, h, mix(GRASS_DARK, WATER_DARK, 0.5), WATER_DARK))
