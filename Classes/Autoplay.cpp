@@ -31,6 +31,7 @@ Autoplay::Autoplay() : rng_(20240611u) {}
 
 void Autoplay::reset(uint32_t seed) {
     rng_.seed(seed);
+    nextId_ = 7000;
     scene_ = nullptr;
     heldId_ = -1;
     heldSide_ = 0;
@@ -52,6 +53,7 @@ Autoplay::Landing Autoplay::predictLanding(float x, float y, float vx, float vy)
 }
 
 void Autoplay::frame(unsigned frameIndex) {
+    frame_ = frameIndex;
     qe::Director* director = qe::Director::getInstance();
     qe::Scene* running = director->getRunningScene();
     GameScene* game = nullptr;
@@ -80,7 +82,7 @@ void Autoplay::frame(unsigned frameIndex) {
 void Autoplay::playTutorial(GameScene* game) {
     float w = designWidth();
     if (tapId_ >= 0) {
-        touches()->touchEnded(tapId_, qe::Vec2(tapX_, 400));
+        touch(false, tapId_, qe::Vec2(tapX_, 400));
         tapId_ = -1;
         cooldown_ = 6;
         return;
@@ -98,7 +100,7 @@ void Autoplay::playTutorial(GameScene* game) {
     else
         return;
     tapId_ = nextId_++;
-    touches()->touchBegan(tapId_, qe::Vec2(tapX_, 400));
+    touch(true, tapId_, qe::Vec2(tapX_, 400));
 }
 
 float Autoplay::chooseTarget(GameScene* game) {
@@ -153,7 +155,9 @@ void Autoplay::playGame(GameScene* game) {
     float speed = game->pillowSpeed * 6.25f * game->timeScale;
     float glide = speed * game->pillowSpeed / 16 + speed / 60;
     bool towards = !game->braking && (game->movingRight == (d > 0));
-    if (std::fabs(d) < 0.02f || (towards && std::fabs(d) <= glide))
+    // Small errors are left to the glide rather than chased back and forth every frame.
+    bool settling = game->braking && game->pillowSpeed > 0 && std::fabs(d) < 0.1f;
+    if (std::fabs(d) < 0.04f || settling || (towards && std::fabs(d) <= glide))
         hold(0);
     else
         hold(d > 0 ? 1 : -1);
@@ -171,13 +175,21 @@ void Autoplay::press(int side) {
     float x = side > 0 ? w * 0.75f + jitter(rng_) : w * 0.25f + jitter(rng_);
     heldId_ = nextId_++;
     heldSide_ = side;
-    touches()->touchBegan(heldId_, qe::Vec2(x, 500));
+    touch(true, heldId_, qe::Vec2(x, 500));
 }
 
 void Autoplay::lift() {
     if (heldId_ < 0) return;
     float w = designWidth();
-    touches()->touchEnded(heldId_, qe::Vec2(heldSide_ > 0 ? w * 0.75f : w * 0.25f, 500));
+    touch(false, heldId_, qe::Vec2(heldSide_ > 0 ? w * 0.75f : w * 0.25f, 500));
     heldId_ = -1;
     heldSide_ = 0;
+}
+
+void Autoplay::touch(bool down, int id, qe::Vec2 at) {
+    if (recorder_) recorder_(down ? "down" : "up", frame_, id, at);
+    if (down)
+        touches()->touchBegan(id, at);
+    else
+        touches()->touchEnded(id, at);
 }

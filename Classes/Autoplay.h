@@ -5,7 +5,10 @@
 // that will come down first, keeping the pillow away from foxes. Elsewhere it does nothing yet.
 // Its random numbers come from a generator of its own, so it never changes the game's own draws.
 #include <cstdint>
+#include <functional>
 #include <random>
+
+#include "engine/base/Geometry.h"
 
 class GameScene;
 
@@ -17,6 +20,9 @@ public:
     void reset(uint32_t seed);
     // Called once per frame, before the frame runs.
     void frame(unsigned frameIndex);
+    // Told of every touch it makes ("down" or "up", frame, id, design point), e.g. to write a script.
+    using Recorder = std::function<void(const char* verb, unsigned frame, int id, qe::Vec2 at)>;
+    void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
     // Where a creature's body will meet the pillow's line, by its position and velocity under gravity.
     struct Landing {
@@ -35,6 +41,7 @@ private:
     void hold(int side);  // -1 left half, +1 right half, 0 lift the finger
     void press(int side);
     void lift();
+    void touch(bool down, int id, qe::Vec2 at);
 
     std::mt19937 rng_;
     const GameScene* scene_ = nullptr;
@@ -44,4 +51,6 @@ private:
     int tapId_ = -1;
     float tapX_ = 0;
     int cooldown_ = 0;
+    unsigned frame_ = 0;
+    Recorder recorder_;
 };
