@@ -6,9 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "engine/nodes/Sprite.h"
@@ -43,18 +41,21 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        for (int n = 90 + getpid() % 50; n < 200 && display.empty(); ++n)
-            if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-                !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                display = ":" + std::to_string(n);
-        ASSERT_FALSE(display.empty());
-        std::vector<const char*> argv = {"/usr/bin/Xvfb", display.c_str(), "-screen", "0", "1280x800x24",
+        // Xvfb picks a free display itself and writes its number to the pipe, so parallel runs never collide.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::string fd = std::to_string(fds[1]);
+        std::vector<const char*> argv = {"/usr/bin/Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24",
                                          "-nolisten", "tcp", nullptr};
-        ASSERT_EQ(posix_spawn(&xvfb, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
-        std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start";
+        int spawned = posix_spawn(&xvfb, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ);
+        close(fds[1]);
+        ASSERT_EQ(spawned, 0);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
         setenv("DISPLAY", display.c_str(), 1);
         view = qe::SdlWindowView::create("Quillmoor test", 1136, 768, false);
         ASSERT_NE(view, nullptr) << "no GL ES window under Xvfb";
