@@ -1,6 +1,6 @@
 #pragma once
 // A named piece of a texture: its rectangle in the texture's pixels (origin top-left), the offset of
-// the trimmed centre from the untrimmed centre and the untrimmed size, both in pixels.
+// the trimmed centre from the untrimmed centre (pixels, y up) and the untrimmed size in pixels.
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
