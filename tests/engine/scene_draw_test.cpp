@@ -52,6 +52,7 @@ protected:
         if (!view) GTEST_SKIP() << "no offscreen GL context on this machine";
         view->setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::NoBorder);
         director->setOpenGLView(view);
+        view->release();  // this create() hands over a reference of its own; the director keeps one
         scene = qe::Scene::create();
         director->runWithScene(scene);
     }

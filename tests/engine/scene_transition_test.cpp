@@ -53,7 +53,6 @@ TEST_P(TransitionKinds, ReplaceRunsBothScenesUntilTheEndThenHandsOver) {
     EXPECT_EQ(t->getInScene(), newScene);
     EXPECT_EQ(t->getOutScene(), oldScene);
 
-    int oldUpdates = oldScene->updates;
     int frame = 0;
     while (director->isInTransition() && frame < 100) {
         frames(1);
@@ -62,7 +61,8 @@ TEST_P(TransitionKinds, ReplaceRunsBothScenesUntilTheEndThenHandsOver) {
     // Elapsed counts the frame dt from the frame after the start: 30 frames sum to just under 0.5f.
     EXPECT_GE(frame, 30);
     EXPECT_LE(frame, 31);
-    EXPECT_EQ(oldScene->updates - oldUpdates, frame) << "the old scene keeps updating to the end";
+    // Counted from the journal: the old scene is gone by now.
+    EXPECT_EQ(std::count(j.begin(), j.end(), "old:update"), 1 + frame) << "the old scene keeps updating to the end";
     EXPECT_EQ(newScene->updates, frame) << "the new scene updates from the frame after it entered";
     int finished = indexOf(j, "new:didFinish");
     ASSERT_GE(finished, 0);
