@@ -139,6 +139,7 @@ void Node::insertChild(Node* child, int z) {
 }
 
 void Node::setLocalZOrder(int z) {
+    if (z == localZOrder_) return;  // keeps its place: setting the same z every frame reorders nothing
     if (!parent_) {
         localZOrder_ = z;
         orderOfArrival_ = ++g_orderOfArrival;

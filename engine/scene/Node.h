@@ -84,6 +84,7 @@ public:
     const std::vector<Node*>& getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
+    // A new z moves the node behind its new equals (it counts as a fresh arrival); the same z does nothing.
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
     // Insertion counter used to break z ties (and for touch priority).

@@ -103,10 +103,11 @@ TEST_F(Drawing, TheLaterZCoversTheEarlierOne) {
     EXPECT_EQ(at(500, 500), kRed);
     EXPECT_EQ(at(900, 900), kGreen);
     EXPECT_EQ(at(100, 100), kBlack);
-    red->setLocalZOrder(0);  // same z now: the later arrival draws last
+    red->setLocalZOrder(0);  // equal z now: red re-arrived last, so it still covers green
     frames(1);
     EXPECT_EQ(at(700, 700), kRed);
-    green->setLocalZOrder(0);
+    green->setLocalZOrder(-1);
+    green->setLocalZOrder(0);  // now green is the latest arrival at z 0
     frames(1);
     EXPECT_EQ(at(700, 700), kGreen);
 }

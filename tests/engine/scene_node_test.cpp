@@ -31,10 +31,13 @@ TEST_F(NodeTree, ChildrenAreOrderedByZThenByArrival) {
     }
     EXPECT_EQ(names(root), (std::vector<std::string>{"b-1", "e-1", "a0", "d0", "c2", "f2"}));
 
-    // Re-ordering counts as a new arrival: it goes behind the others of its new z.
+    // A new z counts as a new arrival: it goes behind the others of that z. The same z changes nothing.
     root->getChildByName("a0")->setLocalZOrder(0);
     root->getChildByName("f2")->setLocalZOrder(-1);
-    EXPECT_EQ(names(root), (std::vector<std::string>{"b-1", "e-1", "f2", "d0", "a0", "c2"}));
+    EXPECT_EQ(names(root), (std::vector<std::string>{"b-1", "e-1", "f2", "a0", "d0", "c2"}));
+    root->getChildByName("b-1")->setLocalZOrder(2);
+    root->getChildByName("b-1")->setLocalZOrder(0);
+    EXPECT_EQ(names(root), (std::vector<std::string>{"e-1", "f2", "a0", "d0", "b-1", "c2"}));
 }
 
 TEST_F(NodeTree, LookupByNameAndTagSeesOnlyDirectChildren) {
