@@ -37,6 +37,7 @@ struct EventDispatcher::Impl {
     std::vector<std::unique_ptr<ActiveTouch>> finishedTouches;
     std::vector<Node*> drawOrder;
     std::vector<EventListenerTouchOneByOne*> priority;
+    std::vector<Node*> listenerNodes;
 
     const Entry* live(const EventListenerTouchOneByOne* l) const {
         for (const Entry& e : entries)
@@ -65,9 +66,16 @@ struct EventDispatcher::Impl {
         priority.clear();
         if (!running) return;
         collectDrawOrder(running);
-        for (size_t i = drawOrder.size(); i-- > 0;)
+        // Most nodes have no listener: a sorted list of those that do keeps the walk cheap.
+        listenerNodes.clear();
+        for (const Entry& e : entries)
+            if (!e.removed) listenerNodes.push_back(e.node);
+        std::sort(listenerNodes.begin(), listenerNodes.end());
+        for (size_t i = drawOrder.size(); i-- > 0;) {
+            if (!std::binary_search(listenerNodes.begin(), listenerNodes.end(), drawOrder[i])) continue;
             for (const Entry& e : entries)
                 if (!e.removed && e.node == drawOrder[i]) priority.push_back(e.listener);
+        }
     }
 
     void endTouch(int id) {
