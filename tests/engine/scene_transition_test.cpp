@@ -58,9 +58,8 @@ TEST_P(TransitionKinds, ReplaceRunsBothScenesUntilTheEndThenHandsOver) {
         frames(1);
         ++frame;
     }
-    // Elapsed counts the frame dt from the frame after the start: 30 frames sum to just under 0.5f.
-    EXPECT_GE(frame, 30);
-    EXPECT_LE(frame, 31);
+    // Elapsed sums the frame dt from the frame after the start; 30 steps of 1.0f/60 reach 0.5f.
+    EXPECT_EQ(frame, 30);
     // Counted from the journal: the old scene is gone by now.
     EXPECT_EQ(std::count(j.begin(), j.end(), "old:update"), 1 + frame) << "the old scene keeps updating to the end";
     EXPECT_EQ(newScene->updates, frame) << "the new scene updates from the frame after it entered";
