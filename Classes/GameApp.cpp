@@ -3,6 +3,7 @@
 #include <string>
 
 #include "GlobalManager.h"
+#include "PlatformManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
@@ -73,7 +74,7 @@ bool GameApp::applicationDidFinishLaunching() {
     fileUtils.addSearchPath("audio");
 
     GlobalManager::getInstance();
-    // PlatformManager::getInstance() is created here once platform services exist.
+    PlatformManager::getInstance();
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
