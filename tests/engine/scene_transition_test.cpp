@@ -107,6 +107,17 @@ TEST_F(Transitions, PushThroughATransitionKeepsTheOldScenePaused) {
     EXPECT_TRUE(oldScene->isRunning());
 }
 
+TEST_F(Transitions, TheFirstSceneMayArriveThroughATransition) {
+    Journal& j = journal;
+    RecScene* first = RecScene::create("first", &j);
+    director->runWithScene(qe::TransitionFade::create(0.1f, first));
+    EXPECT_EQ(j, (Journal{"first:enter"}));
+    EXPECT_TRUE(director->isInTransition());
+    frames(6);
+    EXPECT_EQ(j, (Journal{"first:enter", "first:didFinish"}));
+    EXPECT_EQ(director->getRunningScene(), first);
+}
+
 TEST_F(Transitions, NoTouchesDuringATransitionAndFingersDownAreCancelled) {
     qe::Scene* oldScene = qe::Scene::create();
     director->runWithScene(oldScene);
