@@ -3,6 +3,7 @@
 
 #include "Helpers.h"
 #include "SkeletonAnimation.h"
+#include "engine/scene/Transition.h"
 #include "gamescene_harness.h"
 
 namespace gametest {
@@ -43,6 +44,19 @@ TEST_F(ArenaTest, BuildsLayersStateAndStaticBodies) {
     EXPECT_FLOAT_EQ(game->pillowBody->GetPosition().y, 0.525f);
     EXPECT_TRUE(game->pillowSensor->IsSensor());
     EXPECT_EQ(game->pillowSensor->GetBody(), game->pillowBody);
+}
+
+TEST_F(ArenaTest, FirstStepWaitsForTheTransitionIntoTheSceneToFinish) {
+    startGame(2);
+    qe::Scene* next = GameScene::createScene();
+    auto* entering = dynamic_cast<GameScene*>(next->getChildren().at(0));
+    qe::Director::getInstance()->replaceScene(qe::TransitionCrossFade::create(0.5f, next));
+    frames(20);
+    EXPECT_TRUE(qe::Director::getInstance()->isInTransition());
+    EXPECT_EQ(entering->elapsedTime, 0);
+    frames(20);
+    EXPECT_FALSE(qe::Director::getInstance()->isInTransition());
+    EXPECT_GT(entering->elapsedTime, 0);
 }
 
 TEST_F(ArenaTest, WorldAdvancesByScaledFrameTimeTimesNineTenths) {

@@ -83,6 +83,7 @@ TEST_F(FlightTest, FoxExitThrowsBackOneUnwalkedCreaturePerFrame) {
         holdCannon();
         for (int i = 0; i < foxes; ++i) addCreature(b2Vec2(metresForPoints(kW + 301 + i), 2), 2);
         addCreature(b2Vec2(metresForPoints(kW + 320), 2), 1);  // a zumbit leaving too throws nothing
+        addCreature(b2Vec2(metresForPoints(kW + 330), 2), 3);  // nor does a thrown-back one
         game->updatePlayers(kDt);
         ASSERT_EQ(game->players.size(), 1u);
         PlayerNode* back = game->players[0];
@@ -98,6 +99,18 @@ TEST_F(FlightTest, FoxExitThrowsBackOneUnwalkedCreaturePerFrame) {
         EXPECT_EQ(back->age, 0) << "not walked in the frame it was made";
         EXPECT_EQ(effectsPlayed("death/blast.wav"), 1);
     }
+}
+
+TEST_F(FlightTest, AfterTheRunHasEndedNothingLeavesAtTheRightAndNoFoxBursts) {
+    startGame(1);
+    holdCannon();
+    game->gameOver = true;
+    addCreature(b2Vec2(metresForPoints(kW + 301), 2), 2);
+    game->updatePlayers(kDt);
+    ASSERT_EQ(game->players.size(), 1u);
+    EXPECT_FALSE(game->players[0]->removeMe);
+    EXPECT_EQ(kindThreeCount(game), 0);
+    EXPECT_EQ(effectsPlayed("death/blast.wav"), 0);
 }
 
 TEST_F(FlightTest, ThrownBackCreatureFliesLeftInTheRightHalfAndIsForcedRightInTheLeft) {
