@@ -1,0 +1,169 @@
+// TrueType labels through the real renderer: glyph pixels in the text colour inside the content
+// size, the shadow as an offset copy, the glow around the letters, lines, sizes, content scale and a
+// missing font.
+#include <string>
+#include <vector>
+
+#include "engine/nodes/Label.h"
+#include "fx_test_support.h"
+
+namespace {
+
+using fxtest::Ink;
+using qe::Label;
+
+const std::string kFont = std::string(QM_RESOURCES) + "/HEADTH__.TTF";
+
+class Text : public fxtest::FxTest {
+protected:
+    Label* show(const std::string& text, float size) {
+        Label* l = Label::createWithTTF(text, kFont, size);
+        l->setPosition(100, 100);
+        scene->addChild(l);
+        return l;
+    }
+    // Which pixels of the last frame are lit.
+    std::vector<bool> mask(int threshold) const {
+        std::vector<bool> m(size_t(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) m[size_t(y) * kW + x] = lit(px(x, y), threshold);
+        return m;
+    }
+    static bool at(const std::vector<bool>& m, int x, int y) {
+        return x >= 0 && y >= 0 && x < kW && y < kH && m[size_t(y) * kW + x];
+    }
+};
+
+TEST_F(Text, DrawsGlyphsInTheTextColourInsideItsContentSize) {
+    Label* l = show("HEH", 40);
+    l->setTextColor(qe::Color4B(255, 0, 0, 255));
+    frames(1);
+    qe::Rect box = l->getBoundingBox();
+    EXPECT_GT(box.size.width, 40);
+    EXPECT_NEAR(box.size.height, 40 * 1.3f, 40 * 0.4f);  // a line: the letter height and the gaps
+    EXPECT_NEAR(box.origin.x + box.size.width / 2, 100, 0.5f);  // centred on its position
+    Ink ink = inkAround(qe::Rect(box.origin.x - 1, box.origin.y - 1, box.size.width + 2, box.size.height + 2));
+    EXPECT_GT(ink.inside, 300);
+    EXPECT_EQ(ink.outside, 0);
+    int solid = 0, wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            gfxtest::Px p = px(x, y);
+            solid += p.r > 240;
+            wrong += p.g > 8 || p.b > 8;
+        }
+    EXPECT_GT(solid, 150);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Text, DrawsTheShadowAsACopyOffsetByItsOffsetBehindTheText) {
+    Label* l = show("HEH", 40);
+    l->setTextColor(qe::Color4B(255, 0, 0, 255));
+    frames(1);
+    std::vector<uint8_t> plain = frame;
+    auto plainRed = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kW && y < kH ? int(plain[(size_t(kH - 1 - y) * kW + size_t(x)) * 4]) : 0;
+    };
+    l->enableShadow(qe::Color4B(0, 0, 255, 255), qe::Size(5, -5), 0);
+    frames(1);
+    int shadowSeen = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            gfxtest::Px p = px(x, y);
+            if (plainRed(x, y) == 0) {
+                // Away from the letters the shadow is the letters' coverage, moved 5 right and 5 down.
+                EXPECT_NEAR(p.b, plainRed(x - 5, y + 5), 3) << x << "," << y;
+                shadowSeen += p.b > 200;
+            } else if (plainRed(x, y) > 250) {
+                EXPECT_GT(p.r, 250) << "the text stays on top at " << x << "," << y;
+            }
+        }
+    EXPECT_GT(shadowSeen, 50);
+}
+
+TEST_F(Text, GlowsInItsColourRightAroundTheLettersOnly) {
+    Label* l = show("HEH", 40);
+    frames(1);
+    std::vector<bool> text = mask(8);
+    l->enableGlow(qe::Color4B(255, 255, 0, 255));
+    frames(1);
+    int halo = 0, far = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            if (at(text, x, y) || !lit(px(x, y), 24)) continue;
+            gfxtest::Px p = px(x, y);
+            EXPECT_LT(p.b, p.r / 2 + 8) << "glow colour at " << x << "," << y;
+            bool nearText = false;
+            for (int dy = -10; dy <= 10 && !nearText; ++dy)
+                for (int dx = -10; dx <= 10 && !nearText; ++dx) nearText = at(text, x + dx, y + dy);
+            if (nearText)
+                ++halo;
+            else
+                ++far;
+        }
+    EXPECT_GT(halo, 100);
+    EXPECT_EQ(far, 0);
+    l->disableEffects();
+    frames(1);
+    EXPECT_EQ(mask(8), text);
+}
+
+TEST_F(Text, BreaksLinesAtNewlinesAndResizesWhenTheStringOrSizeChanges) {
+    Label* l = show("HE", 30);
+    qe::Size one = l->getContentSize();
+    l->setString("HE\nHE");
+    qe::Size two = l->getContentSize();
+    EXPECT_FLOAT_EQ(two.width, one.width);
+    EXPECT_NEAR(two.height, 2 * one.height, 1.0f);
+    frames(1);
+    // Both lines drawn: ink in the upper and the lower half of the box.
+    qe::Rect box = l->getBoundingBox();
+    float mid = box.origin.y + box.size.height / 2;
+    EXPECT_GT(inkAround(qe::Rect(box.origin.x, mid, box.size.width, box.size.height / 2)).inside, 100);
+    EXPECT_GT(inkAround(qe::Rect(box.origin.x, box.origin.y, box.size.width, box.size.height / 2)).inside, 100);
+    l->setString("HE");
+    l->setFontSize(60);
+    EXPECT_EQ(l->getFontSize(), 60.0f);
+    EXPECT_NEAR(l->getContentSize().width, 2 * one.width, 2.0f);
+    EXPECT_NEAR(l->getContentSize().height, 2 * one.height, 2.0f);
+}
+
+TEST_F(Text, KeepsItsSizeInPointsAtEveryContentScale) {
+    Label* base = Label::createWithTTF("Score 120", kFont, 50);
+    qe::Size points = base->getContentSize();
+    for (float scale : {0.5f, 2.0f}) {
+        director->setContentScaleFactor(scale);
+        Label* l = Label::createWithTTF("Score 120", kFont, 50);
+        EXPECT_NEAR(l->getContentSize().width, points.width, 2.0f / scale) << scale;
+        EXPECT_NEAR(l->getContentSize().height, points.height, 2.0f / scale) << scale;
+    }
+    director->setContentScaleFactor(1.0f);
+}
+
+TEST_F(Text, AMissingFontLogsOneLineAndDrawsNothing) {
+    Label* l = Label::createWithTTF("12", "fx_absent_font.ttf", 40);
+    ASSERT_NE(l, nullptr);
+    l->setPosition(100, 100);
+    scene->addChild(l);
+    l->setString("345");
+    Label::createWithTTF("6", "fx_absent_font.ttf", 20);
+    frames(1);
+    EXPECT_EQ(l->getString(), "345");
+    EXPECT_EQ(l->getContentSize(), qe::Size());
+    EXPECT_EQ(inkAround(qe::Rect()).outside, 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("fx_absent_font.ttf"), std::string::npos);
+}
+
+TEST_F(Text, AFileThatIsNoFontLogsOneLineAndDrawsNothing) {
+    Label* l = show("12", 40);
+    (void)l;
+    Label* bad = Label::createWithTTF("12", "fx_malformed.plist", 40);
+    bad->setPosition(100, 40);
+    scene->addChild(bad);
+    frames(1);
+    EXPECT_EQ(bad->getContentSize(), qe::Size());
+    EXPECT_EQ(warningsContaining("fx_malformed.plist"), 1u);
+}
+
+}  // namespace
