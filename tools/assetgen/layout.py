@@ -21,10 +21,11 @@ def _text(name, text, pos, size, color=INK, anchor=None, scale=None):
     return t
 
 
-def _item(name, caption, pos):
+def _item(name, caption, pos, tag):
     # The shop halves the caption's horizontal scale and doubles its font size when it opens,
-    # so it is written here at scale 2 and half size.
-    return {"type": "Button", "name": name, "position": pos, "normal": "emptyLabel.png",
+    # so it is written here at scale 2 and half size. The tag is the button's own: -1 (a widget's
+    # default) marks the shop's buy label.
+    return {"type": "Button", "name": name, "tag": tag, "position": pos, "normal": "emptyLabel.png",
             "children": [_text("Text_1", caption, [BTN_W / 2, 44], 22, scale=2)]}
 
 
@@ -48,7 +49,8 @@ def build_doc():
         y -= BTN_H + GAP
         for col, (name, caption, _) in enumerate(content):
             x = GAP + col * (BTN_W + GAP) + BTN_W / 2
-            children.append(_item(name, caption, [x, y + BTN_H / 2]))
+            tag = 1 + [i[0] for i in manifest.SHOP_ITEMS].index(name)
+            children.append(_item(name, caption, [x, y + BTN_H / 2], tag))
     view_h = 1336
     scroll = {"type": "ScrollView", "name": "ScrollView_1", "position": [1180, 100], "anchor": [0, 0],
               "size": [inner_w, view_h], "innerSize": [inner_w, max(inner_h, view_h)],
