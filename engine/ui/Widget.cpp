@@ -1,0 +1,128 @@
+#include "engine/ui/Widget.h"
+
+#include <utility>
+
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Touch.h"
+
+namespace qe {
+namespace ui {
+
+Widget::Widget() {
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    listener_ = EventListenerTouchOneByOne::create();
+    listener_->retain();
+    listener_->setSwallowTouches(true);
+    listener_->onTouchBegan = [this](Touch* t, Event*) { return touchBegan(t); };
+    listener_->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
+    listener_->onTouchEnded = [this](Touch* t, Event*) { touchEnded(t); };
+    listener_->onTouchCancelled = [this](Touch*, Event*) { touchCancelled(); };
+}
+
+Widget::~Widget() {
+    unregisterListener();
+    listener_->release();
+}
+
+void Widget::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    onEnabledChanged();
+}
+
+void Widget::setTouchEnabled(bool enabled) {
+    if (enabled == touchEnabled_) return;
+    touchEnabled_ = enabled;
+    if (enabled && isRunning())
+        registerListener();
+    else if (!enabled)
+        unregisterListener();
+}
+
+void Widget::addTouchEventListener(TouchCallback callback) { callback_ = std::move(callback); }
+
+bool Widget::hitTest(const Vec2& worldPoint) const {
+    Vec2 p = convertToNodeSpace(worldPoint);
+    const Size& s = getContentSize();
+    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+}
+
+bool Widget::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+void Widget::onEnter() {
+    Node::onEnter();
+    if (touchEnabled_) registerListener();
+}
+
+void Widget::onExit() {
+    if (touching_) touchCancelled();
+    unregisterListener();
+    Node::onExit();
+}
+
+void Widget::registerListener() {
+    if (registered_) return;
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_, this);
+    registered_ = true;
+}
+
+void Widget::unregisterListener() {
+    if (!registered_) return;
+    registered_ = false;
+    if (Director* d = Director::peekInstance()) d->getEventDispatcher()->removeEventListener(listener_);
+}
+
+bool Widget::touchBegan(Touch* touch) {
+    if (!touchEnabled_ || !isVisibleInTree() || !hitTest(touch->getLocation())) return false;
+    if (!enabled_) return true;  // claimed, so the tap stops here, and nothing reported
+    touching_ = true;
+    setHighlighted(true);
+    report(TouchEventType::BEGAN);
+    return true;
+}
+
+void Widget::touchMoved(Touch* touch) {
+    if (!touching_) return;
+    setHighlighted(hitTest(touch->getLocation()));
+    report(TouchEventType::MOVED);
+}
+
+void Widget::touchEnded(Touch* touch) {
+    if (!touching_) return;
+    touching_ = false;
+    bool inside = hitTest(touch->getLocation());
+    setHighlighted(false);
+    report(inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
+}
+
+void Widget::touchCancelled() {
+    if (!touching_) return;
+    touching_ = false;
+    setHighlighted(false);
+    report(TouchEventType::CANCELED);
+}
+
+void Widget::cancelTouch() { touchCancelled(); }
+
+void Widget::setHighlighted(bool on) {
+    if (on == highlighted_) return;
+    highlighted_ = on;
+    onHighlightChanged();
+}
+
+void Widget::report(TouchEventType type) {
+    if (!callback_) return;
+    // The handler may remove this widget (or replace the scene): keep it alive until it returns.
+    retain();
+    TouchCallback callback = callback_;
+    callback(this, type);
+    release();
+}
+
+}  // namespace ui
+}  // namespace qe
