@@ -108,7 +108,9 @@ TEST_F(PlayerNodeTest, VariantsHaveTheirShapeMaterialFilterMassAndStartVelocity)
         if (!v.fixedRotation) {
             // The centre is where the density puts it, and the body still turns under a torque.
             b2Vec2 centre = body->GetLocalCenter();
-            if (v.hiscore) EXPECT_GT(centre.y, 0.01f);
+            if (v.hiscore) {
+                EXPECT_GT(centre.y, 0.01f);
+            }
             body->ApplyTorque(1, true);
             world.Step(1.0f / 60, 10, 10);
             EXPECT_GT(body->GetAngularVelocity(), 0);
