@@ -1,0 +1,217 @@
+// Buttons in a running scene with the real dispatcher and renderer: the event sequence with its
+// sender, lifting outside, hidden and disabled buttons against a listener beneath, the pressed
+// picture, new pictures, and a scroll view style take-over.
+#include <string>
+#include <vector>
+
+#include "engine/nodes/SpriteFrameCache.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Touch.h"
+#include "engine/ui/Button.h"
+#include "fx_test_support.h"
+
+namespace {
+
+using qe::ui::Button;
+using qe::ui::TouchEventType;
+using Events = std::vector<TouchEventType>;
+
+constexpr TouchEventType B = TouchEventType::BEGAN, M = TouchEventType::MOVED, E = TouchEventType::ENDED,
+                         C = TouchEventType::CANCELED;
+
+class Buttons : public fxtest::FxTest {
+protected:
+    void SetUp() override {
+        FxTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_sheet.plist"));
+        warnings.clear();  // the sheet has a bad frame on purpose
+        // A listener beneath every button, as a scene's own touch layer would be.
+        under = qe::Node::create();
+        scene->addChild(under);
+        auto* l = qe::EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [this](qe::Touch*, qe::Event*) {
+            ++underBegan;
+            return true;
+        };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, under);
+    }
+    // A 40x40 point button centred on (100, 100): red, green when pressed, the trimmed frame when disabled.
+    Button* button(qe::Node* parent = nullptr) {
+        Button* b = Button::create("gfx_red.png", "gfx_green.png", "gfx_outside.png");
+        b->setPosition(100, 100);
+        b->setScale(10);
+        (parent ? parent : scene)->addChild(b);
+        b->addTouchEventListener([this](qe::Ref* sender, TouchEventType t) {
+            events.push_back(t);
+            senders.push_back(sender);
+        });
+        return b;
+    }
+    qe::EventDispatcher& touches() { return *director->getEventDispatcher(); }
+
+    qe::Node* under = nullptr;
+    int underBegan = 0;
+    Events events;
+    std::vector<qe::Ref*> senders;
+};
+
+TEST_F(Buttons, ReportBeganMovedAndEndedWithTheButtonAsSender) {
+    Button* b = button();
+    EXPECT_EQ(b->getContentSize(), qe::Size(4, 4));
+    touches().touchBegan(1, {90, 110});
+    touches().touchMoved(1, {95, 105});
+    touches().touchEnded(1, {95, 105});
+    EXPECT_EQ(events, (Events{B, M, E}));
+    EXPECT_EQ(senders, (std::vector<qe::Ref*>(3, b)));
+    EXPECT_EQ(underBegan, 0);  // swallowed
+    EXPECT_EQ(int(B), 0);
+    EXPECT_EQ(int(M), 1);
+    EXPECT_EQ(int(E), 2);
+    EXPECT_EQ(int(C), 3);
+}
+
+struct Gesture {
+    const char* name;
+    std::vector<qe::Vec2> moves;
+    bool systemCancel;
+    qe::Vec2 lift;
+    Events want;
+};
+
+class ButtonGestures : public Buttons, public ::testing::WithParamInterface<Gesture> {};
+
+TEST_P(ButtonGestures, EndOnlyWhenLiftedInside) {
+    const Gesture& g = GetParam();
+    Button* b = button();
+    touches().touchBegan(1, {100, 100});
+    for (qe::Vec2 p : g.moves) touches().touchMoved(1, p);
+    if (g.systemCancel)
+        touches().touchCancelled(1, g.lift);
+    else
+        touches().touchEnded(1, g.lift);
+    EXPECT_EQ(events, g.want);
+    EXPECT_FALSE(b->isHighlighted());
+    EXPECT_FALSE(b->isTouching());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fx, ButtonGestures,
+    ::testing::Values(Gesture{"TapInside", {}, false, {100, 100}, {B, E}},
+                      Gesture{"LiftOutside", {{150, 100}}, false, {150, 100}, {B, M, C}},
+                      Gesture{"OutAndBackIn", {{150, 100}, {110, 100}}, false, {110, 100}, {B, M, M, E}},
+                      Gesture{"JustOutsideTheEdge", {}, false, {121, 100}, {B, C}},
+                      Gesture{"CancelledBySystem", {{105, 100}}, true, {105, 100}, {B, M, C}}),
+    [](const ::testing::TestParamInfo<Gesture>& i) { return std::string(i.param.name); });
+
+TEST_F(Buttons, ShowThePressedPictureOnlyWhileTheFingerIsInside) {
+    Button* b = button();
+    struct Step {
+        const char* what;
+        qe::Vec2 at;
+        gfxtest::Px want;
+    };
+    touches().touchBegan(1, {100, 100});
+    for (const Step& s : {Step{"pressed", {100, 100}, gfxtest::kGreen}, Step{"dragged out", {160, 100}, gfxtest::kRed},
+                          Step{"back in", {105, 95}, gfxtest::kGreen}}) {
+        touches().touchMoved(1, s.at);
+        frames(1);
+        EXPECT_TRUE(gfxtest::near(px(100, 100), s.want)) << s.what;
+    }
+    touches().touchEnded(1, {105, 95});
+    frames(1);
+    EXPECT_TRUE(gfxtest::near(px(100, 100), gfxtest::kRed)) << "released";
+    EXPECT_EQ(b->getShownFrameName(), "gfx_red.png");
+}
+
+struct Hiding {
+    const char* name;
+    bool hideButton, hideAncestor;
+};
+
+class HiddenButtons : public Buttons, public ::testing::WithParamInterface<Hiding> {};
+
+TEST_P(HiddenButtons, LetTheTouchThroughToTheListenerBeneath) {
+    qe::Node* grand = qe::Node::create();
+    qe::Node* parent = qe::Node::create();
+    scene->addChild(grand);
+    grand->addChild(parent);
+    Button* b = button(parent);
+    b->setVisible(!GetParam().hideButton);
+    grand->setVisible(!GetParam().hideAncestor);
+    touches().touchBegan(1, {100, 100});
+    touches().touchEnded(1, {100, 100});
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(underBegan, 1);
+    // Shown again, it claims the next touch.
+    b->setVisible(true);
+    grand->setVisible(true);
+    touches().touchBegan(2, {100, 100});
+    EXPECT_EQ(events, Events{B});
+    EXPECT_EQ(underBegan, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fx, HiddenButtons,
+                         ::testing::Values(Hiding{"Itself", true, false}, Hiding{"Grandparent", false, true}),
+                         [](const ::testing::TestParamInfo<Hiding>& i) { return std::string(i.param.name); });
+
+TEST_F(Buttons, WhenDisabledShowTheDisabledPictureAndSwallowTapsSilently) {
+    Button* b = button();
+    b->setEnabled(false);
+    EXPECT_EQ(b->getShownFrameName(), "gfx_outside.png");
+    touches().touchBegan(1, {100, 100});
+    touches().touchMoved(1, {105, 100});
+    touches().touchEnded(1, {105, 100});
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(underBegan, 0);
+    // Outside its bounds the touch still reaches what lies beneath.
+    touches().touchBegan(2, {160, 100});
+    EXPECT_EQ(underBegan, 1);
+    b->setEnabled(true);
+    touches().touchBegan(3, {100, 100});
+    touches().touchEnded(3, {100, 100});
+    EXPECT_EQ(events, (Events{B, E}));
+}
+
+TEST_F(Buttons, LoadTexturesGivesNewPicturesAndSize) {
+    Button* b = button();
+    b->loadTextures("gfx_green.png", "gfx_red.png");
+    frames(1);
+    EXPECT_TRUE(gfxtest::near(px(100, 100), gfxtest::kGreen));
+    touches().touchBegan(1, {100, 100});
+    frames(1);
+    EXPECT_TRUE(gfxtest::near(px(100, 100), gfxtest::kRed));
+    touches().touchEnded(1, {100, 100});
+    // The trimmed frame is 4x4 points untrimmed: the button keeps that size.
+    b->loadTextures("gfx_trim.png");
+    EXPECT_EQ(b->getContentSize(), qe::Size(4, 4));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(Buttons, CancelTouchEndsTheTouchAsCancelledAndIgnoresItsRest) {
+    Button* b = button();
+    touches().touchBegan(1, {100, 100});
+    b->cancelTouch();
+    EXPECT_FALSE(b->isHighlighted());
+    touches().touchMoved(1, {100, 100});
+    touches().touchEnded(1, {100, 100});
+    b->cancelTouch();  // nothing held: nothing reported
+    EXPECT_EQ(events, (Events{B, C}));
+}
+
+TEST_F(Buttons, SurviveAHandlerThatRemovesThem) {
+    Button* b = button();
+    b->addTouchEventListener([&](qe::Ref* sender, TouchEventType t) {
+        events.push_back(t);
+        if (t == E) static_cast<qe::Node*>(sender)->removeFromParent();
+    });
+    touches().touchBegan(1, {100, 100});
+    touches().touchEnded(1, {100, 100});
+    frames(1);
+    EXPECT_EQ(events, (Events{B, E}));
+    touches().touchBegan(2, {100, 100});
+    EXPECT_EQ(underBegan, 1);
+}
+
+}  // namespace
