@@ -1,7 +1,19 @@
+// Construction with the bookkeeping of the run, entering and leaving the stage, and the frame step.
 #include "DeathScene.h"
 
-#include "engine/base/Log.h"
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "PlatformManager.h"
+#include "PlayerNode.h"
+#include "SkeletonAnimation.h"
+#include "engine/action/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/Nodes.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
 
 DeathScene* DeathScene::create() {
     auto* layer = new DeathScene;
@@ -20,6 +32,162 @@ qe::Scene* DeathScene::createScene(int deathKind) {
         layer->fallerKind = deathKind;
         scene->addChild(layer);
     }
-    qe::log(qe::LogLevel::Info, "DEATHSCENE", "result scene for a creature of kind %d", deathKind);
     return scene;
 }
+
+DeathScene::~DeathScene() {
+    // A scene that never entered the stage never tore down; its world must not outlive it.
+    deletePlayersAndWorld();
+}
+
+bool DeathScene::init() {
+    if (!qe::Layer::init()) return false;
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    GlobalManager* gm = GlobalManager::getInstance();
+    createTouchListener();
+    audio = &qe::AudioEngine::getInstance();
+    createStaticPhysics();
+    createBackgrounds();
+
+    // The pile shows the earlier dead, so it is counted before this death is.
+    int pileCount = gm->getDeathCount();
+    if (pileCount > 150) pileCount = 150;
+    gm->killPlayer();
+    gm->saveGameState();
+
+    elapsed = 0;
+    victimSpawned = false;
+    scheduleUpdate();
+
+    fallBackground = qe::Sprite::createWithSpriteFrameName("bgFall.png");
+    fallBackground->setScale(5.0f);
+    fallBackground->setPosition(win.width / 2, win.height / 2);
+    // The scroll moves the texture rectangle, which only tiles with repeat wrapping.
+    if (qe::Texture* texture = fallBackground->getTexture()) {
+        qe::TexParams params;
+        params.minFilter = qe::TexFilter::Linear;
+        params.magFilter = qe::TexFilter::Linear;
+        params.wrapS = qe::TexWrap::Repeat;
+        params.wrapT = qe::TexWrap::Repeat;
+        texture->setTexParameters(params);
+    }
+    worldLayer->addChild(fallBackground, 5);
+
+    fallNode = qe::Node::create();
+    fallNode->setPosition(win.width / 2, win.height + 300);
+    fallNode->runAction(qe::MoveTo::create(1.8f, qe::Vec2(win.width / 2, -300)));
+    worldLayer->addChild(fallNode, 6);
+
+    victim = nullptr;
+    victimKilled = false;
+    burstPending = false;
+    burstDone = false;
+    timeScale = 1.0f;
+    screenshotTaken = false;
+    screenshotDelay = 0;
+    screenshotPath = "";
+
+    screenshot = qe::RenderTexture::create(1024, 1024);
+    screenshot->setPosition(win.width / 2, 512);
+    addChild(screenshot, -50);
+
+    int score = gm->lastScore;
+    int deaths = gm->getDeathCount();
+    newHighScore = gm->getHighScore() < score;
+    shareRewarded = false;
+    PlatformManager::getInstance()->reportScores(score, deaths);
+    gm->insertScore(score);
+
+    static const char* const fallSounds[] = {"fall/putoaa3.wav", "fall/putoaa4.wav", "fall/putoaa11.wav",
+                                             "fall/putoaa14.wav", "fall/putoaa1.wav"};
+    playEffect(fallSounds[tq::RandInt(0, 4)]);
+
+    createDeadPlayers(pileCount);
+
+    bool lockRetry = true;
+    if (gm->getDeathCount() > 3) lockRetry = false;
+    if (newHighScore) lockRetry = true;
+    createGUI(lockRetry);
+
+    gm->saveGameState();
+    audio->setBackgroundMusicVolume(0.1f);
+    return true;
+}
+
+void DeathScene::createTouchListener() {
+    touchListener = qe::EventListenerTouchOneByOne::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) { return tqTouchBegan(t, e); };
+    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) { tqTouchMoved(t, e); };
+    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) { tqTouchEnded(t, e); };
+    qe::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
+}
+
+void DeathScene::createBackgrounds() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    backLayer = qe::Layer::create();
+    addChild(backLayer, 0);
+    worldLayer = qe::Layer::create();
+    addChild(worldLayer, 0);
+    guiLayer = qe::Layer::create();
+    addChild(guiLayer, 105);
+
+    qe::Sprite* background = qe::Sprite::createWithSpriteFrameName("death_prerender.png");
+    background->setPosition(win.width / 2, win.height / 2);
+    backLayer->addChild(background);
+}
+
+void DeathScene::onEnter() {
+    qe::Layer::onEnter();
+    if (fallerKind != 1 && fallerKind != 3) return;
+    auto* faller = qe::SkeletonAnimation::createWithFile("zumbit.json", tq::atlasName("zumbit"), 1.0f);
+    faller->setAnimation(0, fallerKind == 1 ? "fall" : "death", true);
+    faller->setTimeScale(3.0f);
+    fallNode->addChild(faller);
+    if (fallerKind == 3) faller->runAction(qe::RepeatForever::create(qe::RotateBy::create(1.0f, 100)));
+}
+
+void DeathScene::onExit() {
+    deletePlayersAndWorld();
+    qe::Layer::onExit();
+}
+
+void DeathScene::deletePlayersAndWorld() {
+    // Records first: each destroys its body, which needs the world.
+    for (PlayerNode* p : deadPlayers) delete p;
+    deadPlayers.clear();
+    victim = nullptr;
+    groundBody = nullptr;
+    delete world;
+    world = nullptr;
+}
+
+void DeathScene::update(float dt) {
+    if (burstPending && !burstDone) {
+        burstDone = true;
+        createFragments();
+    }
+    updatePhysics(dt);
+    scrollBackground(dt);
+    syncNodes();
+    elapsed += dt;
+    if (elapsed > 2.0f) {
+        if (!victimSpawned) createVictim();
+        if (fallBackground->isVisible()) fallBackground->setVisible(false);
+        timeScale = 0.75f;
+    }
+    if (victimKilled) {
+        screenshotDelay += dt * tq::RandFloat(0.9f, 1.0f);
+        if (screenshotDelay > 0.19f && !screenshotTaken) {
+            screenshotTaken = true;
+            takeScreenshot();
+        }
+    }
+}
+
+bool DeathScene::tqTouchBegan(qe::Touch* touch, qe::Event* event) { return true; }
+void DeathScene::tqTouchEnded(qe::Touch* touch, qe::Event* event) {}
+void DeathScene::tqTouchMoved(qe::Touch* touch, qe::Event* event) {}
+void DeathScene::tqTouchCanceled(qe::Touch* touch, qe::Event* event) {}
+
+void DeathScene::playEffect(const char* path) { audio->playEffect(path, false, 1.0f, 0.0f, 1.0f); }

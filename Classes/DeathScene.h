@@ -1,20 +1,119 @@
 #pragma once
-// The result screen after a run. For now a stand-in: it only records and logs the kind of the
-// creature whose fall ended the run.
+// The result screen after every run. Built, it settles the books (the death counted, two saves, the
+// leaderboard report, the best score raised); then a pile of the earlier dead settles in its own
+// Box2D world behind a rushing background, one more zumbit drops on to it and dies on the ground,
+// the pile is photographed with a caption and saved, and the panel offers continue, retry and share.
+// The layer is its world's contact listener (500 points to the metre, gravity (0, -9)).
+#include <box2d/box2d.h>
+
+#include <string>
+#include <vector>
+
 #include "engine/scene/Node.h"
+#include "engine/ui/Widget.h"
 
 namespace qe {
+class AudioEngine;
+class Event;
+class EventListenerTouchOneByOne;
+class RenderTexture;
 class Scene;
-}
+class Sprite;
+class Touch;
+namespace ui {
+class Button;
+class Text;
+}  // namespace ui
+}  // namespace qe
 
-class DeathScene : public qe::Layer {
+class PlayerNode;
+
+class DeathScene : public qe::Layer, public b2ContactListener {
 public:
+    // Builds the layer (the whole construction runs); nullptr when the base layer fails.
     static DeathScene* create();
-    // A new scene named "DeathScene" with a new DeathScene as its only child.
+    // A new scene named "DeathScene" with a new DeathScene as its only child; deathKind is the kind of
+    // the creature whose fall ended the run (1 zumbit, 3 thrown-back zumbit) and picks the faller.
     static qe::Scene* createScene(int deathKind);
+    ~DeathScene() override;
+
+    virtual bool tqTouchBegan(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchEnded(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchMoved(qe::Touch* touch, qe::Event* event);
+    virtual void tqTouchCanceled(qe::Touch* touch, qe::Event* event);
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // Physics and the kill.
+    void createStaticPhysics();
+    void createDeadPlayers(int count);
+    void updatePhysics(float dt);
+    void killPlayer();
+    // The panel.
+    void createGUI(bool lockRetry);
+    // Button handlers act on ended only.
+    void continueCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    void replayCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    void exitScene();
+    void replayScene();
+    // The screenshot and sharing.
+    void takeScreenshot();
+    void screenshotCallback();
+    // The handler of the share, Facebook and Twitter buttons, told apart by the sender.
+    void shareCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    void shareNutCallback();
+
+    // The process's physics backlog: seconds of scaled frame time not yet stepped, shared by every
+    // result scene and never reset by one. Exposed for tests.
+    static double& physicsBacklog();
 
     int fallerKind = 0;
+    qe::EventListenerTouchOneByOne* touchListener = nullptr;
+    qe::AudioEngine* audio = nullptr;
+    qe::Layer* backLayer = nullptr;
+    qe::Layer* worldLayer = nullptr;
+    qe::Layer* guiLayer = nullptr;
+    PlayerNode* victim = nullptr;
+    b2Body* groundBody = nullptr;
+    qe::Node* fallNode = nullptr;
+    b2World* world = nullptr;
+    float timeScale = 0;
+    std::vector<PlayerNode*> deadPlayers;
+    float elapsed = 0;
+    bool victimSpawned = false;
+    bool victimKilled = false;
+    bool burstPending = false;
+    bool burstDone = false;
+    bool newHighScore = false;
+    bool shareRewarded = false;
+    qe::Sprite* fallBackground = nullptr;
+    qe::RenderTexture* screenshot = nullptr;
+    float screenshotDelay = 0;
+    bool screenshotTaken = false;
+    std::string screenshotPath;
+    qe::ui::Text* sharePrompt = nullptr;
+    qe::ui::Button* continueButton = nullptr;
+    qe::ui::Button* retryButton = nullptr;
+    qe::ui::Button* shareButton = nullptr;
+    qe::ui::Button* facebookButton = nullptr;
+    qe::ui::Button* twitterButton = nullptr;
 
 protected:
     DeathScene() = default;
+
+private:
+    // Frame pieces, in the order update runs them.
+    void createFragments();
+    void scrollBackground(float dt);
+    void syncNodes();
+    void createVictim();
+    void createTouchListener();
+    void createBackgrounds();
+    void playEffect(const char* path);
+    void deletePlayersAndWorld();
 };

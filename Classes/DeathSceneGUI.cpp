@@ -1,0 +1,80 @@
+// The result panel: retry, continue, share and its two targets, and the score counter.
+#include "DeathScene.h"
+
+#include "GameScene.h"
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "SkeletonAnimation.h"
+#include "engine/nodes/Nodes.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+using qe::ui::Button;
+using qe::ui::TouchEventType;
+
+void DeathScene::createGUI(bool lockRetry) {
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    auto handler = [this](void (DeathScene::*callback)(qe::Ref*, TouchEventType)) {
+        return [this, callback](qe::Ref* sender, TouchEventType type) { (this->*callback)(sender, type); };
+    };
+
+    continueButton = Button::create("contBtn.png", "contBtn_sel.png", "contBtn.png");
+    continueButton->setPosition(880, 250);
+    continueButton->addTouchEventListener(handler(&DeathScene::continueCallback));
+    continueButton->setVisible(false);
+    guiLayer->addChild(continueButton);
+
+    const char* retryPicture = lockRetry ? "retryBtn_dis.png" : "retryBtn.png";
+    retryButton = Button::create(retryPicture, "retryBtn_sel.png", retryPicture);
+    retryButton->setPosition(a.topLeft);
+    retryButton->addTouchEventListener(handler(&DeathScene::replayCallback));
+    retryButton->setEnabled(!lockRetry);
+    retryButton->setAnchorPoint(qe::Vec2(0, 1));
+    guiLayer->addChild(retryButton);
+
+    shareButton = Button::create("shareBtn.png", "shareBtn_sel.png", "shareBtn.png");
+    shareButton->setPosition(1398, 250);
+    shareButton->addTouchEventListener(handler(&DeathScene::shareCallback));
+    shareButton->setVisible(false);
+    guiLayer->addChild(shareButton);
+
+    facebookButton = Button::create("facebookBtn.png", "facebookBtn_sel.png", "facebookBtn.png");
+    facebookButton->setPosition(win.width / 2 + 100, 800);
+    facebookButton->addTouchEventListener(handler(&DeathScene::shareCallback));
+    facebookButton->setVisible(false);
+    guiLayer->addChild(facebookButton);
+
+    twitterButton = Button::create("twitterBtn.png", "twitterBtn_sel.png", "twitterBtn.png");
+    twitterButton->setPosition(win.width / 2 - 100, 800);
+    twitterButton->addTouchEventListener(handler(&DeathScene::shareCallback));
+    twitterButton->setVisible(false);
+    guiLayer->addChild(twitterButton);
+
+    auto* counter = qe::SkeletonAnimation::createWithFile("dice.json", tq::atlasName("dice"), 1.0f);
+    counter->setPosition(a.topRight.x - 200, a.top.y - 120);
+    counter->setScale(0.75f);
+    guiLayer->addChild(counter);
+    auto* scoreText = qe::ui::Text::create(tq::StringFromInt(GlobalManager::getInstance()->lastScore), "HEADTH__.TTF", 100);
+    scoreText->setPosition(0, -15);
+    counter->addChild(scoreText, 1);
+    qe::Sprite* base = qe::Sprite::createWithSpriteFrameName("vorCounterBase.png");
+    base->setAnchorPoint(qe::Vec2(1.0f, 0.5f));
+    base->setPosition(0, 0);
+    counter->addChild(base, -1);
+}
+
+void DeathScene::continueCallback(qe::Ref* sender, TouchEventType type) {
+    if (type == TouchEventType::ENDED) exitScene();
+}
+
+void DeathScene::replayCallback(qe::Ref* sender, TouchEventType type) {
+    if (type == TouchEventType::ENDED) replayScene();
+}
+
+// The main menu is not built yet; until it is, continue starts a new run.
+void DeathScene::exitScene() { qe::Director::getInstance()->replaceScene(GameScene::createScene()); }
+
+void DeathScene::replayScene() { qe::Director::getInstance()->replaceScene(GameScene::createScene()); }

@@ -1,0 +1,148 @@
+// The screenshot of the pile with its caption strip, its thumbnail and zoom, the saved file, the
+// unlocked panel, and the two share targets with the once-per-scene reward.
+#include "DeathScene.h"
+
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "PlatformManager.h"
+#include "engine/action/Actions.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/nodes/Nodes.h"
+#include "engine/scene/Director.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+using qe::ui::TouchEventType;
+
+// Fixed: the share targets always receive the latest picture under this one name.
+static const char* const kScreenshotName = "new_ss_zumbit.png";
+
+static void flushRenderer() {
+    if (qe::Renderer* renderer = qe::Renderer::current()) renderer->render();
+}
+
+static qe::Label* captionText(int value, float size, qe::Vec2 at, qe::Vec2 anchor) {
+    qe::Label* text = qe::Label::createWithTTF(tq::StringFromInt(value), "HEADTH__.TTF", size);
+    text->setAnchorPoint(anchor);
+    text->setPosition(at);
+    text->setTextColor(qe::Color4B(92, 71, 13, 255));
+    return text;
+}
+
+void DeathScene::takeScreenshot() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    GlobalManager* gm = GlobalManager::getInstance();
+
+    backLayer->setPosition(-win.width / 2 + 512, 0);
+    worldLayer->setPosition(-win.width / 2 + 512, 0);
+    qe::Sprite* strip = qe::Sprite::createWithSpriteFrameName("deathCamOverlay.png");
+    strip->setAnchorPoint(qe::Vec2(0.5f, 0));
+    strip->setPosition(win.width / 2, 0);
+    worldLayer->addChild(strip, 100);
+    strip->addChild(captionText(gm->getDeathCount(), 104, qe::Vec2(596, 54), qe::Vec2(1.0f, 0.5f)));
+    strip->addChild(captionText(gm->getHighScore(), 96, qe::Vec2(274, 54), qe::Vec2(0, 0.5f)));
+
+    screenshot->beginWithClear(1, 1, 1, 1);
+    screenshot->visitNode(backLayer);
+    screenshot->visitNode(worldLayer);
+    screenshot->end();
+    // The texture must hold the picture before anything moves again.
+    flushRenderer();
+
+    backLayer->setPosition(0, 0);
+    worldLayer->setPosition(0, 0);
+    strip->removeFromParentAndCleanup(true);
+
+    screenshot->setLocalZOrder(100);
+    screenshot->setPosition(a.right.x - 256 + 128, win.height / 2);
+    screenshot->setScale(0.25f);
+    screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f),
+                                               qe::EaseInOut::create(qe::ScaleTo::create(0.5f, 1.0f), 1.5f),
+                                               qe::CallFunc::create([this] { screenshotCallback(); })));
+    screenshot->runAction(qe::Sequence::create(
+        qe::DelayTime::create(2.0f), qe::EaseInOut::create(qe::MoveTo::create(0.5f, qe::Vec2(win.width / 2, 874)), 1.5f)));
+
+    qe::Sprite* dark = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
+    dark->setPosition(win.width / 2, win.height / 2);
+    dark->setScale(18);
+    dark->setOpacity(0);
+    worldLayer->addChild(dark);
+    dark->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f), qe::FadeTo::create(0.5f, 150)));
+}
+
+void DeathScene::screenshotCallback() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    std::string path = qe::FileUtils::getInstance().getWritablePath() + kScreenshotName;
+    screenshot->saveToFile(kScreenshotName, true);
+    flushRenderer();
+    screenshotPath = path;
+    qe::log(qe::LogLevel::Info, "DEATHSCENE", "%s", path.c_str());
+
+    continueButton->setVisible(true);
+    shareButton->setVisible(true);
+    retryButton->setEnabled(true);
+    retryButton->loadTextures("retryBtn.png", "retryBtn_sel.png", "retryBtn.png");
+    playEffect("hiscore/fanfaari1.wav");
+
+    sharePrompt = nullptr;
+    if (!newHighScore) return;
+    sharePrompt = qe::ui::Text::create("SHARE TO GET 50 FREE GOLDEN NUTS!", "HEADTH__.TTF", 80);
+    sharePrompt->enableGlow(qe::Color4B(200, 0, 200, 255));
+    sharePrompt->enableShadow(qe::Color4B(0, 0, 0, 255), qe::Size(5, -5), 0);
+    sharePrompt->setPosition(win.width / 2, win.height / 2 + 300);
+    sharePrompt->runAction(qe::RepeatForever::create(
+        qe::Sequence::create(qe::ScaleTo::create(0.2f, 0.95f), qe::ScaleTo::create(0.2f, 1.0f))));
+    addChild(sharePrompt, 12000);
+}
+
+void DeathScene::shareCallback(qe::Ref* sender, TouchEventType type) {
+    if (type != TouchEventType::ENDED) return;
+    if (sender == shareButton) {
+        if (!facebookButton->isVisible() && !twitterButton->isVisible()) {
+            qe::Sprite* dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
+            dim->setOpacity(0);
+            dim->setPosition(screenshot->getPosition());
+            dim->setScale(8);
+            dim->runAction(qe::FadeTo::create(0.5f, 130));
+            addChild(dim, 101);
+        }
+        facebookButton->setVisible(true);
+        twitterButton->setVisible(true);
+        return;
+    }
+    float rewardDelay = 0;
+    if (sender == facebookButton) {
+        PlatformManager::getInstance()->shareFBImage(screenshotPath);
+        rewardDelay = 1.0f;
+    } else if (sender == twitterButton) {
+        PlatformManager::getInstance()->shareTWImage(screenshotPath);
+        rewardDelay = 0.5f;
+    } else {
+        return;
+    }
+    // Paid on the press: neither target reports whether the share went through.
+    if (newHighScore && !shareRewarded) {
+        shareRewarded = true;
+        runAction(qe::Sequence::create(qe::DelayTime::create(rewardDelay), qe::CallFunc::create([this] { shareNutCallback(); })));
+        if (sharePrompt) {
+            sharePrompt->removeFromParentAndCleanup(true);
+            sharePrompt = nullptr;
+        }
+    }
+}
+
+void DeathScene::shareNutCallback() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    GlobalManager::getInstance()->addNuts(50);
+    if (qe::ParticleSystem* sparkle = qe::ParticleSystem::create("terhoParticle.plist")) {
+        sparkle->setPosition(win.width / 2, win.height / 2);
+        sparkle->setScale(10);
+        addChild(sparkle, 10000);
+    }
+    static const char* const coinSounds[] = {"corn/katching1.wav", "corn/piching1.wav", "corn/prup1.wav"};
+    playEffect(coinSounds[tq::RandInt(0, 2)]);
+}
