@@ -130,6 +130,16 @@ TEST_F(ArenaTest, OnlyThePillowSensorStartsBounceAnimationAndSound) {
     while (effectsPlayed("bounce/") == 0 && steps++ < 60) game->world->Step(kDt, 10, 10);
     EXPECT_EQ(effectsPlayed("bounce/"), 1);
     EXPECT_EQ(game->pillowSkeleton->getCurrentAnimation(0), "bounce");
+
+    // Leaving the sensor box and entering it again starts the effect again.
+    PlayerNode* p = game->players.back();
+    p->getBody()->SetTransform(b2Vec2(kW / 1000, 1.2f), 0);
+    p->getBody()->SetLinearVelocity(b2Vec2(0, 0));
+    game->world->Step(kDt, 10, 10);
+    EXPECT_EQ(effectsPlayed("bounce/"), 1);
+    p->getBody()->SetTransform(b2Vec2(kW / 1000, 0.6f), 0);
+    game->world->Step(kDt, 10, 10);
+    EXPECT_EQ(effectsPlayed("bounce/"), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GB2ShapeCache-x.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "PlayerNode.h"
@@ -55,6 +56,11 @@ protected:
         if (!rootSaved) savedRoot = files.getResourceRoot();
         rootSaved = true;
         files.setResourceRoot(skeletonDir());
+        files.clearSearchPaths();
+        files.addSearchPath(QM_RESOURCES "/particles");  // real emitters; everything else stays missing
+        // The shapes the loading scene reads at start-up; the result scene needs them.
+        GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+        if (!shapes->shapeObjects.count("death_prerender")) shapes->addShapesWithFile(QM_RESOURCES "/physSheet.plist");
         GlobalManager::resetForTests();
         GlobalManager::getInstance()->rescueCount = rescueCount;
         if (prepare) prepare(GlobalManager::getInstance());

@@ -4,6 +4,7 @@
 
 #include "Helpers.h"
 #include "SkeletonAnimation.h"
+#include "engine/nodes/ParticleSystem.h"
 #include "gamescene_harness.h"
 
 namespace gametest {
@@ -66,6 +67,44 @@ TEST_F(ShotsTest, FiredCreatureIsWalkedAtOnceAndPushedFromTheNextStepForAQuarter
     }
     EXPECT_GE(p->age, 0.25f);
     EXPECT_LT(p->age - game->timeScale * kDt * 0.9f, 0.25f) << "visible in the first frame past the window";
+}
+
+TEST_F(ShotsTest, CannonRecoilsAndSmokesExceptTheDuckCannon) {
+    for (int cannon : {0, 1, 2}) {
+        SCOPED_TRACE(cannon);
+        startGame(4, 3, [cannon](GlobalManager* gm) { gm->selectedCannon = cannon; });
+        game->createNewActivePlayer();
+        qe::ParticleSystem* smoke = nullptr;
+        for (qe::Node* child : game->cannonSkeleton->getChildren())
+            if (auto* ps = dynamic_cast<qe::ParticleSystem*>(child)) smoke = ps;
+        ASSERT_NE(smoke, nullptr);
+        EXPECT_EQ(smoke->isVisible(), cannon != 1);
+        EXPECT_EQ(smoke->getPosition(), qe::Vec2(25, 210));
+        EXPECT_EQ(smoke->getLocalZOrder(), -1);
+        EXPECT_FLOAT_EQ(smoke->getDuration(), 2);
+        frames(3);
+        EXPECT_EQ(game->cannonSkeleton->getPosition(), qe::Vec2(155, 315));
+        frames(3);
+        EXPECT_EQ(game->cannonSkeleton->getPosition(), qe::Vec2(160, 320));
+    }
+}
+
+TEST_F(ShotsTest, FoxCarriesItsGroupedTailAndItsOwnPointer) {
+    startGame(1);
+    holdCannon();
+    PlayerNode* fox = nullptr;
+    for (int i = 0; i < 200 && !fox; ++i) {
+        game->createNewActivePlayer();
+        if (game->players.back()->kind == 2) fox = game->players.back();
+    }
+    ASSERT_NE(fox, nullptr);
+    ASSERT_EQ(fox->getSkeleton()->getChildrenCount(), 1u);
+    auto* tail = dynamic_cast<qe::ParticleSystem*>(fox->getSkeleton()->getChildren()[0]);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(tail->getPositionType(), qe::ParticleSystem::PositionType::Grouped);
+    EXPECT_EQ(tail->getPosition(), qe::Vec2(90, 150));
+    EXPECT_FLOAT_EQ(tail->getScale(), 3.5f);
+    EXPECT_EQ(game->players.front()->getSkeleton()->getChildrenCount(), 0u) << "a zumbit has no tail";
 }
 
 TEST_F(ShotsTest, FirstFourShotsAreZumbitsAndFoxesComeAboutOneInTen) {
