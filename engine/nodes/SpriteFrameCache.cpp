@@ -68,9 +68,22 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     Size texSize = texture->getContentSizeInPixels();
     unsigned bad = 0;
     for (const auto& kv : frames.asDict()) {
+        // A frame may live in a picture of its own (a texture that must tile with repeat wrapping
+        // cannot share a sheet), named by its own "texture" key.
+        Texture* frameTexture = texture;
+        Size frameTexSize = texSize;
+        if (kv.second.has("texture")) {
+            std::string own = findSheetPicture(full, kv.second["texture"].asString());
+            frameTexture = own.empty() ? nullptr : TextureCache::getInstance().addImage(own);
+            if (!frameTexture) {
+                ++bad;
+                continue;
+            }
+            frameTexSize = frameTexture->getContentSizeInPixels();
+        }
         Rect rect;
         if (!parseRect(kv.second["rect"].asString(), rect) || rect.minX() < 0 || rect.minY() < 0 ||
-            rect.maxX() > texSize.width || rect.maxY() > texSize.height) {
+            rect.maxX() > frameTexSize.width || rect.maxY() > frameTexSize.height) {
             ++bad;
             continue;
         }
@@ -80,7 +93,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         if (kv.second.has("sourceSize") &&
             !parsePair(kv.second["sourceSize"].asString(), original.width, original.height))
             original = rect.size;
-        addSpriteFrame(SpriteFrame::create(texture, rect, offset, original), kv.first);
+        addSpriteFrame(SpriteFrame::create(frameTexture, rect, offset, original), kv.first);
     }
     if (bad) QE_LOGW("SPRITES", "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
     loadedSheets_.insert(full);

@@ -216,7 +216,7 @@ void Director::mainLoop(float dt) {
     scheduler_->runUpdates(dt);
     scheduler_->runTimers(dt);
     applyPendingScene(dt);
-    if (view_ && running_) view_->drawScene(running_);
+    if (view_ && running_) view_->drawSceneTimed(running_);
     ++totalFrames_;
     AutoreleasePool::instance().drain();
 }

@@ -150,3 +150,19 @@ TEST_F(AnimateTest, NamedFramesSkipUnknownOnesAndCanRestoreTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SheetTest, AFrameWithAPictureOfItsOwnUsesThatPicture) {
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("gfx_own_picture.plist"));
+    qe::SpriteFrame* red = cache.getSpriteFrameByName("gfx_own_red.png");
+    qe::SpriteFrame* tile = cache.getSpriteFrameByName("gfx_own_tile.png");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(tile, nullptr) << "its rect lies outside the sheet but inside its own picture";
+    EXPECT_NE(tile->getTexture(), red->getTexture());
+    EXPECT_EQ(tile->getTexture()->getContentSizeInPixels(), Size(16, 16));
+    EXPECT_EQ(cache.getSpriteFrameByName("gfx_own_missing.png"), nullptr);
+    EXPECT_EQ(warningsContaining("gfx_own_picture.plist"), 1u) << "the frame whose picture is missing";
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/platform/Script.h"
 
@@ -118,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"0 down 1 0 0\n1 up 1 0 0\n2 up 1 0 0\n", "script bad.txt:3", "not down"}));
 
 TEST(Script, LoadScriptReadsAFileAndReportsAMissingOne) {
-    std::string path = ::testing::TempDir() + "platform_script_test.txt";
+    std::string path = ::testing::TempDir() + "platform_script_test_" + std::to_string(::getpid()) + ".txt";
     {
         std::ofstream f(path);
         f << "0 tap 10 20\n1 bogus\n";

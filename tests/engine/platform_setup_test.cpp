@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
@@ -16,7 +19,7 @@ namespace fs = std::filesystem;
 class RunnerSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / "platform_setup_test";
+        dir_ = fs::path(::testing::TempDir()) / ("platform_setup_test_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "res");
         savedRoot_ = qe::FileUtils::getInstance().getResourceRoot();
