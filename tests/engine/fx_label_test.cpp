@@ -56,6 +56,37 @@ TEST_F(Text, DrawsGlyphsInTheTextColourInsideItsContentSize) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(Text, DrawsLettersUprightAndInReadingOrder) {
+    show("T.", 60);
+    frames(1);
+    // The bar of the T is at the top, its stem below; the full stop sits right of it, low down.
+    int top = -1, bottom = -1, minX = kW, maxX = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (lit(px(x, y), 128)) {
+                if (top < 0 || y > top) top = y;
+                if (bottom < 0 || y < bottom) bottom = y;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    ASSERT_GT(top, bottom + 20);
+    auto widthOfRow = [&](int y, int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) n += lit(px(x, y), 128);
+        return n;
+    };
+    int barWidth = widthOfRow(top - 2, minX, maxX);
+    int stemWidth = widthOfRow((top + bottom) / 2, minX, maxX);
+    EXPECT_GT(barWidth, 2 * stemWidth);
+    // The stop is the rightmost ink, and it sits on the baseline, in the lowest third.
+    int stopLow = 0, stopHigh = 0;
+    for (int y = bottom; y <= top; ++y)
+        for (int x = maxX - 2; x <= maxX; ++x)
+            if (lit(px(x, y), 128)) (y < bottom + (top - bottom) / 3 ? stopLow : stopHigh) += 1;
+    EXPECT_GT(stopLow, 3);
+    EXPECT_EQ(stopHigh, 0);
+}
+
 TEST_F(Text, DrawsTheShadowAsACopyOffsetByItsOffsetBehindTheText) {
     Label* l = show("HEH", 40);
     l->setTextColor(qe::Color4B(255, 0, 0, 255));
