@@ -113,21 +113,39 @@ TEST_F(FlightTest, AfterTheRunHasEndedNothingLeavesAtTheRightAndNoFoxBursts) {
     EXPECT_EQ(effectsPlayed("death/blast.wav"), 0);
 }
 
-TEST_F(FlightTest, ThrownBackCreatureFliesLeftInTheRightHalfAndIsForcedRightInTheLeft) {
+TEST_F(FlightTest, LeftwardCreaturesAreSetBackRightExceptThrownBackOnesInTheRightHalf) {
     struct Case {
+        int kind;
         float x;
-        bool keepsLeftward;
+        float vx;  // after the walk
     };
-    for (Case c : {Case{kW * 0.75f, true}, Case{kW * 0.25f, false}}) {
-        SCOPED_TRACE(c.x);
+    const Case cases[] = {
+        {1, kW * 0.75f, 0.2f}, {2, kW * 0.25f, 0.2f}, {3, kW * 0.75f, -1.0f}, {3, kW * 0.25f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.x);
         startGame(1);
         holdCannon();
-        PlayerNode* p = addCreature(b2Vec2(c.x / 500, 2), 3);
-        p->getBody()->SetLinearVelocity(b2Vec2(-1, 0));
+        PlayerNode* p = addCreature(b2Vec2(c.x / 500, 2), c.kind);
+        p->getBody()->SetLinearVelocity(b2Vec2(-1, 0.5f));
         game->updatePlayers(kDt);
-        EXPECT_FLOAT_EQ(p->getBody()->GetLinearVelocity().x, c.keepsLeftward ? -1.0f : 0.2f);
+        EXPECT_FLOAT_EQ(p->getBody()->GetLinearVelocity().x, c.vx);
+        EXPECT_FLOAT_EQ(p->getBody()->GetLinearVelocity().y, 0.5f);
         EXPECT_FLOAT_EQ(p->lastVelocity.x, 0.2f);
     }
+}
+
+TEST_F(FlightTest, RescuedZumbitThatFallsBackStillEndsTheRunAndKeepsItsPoint) {
+    startGame(1);
+    holdCannon();
+    PlayerNode* p = addCreature(b2Vec2(metresForPoints(kW - 150), 2), 1);
+    game->updatePlayers(kDt);
+    ASSERT_EQ(game->score, 1);
+    p->getBody()->SetTransform(b2Vec2(3, -0.01f), 0);
+    game->updatePlayers(kDt);
+    EXPECT_TRUE(game->gameOver);
+    EXPECT_EQ(game->deathKind, 1);
+    EXPECT_EQ(game->score, 1);
 }
 
 TEST_F(FlightTest, FlyAndFallAnimationsStartOnlyWhenVerticalSpeedChangesSign) {
