@@ -4,6 +4,7 @@
 
 #include "GlobalManager.h"
 #include "PlatformManager.h"
+#include "StartUpScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
@@ -79,9 +80,7 @@ bool GameApp::applicationDidFinishLaunching() {
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    // The loading scene takes this place; until then the game starts on an empty scene.
-    qe::Scene* scene = qe::Scene::create();
-    scene->setName("EmptyScene");
+    qe::Scene* scene = StartUpScene::createScene();
 
     GlobalManager::getInstance()->loadGameState();
 

@@ -1,0 +1,206 @@
+// Construction of the shop, the layout and its item buttons, the catalogue mapping and the frame step.
+#include "ShopScene.h"
+
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "ShopSceneCatalogue.h"
+#include "SkeletonAnimation.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Touch.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LayoutLoader.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+
+// The order in which the item buttons are given their empty label and their handler.
+static const char* const itemButtons[] = {
+    "BTN_pillow_normal", "BTN_pillow_india",  "BTN_pillow_dino", "BTN_cannon_normal",
+    "BTN_cannon_rainbow", "BTN_cannon_cannon", "BTN_push_normal", "BTN_push_firex",
+    "BTN_push_proto",    "BTN_push_whistle",  "BTN_push_missile", "BTN_push_cloud",
+};
+// The order in which owned items are dressed.
+static const char* const unlockOrder[] = {
+    "BTN_pillow_normal", "BTN_pillow_india",  "BTN_pillow_dino", "BTN_cannon_normal",
+    "BTN_cannon_cannon", "BTN_cannon_rainbow", "BTN_push_normal", "BTN_push_firex",
+    "BTN_push_proto",    "BTN_push_whistle",  "BTN_push_missile", "BTN_push_cloud",
+};
+
+ShopScene* ShopScene::create() {
+    auto* layer = new ShopScene;
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+qe::Scene* ShopScene::createScene() {
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("ShopScene");
+    if (ShopScene* layer = ShopScene::create()) scene->addChild(layer);
+    return scene;
+}
+
+ShopScene::~ShopScene() {}
+
+bool ShopScene::init() {
+    if (!qe::Layer::init()) return false;
+    createTouchListener();
+    audio = &qe::AudioEngine::getInstance();
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    qe::Sprite* backdrop = qe::Sprite::createWithSpriteFrameName("shopBg.png");
+    backdrop->setPosition(win.width / 2, win.height / 2);
+    addChild(backdrop, 0);
+    createBaseGUI();
+    pendingItem = "";
+    createPreviews();
+    reloadSelected();
+    createControls();
+    scheduleUpdate();
+    return true;
+}
+
+void ShopScene::createTouchListener() {
+    touchListener = qe::EventListenerTouchOneByOne::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) { return tqTouchBegan(t, e); };
+    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) { tqTouchMoved(t, e); };
+    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) { tqTouchEnded(t, e); };
+    qe::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
+}
+
+void ShopScene::createPreviews() {
+    cannonPreview = qe::SkeletonAnimation::createWithFile("cannons.json", tq::atlasName("cannons"), 1.0f);
+    pillowPreview = qe::SkeletonAnimation::createWithFile("pillows.json", tq::atlasName("pillows"), 1.0f);
+    motorPreview = qe::SkeletonAnimation::createWithFile("motors.json", tq::atlasName("motors"), 1.0f);
+    addChild(cannonPreview, 0);
+    addChild(pillowPreview, 0);
+    addChild(motorPreview, 0);
+    cannonPreview->setPosition(440, 475);
+    pillowPreview->setPosition(785, 480);
+    motorPreview->setPosition(806, 325);
+}
+
+void ShopScene::createControls() {
+    tq::AlignPoints anchors = tq::GetAlignPointsNonMenu();
+    qe::Sprite* banner = qe::Sprite::createWithSpriteFrameName("shopBanner.png");
+    banner->setAnchorPoint(qe::Vec2(0, 1));
+    banner->setPosition(220, anchors.top.y + 20);
+    banner->setScale(0.75f);
+    addChild(banner, 0);
+
+    using T = qe::ui::TouchEventType;
+    qe::ui::Button* back = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
+    back->setName("backButton");
+    back->setAnchorPoint(qe::Vec2(0, 1));
+    back->setPosition(anchors.topLeft);
+    back->addTouchEventListener([this](qe::Ref* s, T t) { exitCallback(s, t); });
+    addChild(back, 0);
+
+    const char* corn = GlobalManager::getInstance()->nutsOn ? "enableAco.png" : "disableAco.png";
+    qe::ui::Button* toggle = qe::ui::Button::create(corn, corn, corn);
+    toggle->setName("nutToggle");
+    toggle->setAnchorPoint(qe::Vec2(0, 0));
+    toggle->setPosition(anchors.bottomLeft.x - 20, anchors.bottomLeft.y - 20);
+    toggle->addTouchEventListener([this](qe::Ref* s, T t) { cornCallback(s, t); });
+    addChild(toggle, 0);
+}
+
+qe::ui::ScrollView* ShopScene::scrollView() {
+    return dynamic_cast<qe::ui::ScrollView*>(layoutRoot->getChildByName("ScrollView_1"));
+}
+
+void ShopScene::createBaseGUI() {
+    qe::Director* director = qe::Director::getInstance();
+    qe::Size visible = director->getVisibleSize();
+    qe::Size win = director->getWinSize();
+
+    layoutRoot = qe::ui::loadLayout("ShopScene.csb");
+    // A layout that cannot be read (already logged) leaves an empty screen with a working back button.
+    if (!layoutRoot) layoutRoot = qe::Node::create();
+    addChild(layoutRoot, 0);
+
+    qe::ui::ScrollView* scroll = scrollView();
+    qe::Node* content = layoutRoot;
+    if (scroll) {
+        float d = win.height - visible.height;
+        scroll->setPositionY(scroll->getPositionY() + d);
+        qe::Size size = scroll->getContentSize();
+        scroll->setContentSize(qe::Size(size.width, size.height - 2 * d));
+        content = scroll->getInnerContainer();
+    } else {
+        qe::log(qe::LogLevel::Warning, "SHOP", "the layout has no scroll view ScrollView_1");
+    }
+
+    using T = qe::ui::TouchEventType;
+    buyLabel = qe::ui::Button::create("buyLabel.png", "buyLabel.png", "nofundsLabel.png");
+    buyLabel->addTouchEventListener([this](qe::Ref* s, T t) { buttonCallback(s, t); });
+    content->addChild(buyLabel);
+    buyLabel->setVisible(false);
+    buyLabel->setTag(-1);
+
+    // A button the layout lacks is logged by getButtonFromScroll and skipped.
+    for (const char* name : itemButtons)
+        if (qe::ui::Button* button = getButtonFromScroll(name))
+            button->loadTextures("emptyLabel.png", "emptyLabel.png", "emptyLabel.png");
+    for (const char* name : itemButtons)
+        if (qe::ui::Button* button = getButtonFromScroll(name))
+            button->addTouchEventListener([this](qe::Ref* s, T t) { buttonCallback(s, t); });
+    for (const char* name : unlockOrder)
+        if (isButtonUnlocked(name)) unlockButton(name);
+
+    if (auto* acorns = dynamic_cast<qe::ui::Text*>(layoutRoot->getChildByName("Acorn_amount"))) {
+        acorns->setString(tq::StringFromInt(GlobalManager::getInstance()->getNuts()));
+        acorns->setScale(1.0f);
+        acorns->setFontSize(acorns->getFontSize() * 2);
+    } else {
+        qe::log(qe::LogLevel::Warning, "SHOP", "the layout has no text Acorn_amount");
+    }
+
+    for (qe::Node* child : content->getChildren()) {
+        auto* caption = dynamic_cast<qe::ui::Text*>(child->getChildByName("Text_1"));
+        if (!caption) continue;
+        caption->setScaleY(1.0f);
+        caption->setScaleX(caption->getScaleX() / 2);
+        caption->setFontSize(caption->getFontSize() * 2);
+    }
+}
+
+qe::ui::Button* ShopScene::getButtonFromScroll(std::string name) {
+    qe::ui::ScrollView* scroll = scrollView();
+    qe::Node* found = scroll ? scroll->getInnerContainer()->getChildByName(name) : nullptr;
+    auto* button = dynamic_cast<qe::ui::Button*>(found);
+    if (!button) qe::log(qe::LogLevel::Warning, "SHOP", "Error getting button from scroll: %s", name.c_str());
+    return button;
+}
+
+int ShopScene::getItemType(std::string name) {
+    int type = 0;
+    if (const ShopItem* item = findShopItem(name)) type = item->type;
+    return type;
+}
+
+int ShopScene::getItemID(std::string name) {
+    int id = 0;
+    if (const ShopItem* item = findShopItem(name)) id = item->id;
+    return id;
+}
+
+void ShopScene::update(float dt) {
+    if (auto* acorns = dynamic_cast<qe::ui::Text*>(layoutRoot->getChildByName("Acorn_amount")))
+        acorns->setString(tq::StringFromInt(GlobalManager::getInstance()->getNuts()));
+}
+
+bool ShopScene::tqTouchBegan(qe::Touch* touch, qe::Event* event) { return true; }
+
+void ShopScene::tqTouchEnded(qe::Touch* touch, qe::Event* event) { buyLabel->setVisible(false); }
+
+void ShopScene::tqTouchMoved(qe::Touch* touch, qe::Event* event) {}
+
+void ShopScene::tqTouchCanceled(qe::Touch* touch, qe::Event* event) {}

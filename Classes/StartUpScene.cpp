@@ -1,0 +1,88 @@
+#include "StartUpScene.h"
+
+#include "GB2ShapeCache-x.h"
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "MenuScene.h"
+#include "SkeletonAnimation.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrameCache.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+
+static const char* const soundEffects[] = {
+    "bounce/bou1.wav",      "bounce/poing2.wav",    "bounce/pom1.wav",      "bounce/pung.wav",
+    "cannon/iyyy.wav",      "cannon/p.wav",         "cannon/PAMhhhh.wav",   "cannon/phhgg.wav",
+    "cannon/pssshs.wav",    "corn/katching1.wav",   "corn/piching1.wav",    "corn/prup1.wav",
+    "death/blast.wav",      "death/nauru1.wav",     "death/pieru2.wav",     "death/splash1.wav",
+    "death/splash3.wav",    "death/splashpieru1.wav", "death/tnt.wav",      "hiscore/fanfaari1.wav",
+    "hiscore/highscore1.wav", "save/ieeee.wav",     "save/imsave.wav",      "save/jUp.wav",
+    "save/ohoo.wav",        "save/oje.wav",         "save/thankyou.wav",
+};
+
+StartUpScene* StartUpScene::create() {
+    auto* layer = new StartUpScene;
+    if (layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+qe::Scene* StartUpScene::createScene() {
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("StartUpScene");
+    if (StartUpScene* layer = StartUpScene::create()) scene->addChild(layer);
+    return scene;
+}
+
+bool StartUpScene::init() {
+    if (!qe::Layer::init()) return false;
+    qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist");
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    qe::Sprite* splash = qe::Sprite::createWithSpriteFrameName("startupBg.png");
+    splash->setPosition(win.width / 2, win.height / 2);
+    splash->setScale(1.111f);
+    addChild(splash);
+    firstFrame = true;
+    loaded = false;
+    elapsed = 0;
+    scheduleUpdate();
+    return true;
+}
+
+void StartUpScene::update(float dt) {
+    if (firstFrame) {
+        // The frame that put the splash up may have been long (start-up work); it is not counted.
+        firstFrame = false;
+        return;
+    }
+    elapsed += dt;
+    if (elapsed < 1.0f) return;
+    if (!loaded) {
+        loadResources();
+        loaded = true;
+        return;
+    }
+    qe::AudioEngine& audio = qe::AudioEngine::getInstance();
+    audio.playBackgroundMusic("bgMusic.mp3", true);
+    if (!GlobalManager::getInstance()->musicOn) audio.stopBackgroundMusic(false);
+    // The replacement takes effect at the end of this frame; nothing here may run twice.
+    unscheduleUpdate();
+    qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+}
+
+void StartUpScene::loadResources() {
+    GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile("physSheet.plist");
+    qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
+    frames.addSpriteFramesWithFile("gameSheet2d.plist");
+    frames.addSpriteFramesWithFile("fallSheet2d.plist");
+    frames.addSpriteFramesWithFile("menuSheet2d.plist");
+    frames.addSpriteFramesWithFile("menuSheet22d.plist");
+    // Built and dropped at once: only its atlas is wanted, in the cache before the first run.
+    qe::SkeletonAnimation::createWithFile("explosion.json", tq::atlasName("explosion"), 1.0f);
+    qe::AudioEngine& audio = qe::AudioEngine::getInstance();
+    for (const char* effect : soundEffects) audio.preloadEffect(effect);
+}

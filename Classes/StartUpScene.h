@@ -1,0 +1,30 @@
+#pragma once
+// The first scene: shows the splash, waits about a second of counted frame time, loads in one frame
+// everything the other scenes expect in the engine's caches (shapes, sheets, the crash burst's atlas,
+// the sound effects), then starts the music and hands over to the main menu.
+#include "engine/scene/Node.h"
+
+namespace qe {
+class Scene;
+}
+
+class StartUpScene : public qe::Layer {
+public:
+    // Builds the layer; nullptr when the base layer fails.
+    static StartUpScene* create();
+    // A new scene named "StartUpScene" with a new StartUpScene as its only child.
+    static qe::Scene* createScene();
+
+    bool init() override;
+    void update(float dt) override;
+
+    // The loading step: run once, in the first frame whose counted time reaches one second.
+    void loadResources();
+
+    bool firstFrame = true;
+    bool loaded = false;
+    float elapsed = 0;
+
+protected:
+    StartUpScene() = default;
+};
