@@ -1,0 +1,200 @@
+// The screenshot drawn by the real renderer into an offscreen GL context and read back from the
+// saved file, the panel it unlocks, and the share targets with their once-per-scene reward.
+#include <stb/stb_image.h>
+
+#include "Helpers.h"
+#include "PlatformManager.h"
+#include "death_harness.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/RenderTexture.h"
+#include "engine/platform/OffscreenGLView.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+namespace deathtest {
+namespace {
+
+using ScreenshotTest = DeathSceneTest;
+using ShareTest = DeathSceneTest;
+
+struct Picture {
+    int w = 0, h = 0, channels = 0;
+    std::vector<uint8_t> rgba;
+    // Straight RGBA at (x, y) with y up from the bottom row.
+    const uint8_t* at(int x, int y) const { return &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4]; }
+};
+
+Picture readPng(const std::string& path) {
+    Picture p;
+    stbi_info(path.c_str(), &p.w, &p.h, &p.channels);
+    int w, h, n;
+    if (uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 4)) {
+        p.rgba.assign(data, data + size_t(w) * size_t(h) * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+// Pixels of the caption colour (92, 71, 13) within a box of the picture, in picture pixels.
+int captionPixels(const Picture& p, float x0, float y0, float x1, float y1) {
+    int n = 0;
+    for (int y = int(y0); y < int(y1); ++y)
+        for (int x = int(x0); x < int(x1); ++x) {
+            const uint8_t* c = p.at(x, y);
+            if (std::abs(c[0] - 92) < 12 && std::abs(c[1] - 71) < 12 && std::abs(c[2] - 13) < 12 && c[3] == 255) ++n;
+        }
+    return n;
+}
+
+TEST_F(ScreenshotTest, SavedPictureHasItsTierSizeWithAlphaAndTheCaptionTexts) {
+    struct Case {
+        const char* tier;
+        float scale;
+        int frameW, frameH;
+        int pixels;
+    };
+    const Case cases[] = {{"HDR", 1.0f, 2272, 1536, 1024}, {"HD", 0.5f, 1136, 768, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tier);
+        std::filesystem::remove(dir + "new_ss_zumbit.png");
+        useTier(c.tier, c.scale);
+        qe::OffscreenGLView* view = qe::OffscreenGLView::create("death-shot", c.frameW, c.frameH);
+        if (!view) GTEST_SKIP() << "no offscreen GL ES 2 context can be made on this machine";
+        view->setDesignResolutionSize(kW, kH, qe::ResolutionPolicy::NoBorder);
+        build({41, 7, 3}, 1, 5, view);
+        view->release();
+        ASSERT_TRUE(runUntil([&] { return death->screenshotTaken; }, 600));
+        EXPECT_FALSE(std::filesystem::exists(dir + "new_ss_zumbit.png")) << "saved only after the zoom";
+        EXPECT_FALSE(death->continueButton->isVisible());
+        ASSERT_TRUE(runUntil([&] { return !death->screenshotPath.empty(); }, 60 * 8));
+        EXPECT_EQ(death->screenshotPath, dir + "new_ss_zumbit.png");
+        EXPECT_TRUE(death->continueButton->isVisible());
+        EXPECT_TRUE(death->shareButton->isVisible());
+
+        Picture p = readPng(death->screenshotPath);
+        ASSERT_EQ(p.w, c.pixels);
+        ASSERT_EQ(p.h, c.pixels);
+        EXPECT_EQ(p.channels, 4) << "PNG with alpha";
+        // The strip is 1024 x 140 points along the bottom; the death total (42) ends at x = 596, the
+        // best score (7) starts at x = 274, both centred on y = 54. Elsewhere the strip has no such colour.
+        float s = c.scale;
+        EXPECT_GT(captionPixels(p, 500 * s, 20 * s, 596 * s, 90 * s), 100 * s * s) << "death total";
+        EXPECT_GT(captionPixels(p, 274 * s, 20 * s, 330 * s, 90 * s), 60 * s * s) << "best score";
+        EXPECT_EQ(captionPixels(p, 620 * s, 20 * s, 1000 * s, 90 * s), 0);
+        EXPECT_EQ(captionPixels(p, 0, 150 * s, 1024 * s, 1024 * s), 0) << "the caption only in the strip";
+        EXPECT_EQ(death->worldLayer->getPosition(), qe::Vec2(0, 0)) << "layers back in place";
+        qe::Director::destroyInstance();
+    }
+}
+
+TEST_F(ScreenshotTest, ThumbnailZoomsToTheUpperMiddleAfterTwoSeconds) {
+    build({10, 9, 3});
+    ASSERT_TRUE(runUntil([&] { return death->screenshotTaken; }, 600));
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    EXPECT_EQ(death->screenshot->getLocalZOrder(), 100);
+    EXPECT_EQ(death->screenshot->getPosition(), qe::Vec2(a.right.x - 128, kH / 2));
+    EXPECT_FLOAT_EQ(death->screenshot->getScale(), 0.25f);
+    frames(119);
+    EXPECT_FLOAT_EQ(death->screenshot->getScale(), 0.25f) << "still waiting";
+    frames(31);
+    EXPECT_FLOAT_EQ(death->screenshot->getScale(), 1.0f);
+    EXPECT_EQ(death->screenshot->getPosition(), qe::Vec2(kW / 2, 874));
+    EXPECT_EQ(effectsPlayed("hiscore/fanfaari1.wav"), 1);
+}
+
+// Drives a logic-only scene to the unlocked panel; the save fails without GL, the panel opens anyway.
+class RewardTest : public DeathSceneTest {
+protected:
+    void playToPanel(Progress p) {
+        build(p);
+        ASSERT_TRUE(runUntil([&] { return !death->screenshotPath.empty(); }, 60 * 8));
+        nutsBefore = GlobalManager::getInstance()->getNuts();
+    }
+    void press(qe::ui::Button* b) {
+        ASSERT_TRUE(b->isVisible());
+        tap(b->convertToWorldSpace(qe::Vec2(b->getContentSize().width / 2, b->getContentSize().height / 2)));
+    }
+    int nutsGained() { return GlobalManager::getInstance()->getNuts() - nutsBefore; }
+    int nutsBefore = 0;
+};
+
+TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceAfterItsDelay) {
+    struct Case {
+        const char* target;
+        int delayFrames;
+    };
+    for (const Case& c : {Case{"facebook", 60}, Case{"twitter", 30}}) {
+        SCOPED_TRACE(c.target);
+        playToPanel({10, 9, 12});
+        ASSERT_NE(death->sharePrompt, nullptr);
+        EXPECT_EQ(death->sharePrompt->getParent(), death);
+        press(death->shareButton);
+        frame();
+        qe::ui::Button* target = std::string(c.target) == "facebook" ? death->facebookButton : death->twitterButton;
+        qe::ui::Button* other = target == death->facebookButton ? death->twitterButton : death->facebookButton;
+        press(target);
+        EXPECT_EQ(death->sharePrompt, nullptr) << "the offer goes at once";
+        frames(c.delayFrames - 1);
+        EXPECT_EQ(nutsGained(), 0) << "not before the delay";
+        frames(2);
+        EXPECT_EQ(nutsGained(), 50);
+        press(other);
+        press(target);
+        frames(90);
+        EXPECT_EQ(nutsGained(), 50) << "one reward per scene";
+        EXPECT_EQ(effectsPlayed("corn/"), 1);
+        qe::Director::destroyInstance();
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+    }
+}
+
+TEST_F(RewardTest, SharesHandTheSavedPathToBothTargets) {
+    playToPanel({10, 9, 3});
+    auto* agent = dynamic_cast<LoggingFacebookAgent*>(PlatformManager::getInstance()->getFacebookAgent());
+    ASSERT_NE(agent, nullptr);
+    std::vector<std::string> lines;
+    qe::setLogLevel(qe::LogLevel::Info);
+    qe::setLogSink([&](qe::LogLevel, const std::string& line) { lines.push_back(line); });
+    press(death->shareButton);
+    press(death->facebookButton);
+    press(death->twitterButton);
+    qe::setLogSink(nullptr);
+    EXPECT_EQ(agent->lastDialog(), (FacebookParams{{"dialog", "sharePhoto"}, {"photo", dir + "new_ss_zumbit.png"}}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "INFO: JNI: share on Twitter: " + dir + "new_ss_zumbit.png"),
+              lines.end());
+    frames(90);
+    EXPECT_EQ(nutsGained(), 0) << "no reward without a new best";
+}
+
+TEST_F(RewardTest, LeavingBeforeTheDelayLosesTheReward) {
+    playToPanel({10, 9, 12});
+    press(death->shareButton);
+    press(death->facebookButton);
+    frames(30);
+    press(death->continueButton);
+    frames(60);
+    EXPECT_NE(runningSceneName(), "DeathScene");
+    EXPECT_EQ(nutsGained(), 0);
+}
+
+TEST_F(RewardTest, RepeatedSharePressesDimThePictureOnce) {
+    playToPanel({10, 9, 3});
+    auto dims = [&] {
+        int n = 0;
+        for (qe::Node* child : death->getChildren())
+            if (child->getLocalZOrder() == 101) ++n;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) {
+        press(death->shareButton);
+        frame();
+    }
+    EXPECT_EQ(dims(), 1);
+    EXPECT_TRUE(death->facebookButton->isVisible());
+    EXPECT_TRUE(death->twitterButton->isVisible());
+    EXPECT_TRUE(death->retryButton->isEnabled());
+    EXPECT_EQ(death->retryButton->getShownFrameName(), "retryBtn.png");
+}
+
+}  // namespace
+}  // namespace deathtest
