@@ -4,6 +4,7 @@
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
+#include "MenuScene.h"
 #include "SkeletonAnimation.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
@@ -74,7 +75,6 @@ void DeathScene::replayCallback(qe::Ref* sender, TouchEventType type) {
     if (type == TouchEventType::ENDED) replayScene();
 }
 
-// The main menu is not built yet; until it is, continue starts a new run.
-void DeathScene::exitScene() { qe::Director::getInstance()->replaceScene(GameScene::createScene()); }
+void DeathScene::exitScene() { qe::Director::getInstance()->replaceScene(MenuScene::createScene()); }
 
 void DeathScene::replayScene() { qe::Director::getInstance()->replaceScene(GameScene::createScene()); }

@@ -173,7 +173,7 @@ TEST_F(RewardTest, LeavingBeforeTheDelayLosesTheReward) {
     frames(30);
     press(death->continueButton);
     frames(60);
-    EXPECT_NE(runningSceneName(), "DeathScene");
+    EXPECT_EQ(runningSceneName(), "MenuScene");
     EXPECT_EQ(nutsGained(), 0);
 }
 
