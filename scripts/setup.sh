@@ -12,6 +12,10 @@ PACKAGES=(
 if [ "${1:-}" = "--assets" ]; then
   PACKAGES+=(python3 python3-cairo python3-numpy lame fonts-comfortaa)
 fi
+# The browser build (scripts/web_*.sh): emscripten, Debian's sources and tcl for SQLite, the browser.
+if [ "${1:-}" = "--web" ]; then
+  PACKAGES+=(emscripten dpkg-dev tcl python3 chromium)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,9 @@
 #include "engine/base/KeyValueStore.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -60,6 +63,15 @@ struct Statement {
     Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
     ~Statement() { sqlite3_finalize(stmt); }
 };
+
+// In the browser the file lives in memory; the page copies it to IndexedDB after each commit.
+void noteCommitted() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module['onStoreCommitted']) Module['onStoreCommitted']();
+    });
+#endif
+}
 
 }  // namespace
 
@@ -210,7 +222,7 @@ void KeyValueStore::setIntegerForKey(const std::string& key, int value) {
     if (!check(q.rc, "write")) return;
     sqlite3_bind_text(q.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(q.stmt, 2, value);
-    check(sqlite3_step(q.stmt), "write");
+    if (check(sqlite3_step(q.stmt), "write") && batchDepth_ == 0) noteCommitted();
 }
 
 void KeyValueStore::setBoolForKey(const std::string& key, bool value) { setIntegerForKey(key, value ? 1 : 0); }
@@ -222,7 +234,10 @@ void KeyValueStore::beginBatch() {
 void KeyValueStore::commitBatch() {
     QE_ASSERT(batchDepth_ > 0, "commitBatch without beginBatch");
     if (--batchDepth_ > 0 || !usable()) return;
-    if (!exec("COMMIT")) exec("ROLLBACK");
+    if (exec("COMMIT"))
+        noteCommitted();
+    else
+        exec("ROLLBACK");
 }
 
 }  // namespace qe

@@ -1,0 +1,87 @@
+// A read-only look at the running game for the page and the browser test: which scene runs, the
+// frame and its mapping, the progress in memory and what the save store holds. Called from JS as
+// JSON.parse(UTF8ToString(Module._qm_debug_state())). It changes nothing.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "GameScene.h"
+#include "GlobalManager.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/KeyValueStore.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/View.h"
+
+namespace {
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+
+// The scene the player is in: the top of the stack (the incoming one during a transition).
+qe::Scene* currentScene(qe::Director* d) {
+    const auto& stack = d->getSceneStack();
+    return stack.empty() ? nullptr : stack.back();
+}
+
+GameScene* runningGame(qe::Scene* scene) {
+    if (!scene || scene->getChildren().empty()) return nullptr;
+    return dynamic_cast<GameScene*>(scene->getChildren()[0]);
+}
+
+std::string viewJson(qe::View* v, qe::Director* d) {
+    if (!v) return "null";
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "{\"frameW\":%.1f,\"frameH\":%.1f,\"scale\":%.6f,\"originX\":%.3f,\"originY\":%.3f,"
+                  "\"contentScale\":%.3f}",
+                  v->getFrameSize().width, v->getFrameSize().height, v->getScale(), v->getVisibleOrigin().x,
+                  v->getVisibleOrigin().y, d->getContentScaleFactor());
+    return buf;
+}
+
+std::string progressJson() {
+    GlobalManager* g = GlobalManager::getInstance();
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    char buf[320];
+    std::snprintf(buf, sizeof buf,
+                  "{\"rescue\":%d,\"hiscore\":%d,\"killed\":%d,\"nut\":%d},"
+                  "\"store\":{\"rescue\":%d,\"hiscore\":%d,\"killed\":%d,\"nut\":%d}",
+                  g->rescueCount, g->highScore, g->deathCount, g->nuts, store.getIntegerForKey("rescue", -1),
+                  store.getIntegerForKey("hiscore", -1), store.getIntegerForKey("killed", -1),
+                  store.getIntegerForKey("nut", -1));
+    return buf;
+}
+
+std::string gameJson(GameScene* game) {
+    if (!game) return "null";
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "{\"tutorialActive\":%s,\"tutorialStep\":%d,\"players\":%zu,\"shots\":%d,\"score\":%d,"
+                  "\"gameOver\":%s}",
+                  game->tutorialActive ? "true" : "false", game->tutorialStep, game->players.size(), game->shotCount,
+                  game->score, game->gameOver ? "true" : "false");
+    return buf;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
+    static std::string out;
+    qe::Director* d = qe::Director::getInstance();
+    qe::Scene* scene = currentScene(d);
+    out = "{\"scene\":" + quoted(scene ? scene->getName() : "") +
+          ",\"inTransition\":" + (d->isInTransition() ? "true" : "false") +
+          ",\"animating\":" + (d->isAnimating() ? "true" : "false") +
+          ",\"frames\":" + std::to_string(d->getTotalFrames()) + ",\"view\":" + viewJson(d->getOpenGLView(), d) +
+          ",\"music\":" + (qe::AudioEngine::getInstance().isBackgroundMusicPlaying() ? "true" : "false") +
+          ",\"game\":" + gameJson(runningGame(scene)) + ",\"progress\":" + progressJson() + "}";
+    return out.c_str();
+}

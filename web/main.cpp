@@ -1,0 +1,69 @@
+// The game in a browser page. The page (web/shell/) picks the asset tier from the canvas size, loads
+// that tier's package and the shared one, mounts the save folder on IndexedDB and copies it in, and
+// only then lets main run. main makes the canvas view, launches the game as the desktop does, and
+// hands the frames to the browser.
+#include <emscripten/emscripten.h>
+
+#include "GameApp.h"
+#include "engine/audio/AudioBackends.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/Log.h"
+#include "engine/platform/FrameLoop.h"
+#include "engine/platform/WebCanvasView.h"
+#include "engine/platform/WebMainLoop.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/View.h"
+
+namespace {
+
+// Where the page put the packages and the IndexedDB-backed folder (web/shell/boot.js).
+const char* const kResourceRoot = "/res/";
+const char* const kWritableDir = "/save/";
+const char* const kCanvas = "#canvas";
+
+// The frame the page measured when it chose the tier, so the game picks the same tier from it.
+EM_JS(int, qm_launch_frame_width, (), { return Module['launchFrame'] ? Module['launchFrame'][0] : 0; });
+EM_JS(int, qm_launch_frame_height, (), { return Module['launchFrame'] ? Module['launchFrame'][1] : 0; });
+
+void chooseAudio() {
+    // The browser holds sound back until the first tap; SDL resumes its audio context then.
+    if (auto mixer = qe::makeSdlMixerBackend()) {
+        qe::AudioEngine::getInstance().setBackend(std::move(mixer));
+        return;
+    }
+    qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+}
+
+}  // namespace
+
+int main() {
+    qe::FileUtils& files = qe::FileUtils::getInstance();
+    files.setResourceRoot(kResourceRoot);
+    files.setWritablePath(kWritableDir);
+    chooseAudio();
+
+    qe::View* view = qe::WebCanvasView::create("Vorrik", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());
+    if (!view) {
+        QE_LOGE("WEB", "this browser gives no WebGL; the game cannot start");
+        EM_ASM({ if (Module['onNoWebGL']) Module['onNoWebGL'](); });
+        return 1;
+    }
+    qe::Director::getInstance()->setOpenGLView(view);
+    qe::View::setFactory([view](const std::string&) {
+        view->retain();
+        return view;
+    });
+    view->release();
+
+    // Both live as long as the page: the browser calls the frames after main has returned.
+    static GameApp app;
+    static qe::FrameLoop loop(app);
+    if (!loop.launch()) {
+        QE_LOGE("WEB", "the game did not launch");
+        return 1;
+    }
+    EM_ASM({ if (Module['onGameStarted']) Module['onGameStarted'](); });
+    qe::runWebMainLoop(loop);
+    return 0;
+}
