@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DeathScene.h"
 #include "GameScene.h"
+#include "MenuScene.h"
 #include "PlayerNode.h"
+#include "ShopScene.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 
 namespace {
 
@@ -20,6 +24,40 @@ const float kPillowHalf = 0.2775f;
 float designWidth() { return qe::Director::getInstance()->getWinSize().width; }
 qe::EventDispatcher* touches() { return qe::Director::getInstance()->getEventDispatcher(); }
 
+// Frames a screen is looked at before its button is tapped.
+const int kLookFrames = 30;
+
+// What the player does outside a run: in the menu it taps play, except that every second menu it
+// first opens the shop and taps back; in the result scene it taps continue once the panel shows it.
+// The player is a singleton, so this is its state.
+struct ScreenPlay {
+    const qe::Node* screen = nullptr;  // the layer of the screen being looked at
+    bool lastWasShop = false;
+    int menusSeen = 0;
+    bool shopVisited = false;
+    int waited = 0;
+    int tapId = -1;  // a finger down last frame, lifted this one
+    qe::Vec2 tapAt;
+};
+ScreenPlay screens;
+
+// The layer of the running scene when no transition runs.
+qe::Node* runningLayer() {
+    qe::Director* director = qe::Director::getInstance();
+    qe::Scene* running = director->getRunningScene();
+    if (!running || director->isInTransition() || running->getChildren().empty()) return nullptr;
+    return running->getChildren()[0];
+}
+
+// Where to tap a button, if it can take a tap now.
+bool tapPoint(const qe::Node* node, qe::Vec2& at) {
+    auto* button = dynamic_cast<const qe::ui::Button*>(node);
+    if (!button || !button->isVisibleInTree() || !button->isEnabled()) return false;
+    qe::Size s = button->getContentSize();
+    at = button->convertToWorldSpace(qe::Vec2(s.width / 2, s.height / 2));
+    return true;
+}
+
 }  // namespace
 
 Autoplay& Autoplay::instance() {
@@ -30,6 +68,7 @@ Autoplay& Autoplay::instance() {
 Autoplay::Autoplay() : rng_(20240611u) {}
 
 void Autoplay::reset(uint32_t seed) {
+    screens = ScreenPlay();
     rng_.seed(seed);
     nextId_ = 7000;
     scene_ = nullptr;
@@ -67,8 +106,10 @@ void Autoplay::frame(unsigned frameIndex) {
         cooldown_ = 0;
         scene_ = game;
     }
-    // The result scene and the menu: nothing to do yet.
-    if (!game) return;
+    if (!game) {
+        playScreens();
+        return;
+    }
     if (game->gameOver) {
         lift();
         return;
@@ -77,6 +118,43 @@ void Autoplay::frame(unsigned frameIndex) {
         playTutorial(game);
     else
         playGame(game);
+}
+
+void Autoplay::playScreens() {
+    if (screens.tapId >= 0) {
+        touch(false, screens.tapId, screens.tapAt);
+        screens.tapId = -1;
+        return;
+    }
+    qe::Node* layer = runningLayer();
+    if (layer != screens.screen) {
+        auto* menu = dynamic_cast<MenuScene*>(layer);
+        if (menu && !screens.lastWasShop) {
+            ++screens.menusSeen;
+            screens.shopVisited = false;
+        }
+        if (layer) screens.lastWasShop = dynamic_cast<ShopScene*>(layer) != nullptr;
+        screens.screen = layer;
+        screens.waited = 0;
+    }
+    if (!layer || ++screens.waited < kLookFrames) return;
+    const qe::Node* target = nullptr;
+    if (auto* menu = dynamic_cast<MenuScene*>(layer)) {
+        if (menu->entering) return;
+        bool visitShop = screens.menusSeen % 2 == 0 && !screens.shopVisited;
+        target = menu->getChildByName(visitShop ? "shopButton" : "playButton");
+        if (visitShop) screens.shopVisited = true;
+    } else if (dynamic_cast<ShopScene*>(layer)) {
+        target = layer->getChildByName("backButton");
+    } else if (auto* death = dynamic_cast<DeathScene*>(layer)) {
+        target = death->continueButton;
+    }
+    qe::Vec2 at;
+    if (!tapPoint(target, at)) return;
+    screens.tapId = nextId_++;
+    screens.tapAt = at;
+    touch(true, screens.tapId, at);
+    screens.waited = 0;
 }
 
 void Autoplay::playTutorial(GameScene* game) {

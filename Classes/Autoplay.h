@@ -2,7 +2,8 @@
 // A built-in player for unattended runs. It acts only through touches, as a finger would, with touch
 // ids of its own; it may read the running scene to decide. In the game scene it taps through the
 // tutorial and then holds the left or right half of the screen to bring the pillow under the zumbit
-// that will come down first, keeping the pillow away from foxes. Elsewhere it does nothing yet.
+// that will come down first, keeping the pillow away from foxes. In the menu it taps play (every second
+// menu it first opens the shop and taps back); in the result scene it taps continue.
 // Its random numbers come from a generator of its own, so it never changes the game's own draws.
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,8 @@ public:
 private:
     Autoplay();
     void playGame(GameScene* game);
+    // The menu, the shop and the result scene.
+    void playScreens();
     void playTutorial(GameScene* game);
     // The pillow x (metres) to make for now.
     float chooseTarget(GameScene* game);
