@@ -1,0 +1,187 @@
+// The main menu after a real launch: the pillow's speed, limits and finger rules, buttons against the
+// layer beneath, the entry sequence, the music button and its save, and the social prompts paced by
+// the game scenes built since launch.
+#include <string>
+#include <vector>
+
+#include "GameScene.h"
+#include "engine/nodes/Sprite.h"
+#include "engine/ui/Text.h"
+#include "menu_harness.h"
+
+namespace menutest {
+namespace {
+
+using MenuTest = LaunchTest;
+
+qe::ui::Button* buttonOf(MenuScene* menu, const char* name) {
+    return dynamic_cast<qe::ui::Button*>(menu->getChildByName(name));
+}
+
+TEST_F(MenuTest, PillowMovesAt1250PointsASecondWhateverTheFrameRateAndStopsAtItsLimits) {
+    struct Case {
+        float x;  // where the finger is held
+        float dt;
+        int frames;
+        float want;
+    };
+    const Case cases[] = {
+        {400, 1.0f / 60, 30, 1136 - 625}, {400, 1.0f / 30, 15, 1136 - 625}, {400, 1.0f / 60, 60, 300},
+        {2000, 1.0f / 60, 30, 1136 + 625}, {2000, 1.0f / 20, 10, 1136 + 625}, {2000, 1.0f / 60, 120, 1972},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " dt " << c.dt);
+        TearDown();
+        SetUp();
+        launchToMenu();
+        MenuScene* menu = running<MenuScene>();
+        ASSERT_EQ(menu->trampoline->getPosition(), qe::Vec2(kW / 2, 250));
+        touches().touchBegan(1, qe::Vec2(c.x, 1150));
+        for (int i = 0; i < c.frames; ++i) frame(c.dt);
+        EXPECT_NEAR(menu->trampoline->getPositionX(), c.want, 0.05f);
+        EXPECT_EQ(menu->trampoline->getPositionY(), 250);
+        touches().touchEnded(1, qe::Vec2(c.x, 1150));
+        frames(10);
+        EXPECT_NEAR(menu->trampoline->getPositionX(), c.want, 0.05f);  // stops at once
+    }
+}
+
+TEST_F(MenuTest, TheLatestFingerSetsTheDirectionAndAnyLiftedOrCancelledFingerStopsIt) {
+    launchToMenu();
+    MenuScene* menu = running<MenuScene>();
+    touches().touchBegan(1, qe::Vec2(kW / 2, 1150));
+    EXPECT_EQ(menu->moveDirection, 1);  // exactly the middle moves right
+    touches().touchEnded(1, qe::Vec2(kW / 2, 1150));
+    touches().touchBegan(2, qe::Vec2(500, 1150));
+    EXPECT_EQ(menu->moveDirection, 2);
+    touches().touchBegan(3, qe::Vec2(1800, 1150));
+    EXPECT_EQ(menu->moveDirection, 1);
+    touches().touchEnded(2, qe::Vec2(500, 1150));  // finger 3 is still down
+    EXPECT_EQ(menu->moveDirection, 0);
+    float x = menu->trampoline->getPositionX();
+    frames(5);
+    EXPECT_EQ(menu->trampoline->getPositionX(), x);
+    touches().touchEnded(3, qe::Vec2(1800, 1150));
+    // A finger the system takes away stops the pillow as a lifted one does.
+    touches().touchBegan(4, qe::Vec2(500, 1150));
+    touches().touchCancelled(4, qe::Vec2(500, 1150));
+    EXPECT_EQ(menu->moveDirection, 0);
+}
+
+TEST_F(MenuTest, ATouchOnAButtonMovesNothingAndTheButtonActsOnlyWhenLiftedOnIt) {
+    launchToMenu();
+    MenuScene* menu = running<MenuScene>();
+    qe::ui::Button* shop = buttonOf(menu, "shopButton");
+    ASSERT_NE(shop, nullptr);
+    qe::Vec2 on = centreOf(shop);
+    audioCalls().clear();
+    touches().touchBegan(1, on);
+    frames(10);
+    EXPECT_EQ(menu->moveDirection, 0);
+    EXPECT_EQ(menu->trampoline->getPositionX(), kW / 2);
+    touches().touchMoved(1, qe::Vec2(on.x, 1400));
+    touches().touchEnded(1, qe::Vec2(on.x, 1400));
+    frame();
+    EXPECT_EQ(runningName(), "MenuScene");
+    EXPECT_EQ(callsStartingWith("playEffect menu/nappi1.wav"), 0);
+    tap(on);
+    frame();
+    EXPECT_EQ(runningName(), "ShopScene");
+    EXPECT_EQ(callsStartingWith("playEffect menu/nappi1.wav"), 1);
+    EXPECT_TRUE(menu->isPaused());  // kept underneath, not stepped
+}
+
+TEST_F(MenuTest, PlayTappedTwiceRunsTheExitAnimationAndBuildsOneGameScene) {
+    launchToMenu();
+    MenuScene* menu = running<MenuScene>();
+    qe::Vec2 bannerAt = menu->banner->getPosition();
+    float pillowX = menu->trampoline->getPositionX();
+    qe::ui::Button* play = buttonOf(menu, "playButton");
+    tapNode(play);
+    frames(10);
+    tapNode(play, 51);  // again, within the half second
+    frames(20);
+    EXPECT_TRUE(menu->entering);
+    EXPECT_EQ(menu->banner->getPosition(), bannerAt + qe::Vec2(0, 1000));
+    EXPECT_EQ(menu->trampoline->getPosition(), qe::Vec2(pillowX, -200));
+    frames(40);  // the cross-fade of 0.5 s
+    EXPECT_EQ(runningName(), "GameScene");
+    int games = 0;
+    for (const std::string& s : scenesEntered) games += s == "GameScene";
+    EXPECT_EQ(games, 1);
+    EXPECT_EQ(callsStartingWith("playEffect menu/nappi1.wav"), 2);  // each tap clicks
+}
+
+TEST_F(MenuTest, MusicButtonSwitchesTheMusicAndItsPictureAndStoresTheSettingAtOnce) {
+    seedStore([](qe::KeyValueStore& s) { s.setBoolForKey("musicon", false); });
+    launchToMenu();
+    qe::ui::Button* music = buttonOf(running<MenuScene>(), "musicButton");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->getShownFrameName(), "musicBtn_dis.png");
+    struct Step {
+        const char* call;
+        const char* picture;
+        int stored;
+    };
+    const Step steps[] = {{"playMusic bgMusic.mp3 loop", "musicBtn.png", 1}, {"stopMusic", "musicBtn_dis.png", 0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.call);
+        audioCalls().clear();
+        tapNode(music);
+        EXPECT_EQ(audioCalls(), (std::vector<std::string>{"playEffect menu/nappi1.wav", s.call}));
+        EXPECT_EQ(music->getShownFrameName(), s.picture);
+        EXPECT_EQ(music->getNormalFrameName(), s.picture);
+        EXPECT_EQ(stored("musicon"), s.stored);  // on disk before any frame runs
+        EXPECT_EQ(GlobalManager::getInstance()->musicOn, s.stored == 1);
+    }
+}
+
+TEST_F(MenuTest, PromptsComeAfterThreeAndFiveGameScenesAndTheInviteThenWaitsThirteenMore) {
+    const char* follow = "offer to follow on Twitter";
+    const char* invite = "invite pop up has been called";
+    launchToMenu();
+    EXPECT_EQ(logLinesContaining(follow) + logLinesContaining(invite), 0);
+    GlobalManager* gm = GlobalManager::getInstance();
+    struct Step {
+        int games;
+        int follows, invites;  // prompts asked so far
+        int followCounter, inviteCounter;
+    };
+    const Step steps[] = {{2, 0, 0, 2, 2}, {1, 0, 1, 3, -10}, {2, 1, 1, 0, -8}, {10, 2, 1, 0, 2}, {1, 2, 2, 1, -10}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "after " << s.games << " more game scenes");
+        for (int i = 0; i < s.games; ++i) ASSERT_NE(GameScene::createScene(), nullptr);
+        ASSERT_NE(MenuScene::createScene(), nullptr);
+        frame();  // the scenes built here are never run and go with the frame
+        EXPECT_EQ(logLinesContaining(follow), s.follows);
+        EXPECT_EQ(logLinesContaining(invite), s.invites);
+        EXPECT_EQ(gm->runsSinceFollow, s.followCounter);
+        EXPECT_EQ(gm->runsSinceInvite, s.inviteCounter);
+    }
+}
+
+TEST_F(MenuTest, ShowsTheBestScoreAndBalanceAndBuildingAMenuSavesTheGameState) {
+    seedStore([](qe::KeyValueStore& s) {
+        s.setIntegerForKey("hiscore", 42);
+        s.setIntegerForKey("nut", 7);
+    });
+    launchToMenu();
+    MenuScene* menu = running<MenuScene>();
+    EXPECT_EQ(menu->nutText->getString(), "7");
+    int texts = 0;
+    for (qe::Node* n : menu->getChildren())
+        if (auto* t = dynamic_cast<qe::ui::Text*>(n); t && t != menu->nutText) {
+            EXPECT_EQ(t->getString(), "42");
+            ++texts;
+        }
+    EXPECT_EQ(texts, 1);
+    GlobalManager::getInstance()->addNuts(5);  // as nuts caught since the last save
+    frame();
+    EXPECT_EQ(menu->nutText->getString(), "12");
+    EXPECT_EQ(stored("nut"), 7);
+    MenuScene::createScene();
+    EXPECT_EQ(stored("nut"), 12);
+}
+
+}  // namespace
+}  // namespace menutest
