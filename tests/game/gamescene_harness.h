@@ -14,6 +14,7 @@
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "PlayerNode.h"
+#include "SkeletonCache.h"
 #include "engine/audio/AudioBackends.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
@@ -55,12 +56,18 @@ protected:
         qe::FileUtils& files = qe::FileUtils::getInstance();
         if (!rootSaved) savedRoot = files.getResourceRoot();
         rootSaved = true;
+        // Skeletons are cached by file name: drop those of other tests, and later drop these fixtures.
+        qe::SkeletonCache::getInstance().clear();
         files.setResourceRoot(skeletonDir());
         files.clearSearchPaths();
-        files.addSearchPath(QM_RESOURCES "/particles");  // real emitters; everything else stays missing
+        // Real emitters and the real font (a font once missing stays missing for the whole process);
+        // sheets, sounds and skeletons other than the fixtures stay missing.
+        files.addSearchPath(QM_RESOURCES "/particles");
+        files.addSearchPath(QM_RESOURCES);
         // The shapes the loading scene reads at start-up; the result scene needs them.
         GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
-        if (!shapes->shapeObjects.count("death_prerender")) shapes->addShapesWithFile(QM_RESOURCES "/physSheet.plist");
+        shapes->reset();
+        shapes->addShapesWithFile(QM_RESOURCES "/physSheet.plist");
         GlobalManager::resetForTests();
         GlobalManager::getInstance()->rescueCount = rescueCount;
         if (prepare) prepare(GlobalManager::getInstance());
@@ -76,6 +83,8 @@ protected:
     }
     void TearDown() override {
         qe::Director::destroyInstance();
+        qe::SkeletonCache::getInstance().clear();
+        GB2ShapeCache::sharedGB2ShapeCache()->reset();
         if (rootSaved && !savedRoot.empty()) qe::FileUtils::getInstance().setResourceRoot(savedRoot);
         qe::setLogLevel(qe::LogLevel::Info);
     }
