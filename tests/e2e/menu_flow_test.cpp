@@ -1,0 +1,134 @@
+// The real binary from the first frame: launch to the menu in a known number of frames, a purchase
+// that survives a relaunch while the selection does not, the music setting across a relaunch, and a
+// whole loop of menu, run, result, menu, shop and back driven by the autoplay player.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/base/KeyValueStore.h"
+#include "engine/gfx/ImageIO.h"
+#include "runner_process.h"
+
+namespace {
+
+using e2e::readFile;
+using e2e::runGame;
+using e2e::TempDir;
+
+const std::string kScripts = QM_SOURCE_DIR "/tests/e2e/scripts/";
+
+std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--headless", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
+                                     "--log", dir.file("log.txt")};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::vector<std::string> scenesOf(const std::string& report) {
+    nlohmann::json j = nlohmann::json::parse(readFile(report), nullptr, false);
+    std::vector<std::string> names;
+    if (j.is_discarded() || !j["scenes"].is_array()) return names;
+    for (const auto& s : j["scenes"]) names.push_back(s.get<std::string>());
+    return names;
+}
+
+int storedValue(const TempDir& dir, const char* key) {
+    qe::KeyValueStore store(dir.file("data/save.db"));
+    return store.getIntegerForKey(key, -1);
+}
+
+TEST(MenuFlow, TheMenuComesAtFrame63AfterTheUncountedFrameAndOneCountedSecond) {
+    struct Case {
+        const char* frames;
+        std::vector<std::string> scenes;
+    };
+    const Case cases[] = {{"62", {"StartUpScene"}}, {"63", {"StartUpScene", "MenuScene"}}};
+    for (const Case& c : cases) {
+        TempDir dir("launch");
+        auto r = runGame(headless(dir, {"--no-render", "--frames", c.frames, "--report", dir.file("r.json")}), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(scenesOf(dir.file("r.json")), c.scenes) << c.frames;
+        // The menu saves when it is built; the loading scene never does.
+        EXPECT_EQ(storedValue(dir, "nut"), c.scenes.size() == 2 ? 0 : -1) << c.frames;
+    }
+}
+
+TEST(MenuFlow, TheMusicSettingSurvivesARelaunch) {
+    TempDir dir("music");
+    auto first = runGame(headless(dir, {"--no-render", "--frames", "200", "--script", kScripts + "menu_music_off.txt"}), dir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(storedValue(dir, "musicon"), 0);
+    // The same tap after a relaunch switches it on again, so the launch read it as off.
+    auto second = runGame(headless(dir, {"--no-render", "--frames", "200", "--script", kScripts + "menu_music_off.txt"}), dir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(storedValue(dir, "musicon"), 1);
+}
+
+// Pixels of a design-point box in a 568x384 shot (a quarter of the design size, y down).
+std::vector<uint8_t> box(const std::string& png, float x0, float y0, float x1, float y1) {
+    std::string data = readFile(png);
+    std::vector<uint8_t> bytes(data.begin(), data.end()), rgba, out;
+    int w = 0, h = 0;
+    if (!qe::decodeImage(bytes, rgba, w, h) || w != 568 || h != 384) return out;
+    for (int py = int((1536 - y1) / 4); py < int((1536 - y0) / 4); ++py)
+        for (int px = int(x0 / 4); px < int(x1 / 4); ++px)
+            for (int k = 0; k < 4; ++k) out.push_back(rgba[(py * w + px) * 4 + k]);
+    return out;
+}
+
+TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
+    const std::vector<std::string> shot = {"--frame-size", "568x384", "--frames", "200"};
+    auto run = [&](const TempDir& dir, const char* script) {
+        std::vector<std::string> args = headless(dir, shot);
+        args.push_back("--script");
+        args.push_back(kScripts + script);
+        auto r = runGame(args, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    TempDir player("player");
+    {
+        std::filesystem::create_directories(player.file("data"));
+        qe::KeyValueStore seed(player.file("data/save.db"));
+        seed.setIntegerForKey("nut", 100);
+    }
+    run(player, "menu_buy_and_select.txt");
+    EXPECT_EQ(storedValue(player, "nut"), 70);
+    EXPECT_EQ(storedValue(player, "tq9"), 1);
+    run(player, "menu_open_shop.txt");
+    EXPECT_EQ(storedValue(player, "tq9"), 1);
+    TempDir fresh("fresh");
+    run(fresh, "menu_open_shop.txt");
+
+    // The cannon preview: the rainbow skin while selected, the default again after the relaunch.
+    auto previewSelected = box(player.file("selected.png"), 240, 300, 640, 700);
+    auto previewRelaunched = box(player.file("shop.png"), 240, 300, 640, 700);
+    auto previewFresh = box(fresh.file("shop.png"), 240, 300, 640, 700);
+    ASSERT_FALSE(previewFresh.empty());
+    EXPECT_EQ(previewRelaunched, previewFresh);
+    EXPECT_NE(previewSelected, previewFresh);
+    // The rainbow cannon's button: dressed as owned after the relaunch, as it was when bought.
+    auto buttonRelaunched = box(player.file("shop.png"), 1862, 640, 2102, 880);
+    auto buttonFresh = box(fresh.file("shop.png"), 1862, 640, 2102, 880);
+    EXPECT_EQ(buttonRelaunched, box(player.file("selected.png"), 1862, 640, 2102, 880));
+    EXPECT_NE(buttonRelaunched, buttonFresh);
+}
+
+TEST(MenuFlow, AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack) {
+    TempDir dir("loop");
+    auto r = runGame(headless(dir, {"--no-render", "--autoplay", "--seed", "3", "--frames", "6000", "--report",
+                                    dir.file("r.json")}),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> scenes = scenesOf(dir.file("r.json"));
+    const std::vector<std::string> loop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene", "MenuScene",
+                                           "ShopScene",    "MenuScene", "GameScene"};
+    ASSERT_GE(scenes.size(), loop.size()) << testing::PrintToString(scenes);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + loop.size()), loop);
+    EXPECT_GE(storedValue(dir, "killed"), 1);
+}
+
+}  // namespace
