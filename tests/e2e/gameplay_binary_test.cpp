@@ -1,7 +1,11 @@
-// The real binary with the gameplay script and with the built-in player. Until start-up leads into a
-// run, these check that both are accepted and run to their end; the run itself is played from the
-// same script in-process (tests/game/gamescene_scripted_test.cpp).
+// The real binary, headless, playing a new player's first launch from a checked-in touch script:
+// menu, tutorial, a rescue off the pillow and a fall, as the save store and the report tell it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "runner_process.h"
 
@@ -11,22 +15,72 @@ using e2e::readFile;
 using e2e::runGame;
 using e2e::TempDir;
 
+const std::string kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt";
+
 std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--headless", "--no-render", "--resources", QM_RESOURCES,
-                                     "--writable-dir", dir.file("data"), "--log", dir.file("log.txt"),
-                                     "--seed", "6"};
+    std::vector<std::string> args = {"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir",
+                                     dir.file("data"), "--log", dir.file("log.txt"), "--report",
+                                     dir.file("report.json"), "--seed", "6"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
 
-TEST(GameplayBinary, GameplayScriptIsAcceptedAndRunsToItsQuit) {
+// The value under key in the save store, or -1 when the key is absent.
+long storedValue(const std::string& db, const char* key) {
+    sqlite3* h = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return value;
+}
+
+std::vector<std::string> scenesOf(const TempDir& dir) {
+    auto report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
+    std::vector<std::string> scenes;
+    if (report.is_object() && report["scenes"].is_array())
+        for (const auto& s : report["scenes"]) scenes.push_back(s.get<std::string>());
+    return scenes;
+}
+
+const std::vector<std::string> kWholeRun = {"StartUpScene", "MenuScene", "GameScene", "DeathScene"};
+
+TEST(GameplayBinary, FirstLaunchScriptPassesTutorialRescuesAndEndsByAFall) {
     TempDir dir("gameplay-script");
-    auto r = runGame(headless(dir, {"--script", QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt",
-                                    "--frames", "5000"}),
-                     dir);
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::string log = readFile(dir.file("log.txt"));
-    EXPECT_NE(log.find("ran 1000 frames"), std::string::npos) << log;
+    auto r = runGame(headless(dir, {"--script", kScript, "--frames", "3000"}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(scenesOf(dir), kWholeRun);
+    std::string db = dir.file("data/save.db");
+    EXPECT_GE(storedValue(db, "rescue"), 1);
+    EXPECT_EQ(storedValue(db, "killed"), 1) << "the run ended by a fall";
+    EXPECT_EQ(storedValue(db, "hiscore"), storedValue(db, "rescue"));
+}
+
+TEST(GameplayBinary, SameLaunchWithoutTheSteeringRescuesNobody) {
+    TempDir dir("gameplay-nosteer");
+    // The menu tap and the two tutorial taps only: the first six commands.
+    std::istringstream in(readFile(kScript));
+    std::string line, script;
+    int commands = 0;
+    while (std::getline(in, line) && commands < 6) {
+        if (line.empty() || line[0] == '#') continue;
+        script += line + "\n";
+        ++commands;
+    }
+    script += "1400 quit\n";
+    e2e::writeFile(dir.file("tutorial_only.txt"), script);
+    auto r = runGame(headless(dir, {"--script", dir.file("tutorial_only.txt"), "--frames", "3000"}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(scenesOf(dir), kWholeRun);
+    std::string db = dir.file("data/save.db");
+    EXPECT_EQ(storedValue(db, "rescue"), 0);
+    EXPECT_EQ(storedValue(db, "killed"), 1);
 }
 
 TEST(GameplayBinary, AutoplayIsWiredIntoTheRunner) {

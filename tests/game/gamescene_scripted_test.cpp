@@ -6,7 +6,7 @@
 namespace gametest {
 namespace {
 
-const char* kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt";
+const char* kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_scene_rescue.txt";
 
 struct RunResult {
     int firstShotFrame = -1;
