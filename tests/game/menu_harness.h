@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GB2ShapeCache-x.h"
 #include "GameApp.h"
 #include "GlobalManager.h"
 #include "MenuScene.h"
@@ -52,6 +53,7 @@ protected:
         files.setWritablePath(dir.string());
         qe::KeyValueStore::resetInstance();
         qe::SpriteFrameCache::getInstance().removeSpriteFrames();
+        GB2ShapeCache::sharedGB2ShapeCache()->reset();
         GlobalManager::resetForTests();
         qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
         qe::setLogSink([this](qe::LogLevel, const std::string& line) { logLines.push_back(line); });
