@@ -1,5 +1,6 @@
 // A read-only look at the running game for the page and the browser test: which scene runs, the
-// frame and its mapping, the progress in memory and what the save store holds. Called from JS as
+// frame and its mapping, the progress in memory (progress) and what the save store holds (store; -1
+// for a key never saved). Called from JS as
 // JSON.parse(UTF8ToString(Module._qm_debug_state())). It changes nothing.
 #include <emscripten/emscripten.h>
 
@@ -52,7 +53,7 @@ std::string progressJson() {
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     char buf[320];
     std::snprintf(buf, sizeof buf,
-                  "{\"rescue\":%d,\"hiscore\":%d,\"killed\":%d,\"nut\":%d},"
+                  "\"progress\":{\"rescue\":%d,\"hiscore\":%d,\"killed\":%d,\"nut\":%d},"
                   "\"store\":{\"rescue\":%d,\"hiscore\":%d,\"killed\":%d,\"nut\":%d}",
                   g->rescueCount, g->highScore, g->deathCount, g->nuts, store.getIntegerForKey("rescue", -1),
                   store.getIntegerForKey("hiscore", -1), store.getIntegerForKey("killed", -1),
@@ -82,6 +83,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
           ",\"animating\":" + (d->isAnimating() ? "true" : "false") +
           ",\"frames\":" + std::to_string(d->getTotalFrames()) + ",\"view\":" + viewJson(d->getOpenGLView(), d) +
           ",\"music\":" + (qe::AudioEngine::getInstance().isBackgroundMusicPlaying() ? "true" : "false") +
-          ",\"game\":" + gameJson(runningGame(scene)) + ",\"progress\":" + progressJson() + "}";
+          ",\"game\":" + gameJson(runningGame(scene)) + "," + progressJson() + "}";
     return out.c_str();
 }

@@ -208,14 +208,14 @@ test('a hidden page stops the frames and copies the save out; shown again, it re
 
 test('the death that ends the run is saved to IndexedDB and a reload keeps it', async () => {
   // Nobody steers, so a zumbit falls and the result scene counts the death and saves.
-  await waitForState((s) => s.scene === 'DeathScene' && s.progress.store.killed === 1, 'the result scene', 90000);
+  await waitForState((s) => s.scene === 'DeathScene' && s.store.killed === 1, 'the result scene', 90000);
   await page.waitForFunction(() => !Module.saveSync.running && Module.saveSync.done > 0);
   const before = await state();
   await page.reload();
   await waitStarted(page);
   const after = await state();
   assert.equal(after.progress.killed, 1, 'the death was not loaded back');
-  assert.equal(after.progress.store.killed, 1);
+  assert.equal(after.store.killed, 1);
   assert.equal(after.progress.hiscore, before.progress.hiscore);
   assert.equal(after.progress.rescue, before.progress.rescue);
 });

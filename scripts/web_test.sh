@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the browser version and runs its test in a real headless Chromium (tests/web). Exits 0 only
+# when every step of the test passes. Not part of scripts/test.sh: it needs emscripten, Debian's
+# sources and a browser (scripts/setup.sh --web).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/web_build.sh
+command -v node >/dev/null || { echo "web_test: node is missing" >&2; exit 1; }
+cd tests/web
+# The browser driver and the PNG reader, exactly as package-lock.json pins them.
+[ -d node_modules/playwright-core ] && [ -d node_modules/pngjs ] || npm ci --no-audit --no-fund >&2
+node --test browser_test.mjs
