@@ -98,7 +98,10 @@ bool FrameLoop::runFrame(float dt) {
 
 unsigned FrameLoop::runFixed(unsigned maxFrames, float dt) {
     unsigned first = frame_;
+    Director* director = Director::getInstance();
     while (frame_ - first < maxFrames && runFrame(dt)) {
+        View* view = director->getOpenGLView();
+        if (view && director->isAnimating()) view->present();
     }
     return frame_ - first;
 }

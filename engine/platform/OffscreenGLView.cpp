@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <GLES2/gl2.h>
+
 #include "engine/scene/Application.h"
 
 namespace qe {
@@ -22,6 +24,8 @@ OffscreenGLView::~OffscreenGLView() {
     target_.reset();
     destroyGL();
 }
+
+void OffscreenGLView::present() { glFinish(); }
 
 unsigned OffscreenGLView::prepareTarget(int& w, int& h) {
     w = int(std::lround(getFrameSize().width));

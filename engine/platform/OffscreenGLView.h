@@ -11,6 +11,9 @@ public:
     // nullptr when no GL context can be made here (logged).
     static OffscreenGLView* create(const std::string& name, int w, int h);
     ~OffscreenGLView() override;
+    // Nothing is shown, but the frame must still be finished: without a swap the driver keeps queueing
+    // frames (and their buffers) and memory grows without bound.
+    void present() override;
 
 protected:
     unsigned prepareTarget(int& w, int& h) override;

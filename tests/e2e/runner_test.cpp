@@ -119,7 +119,7 @@ TEST(HeadlessRunner, ReportIsJsonWithFramesScenesTimesAndMemory) {
     EXPECT_EQ(j["game_frames"], 90);
     ASSERT_TRUE(j["scenes"].is_array());
     ASSERT_FALSE(j["scenes"].empty());
-    EXPECT_EQ(j["scenes"][0], "EmptyScene");
+    EXPECT_EQ(j["scenes"][0], "StartUpScene");
     for (const char* key : {"update_ms", "draw_ms"})
         for (const char* stat : {"mean", "p50", "p99", "max"}) {
             ASSERT_TRUE(j[key][stat].is_number()) << key << "." << stat;

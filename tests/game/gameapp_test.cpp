@@ -112,7 +112,7 @@ TEST_F(GameAppTest, LaunchSetsTheViewDesignAreaFrameRateAndTheFirstScene) {
     EXPECT_EQ(d->getAnimationInterval(), 1.0 / 60);  // the double
     EXPECT_FALSE(d->isDisplayStats());
     ASSERT_NE(d->getRunningScene(), nullptr);
-    EXPECT_EQ(d->getRunningScene()->getName(), "EmptyScene");
+    EXPECT_EQ(d->getRunningScene()->getName(), "StartUpScene");
     qe::GLContextAttrs a = qe::Application::getGLContextAttrs();
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               (std::vector<int>{8, 8, 8, 8, 24, 8}));
