@@ -3,7 +3,7 @@
 //   BM_ColdStartToFirstMenuFrame: the whole process until the first menu frame (63 frames) as wall
 //     time; the counters give the loading frame (the longest update of the 62 frames before the
 //     menu) and the longest draw.
-//   BM_FullLoopPeakMemory: autoplay through menu, run, result, menu, shop and back (6000 frames),
+//   BM_FullLoopPeakMemory: autoplay through menu, run, result, menu, shop and back (3600 frames),
 //     drawn offscreen; the counter is the peak resident memory.
 // The binary is QM_GAME_BINARY from the environment, else the build's own quillmoor beside bench/.
 #include <benchmark/benchmark.h>
@@ -95,7 +95,7 @@ void BM_FullLoopPeakMemory(benchmark::State& state, const char* frameSize) {
     double peak = 0;
     for (auto _ : state) {
         double wall = 0;
-        nlohmann::json r = runReport({"--frame-size", frameSize, "--autoplay", "--seed", "3", "--frames", "6000"}, &wall);
+        nlohmann::json r = runReport({"--frame-size", frameSize, "--autoplay", "--seed", "3", "--frames", "3600"}, &wall);
         if (r.is_discarded()) {
             state.SkipWithError("the game binary failed");
             return;

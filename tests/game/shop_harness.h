@@ -4,6 +4,7 @@
 
 #include "SkeletonAnimation.h"
 #include "SkeletonState.h"
+#include "engine/base/FileUtils.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
@@ -17,6 +18,23 @@ protected:
     void openShop(int w = 2272, int h = 1536) {
         launchToMenu(w, h);
         menu = running<MenuScene>();
+        tapNode(menu->getChildByName("shopButton"));
+        frame();
+        shop = running<ShopScene>();
+        ASSERT_NE(shop, nullptr);
+    }
+    // The same, with folder searched before the shipped assets (for layouts of the test's own).
+    void openShopSearchingFirst(const std::string& folder) {
+        launch();
+        qe::FileUtils& files = qe::FileUtils::getInstance();
+        std::vector<std::string> paths = files.getSearchPaths();
+        files.clearSearchPaths();
+        files.addSearchPath(folder);
+        for (const std::string& p : paths)
+            if (p != files.getResourceRoot()) files.addSearchPath(p);
+        for (int i = 0; i < 200 && runningName() != "MenuScene"; ++i) frame();
+        menu = running<MenuScene>();
+        ASSERT_NE(menu, nullptr);
         tapNode(menu->getChildByName("shopButton"));
         frame();
         shop = running<ShopScene>();

@@ -141,6 +141,8 @@ TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItAndChangesThePreviewWithoutA
     EXPECT_EQ(stored("nut"), 5);
 }
 
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
 // The shipped layout with some of what the shop looks up taken out, written where it is found first.
 void writeDamagedLayout(const std::string& dir) {
     std::ifstream in(std::string(QM_RESOURCES) + "/UI/ShopScene.csb");
@@ -163,21 +165,7 @@ TEST_F(ShopPurchaseTest, ALayoutLackingAButtonItsCaptionOrTheBalanceLogsAndSkips
         s.setBoolForKey("tq7", true);  // the proto, whose button is gone
         s.setIntegerForKey("nut", 500);
     });
-    launch();
-    // The damaged layout is found before the shipped one.
-    qe::FileUtils& files = qe::FileUtils::getInstance();
-    std::vector<std::string> paths = files.getSearchPaths();
-    files.clearSearchPaths();
-    files.addSearchPath(dir.string());
-    for (const std::string& p : paths)
-        if (p != files.getResourceRoot()) files.addSearchPath(p);
-    for (int i = 0; i < 200 && runningName() != "MenuScene"; ++i) frame();
-    menu = running<MenuScene>();
-    ASSERT_NE(menu, nullptr);
-    tapNode(menu->getChildByName("shopButton"));
-    frame();
-    shop = running<ShopScene>();
-    ASSERT_NE(shop, nullptr);
+    openShopSearchingFirst(dir.string());
     EXPECT_EQ(logLinesContaining("SHOP: Error getting button from scroll: BTN_push_proto"), 3);
     EXPECT_EQ(logLinesContaining("SHOP: item button BTN_push_cloud has no text Text_1"), 1);
     EXPECT_EQ(logLinesContaining("SHOP: the layout has no text Acorn_amount"), 1);
@@ -187,6 +175,19 @@ TEST_F(ShopPurchaseTest, ALayoutLackingAButtonItsCaptionOrTheBalanceLogsAndSkips
     tapItem("BTN_push_missile");  // 260 of the 500
     tapNode(shop->buyLabel);
     EXPECT_EQ(GlobalManager::getInstance()->nuts, 240);
+    tapNode(shop->getChildByName("backButton"));
+    frame();
+    EXPECT_EQ(running<MenuScene>(), menu);
+}
+
+TEST_F(ShopPurchaseTest, AnUnreadableLayoutLeavesAShopWhoseBackButtonStillWorks) {
+    writeText(dir.string() + "/ShopScene.csb", "{\"type\": \"Node\", ");
+    openShopSearchingFirst(dir.string());
+    EXPECT_EQ(logLinesContaining("LAYOUT: ShopScene.csb: not valid JSON"), 1);
+    EXPECT_EQ(logLinesContaining("SHOP: the layout has no scroll view ScrollView_1"), 1);
+    frames(3);
+    tapNode(shop->getChildByName("nutToggle"));
+    EXPECT_FALSE(GlobalManager::getInstance()->nutsOn);
     tapNode(shop->getChildByName("backButton"));
     frame();
     EXPECT_EQ(running<MenuScene>(), menu);
