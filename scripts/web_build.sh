@@ -12,8 +12,9 @@ export NODE_PATH=/usr/share/nodejs
 PREFIX=$(bash scripts/web_deps.sh | tail -1)
 echo "web_build: libraries from $PREFIX" >&2
 
-emcmake cmake -S web -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQM_WEB_PREFIX="$PREFIX" >"$BUILD.configure.log" 2>&1 \
-  || { tail -30 "$BUILD.configure.log" >&2; exit 1; }
+mkdir -p "$BUILD"
+emcmake cmake -S web -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQM_WEB_PREFIX="$PREFIX" >"$BUILD/configure.log" 2>&1 \
+  || { tail -30 "$BUILD/configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j"${WEB_JOBS:-6}"
 
 rm -rf "$SITE"
