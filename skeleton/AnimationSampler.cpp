@@ -59,7 +59,7 @@ void applyColor(const SlotColorTimeline& tl, float t, SlotPose& pose) {
 
 }  // namespace
 
-void applyAnimation(const SkeletonData& data, const Animation& animation, float time,
+void applyAnimation(const SkeletonData& data, const AnimationClip& animation, float time,
                     std::vector<BonePose>& bones, std::vector<SlotPose>& slots) {
     for (const BoneTimeline& tl : animation.bones) applyBone(tl, data.bones[tl.bone], time, bones[tl.bone]);
     for (const SlotColorTimeline& tl : animation.colors) applyColor(tl, time, slots[tl.slot]);

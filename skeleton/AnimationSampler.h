@@ -9,7 +9,7 @@
 
 namespace qe {
 
-void applyAnimation(const SkeletonData& data, const Animation& animation, float time,
+void applyAnimation(const SkeletonData& data, const AnimationClip& animation, float time,
                     std::vector<BonePose>& bones, std::vector<SlotPose>& slots);
 
 }  // namespace qe

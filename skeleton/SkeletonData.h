@@ -85,7 +85,7 @@ struct SlotAttachmentTimeline {
     std::vector<AttachmentKey> keys;
 };
 
-struct Animation {
+struct AnimationClip {
     std::string name;
     float duration = 0;
     std::vector<BoneTimeline> bones;
@@ -101,7 +101,7 @@ struct SkeletonData {
     std::vector<std::vector<std::string>> slotAttachmentNames;
     std::vector<RegionAttachment> attachments;
     std::vector<Skin> skins;  // skins[0] is the default skin
-    std::vector<Animation> animations;
+    std::vector<AnimationClip> animations;
 
     // Indices by name, or -1.
     int findBone(const std::string& name) const;

@@ -44,7 +44,7 @@ float keyTime(const json& k, const std::string& file, const std::string& where) 
 }
 
 void parseBoneTimeline(const json& keys, int bone, BoneTimeline::Kind kind, const std::string& file,
-                       const std::string& where, Animation& anim) {
+                       const std::string& where, AnimationClip& anim) {
     BoneTimeline tl;
     tl.bone = bone;
     tl.kind = kind;
@@ -67,7 +67,7 @@ void parseBoneTimeline(const json& keys, int bone, BoneTimeline::Kind kind, cons
     anim.bones.push_back(std::move(tl));
 }
 
-void parseBoneTimelines(const json& bones, const SkeletonData& data, Animation& anim) {
+void parseBoneTimelines(const json& bones, const SkeletonData& data, AnimationClip& anim) {
     static const std::pair<const char*, BoneTimeline::Kind> kKinds[] = {
         {"rotate", BoneTimeline::Kind::Rotate},
         {"translate", BoneTimeline::Kind::Translate},
@@ -89,7 +89,7 @@ void parseBoneTimelines(const json& bones, const SkeletonData& data, Animation& 
 }
 
 void parseAttachmentTimeline(const json& keys, int slot, const std::string& where, SkeletonData& data,
-                             Animation& anim) {
+                             AnimationClip& anim) {
     SlotAttachmentTimeline tl;
     tl.slot = slot;
     for (const json& k : keys) {
@@ -106,7 +106,7 @@ void parseAttachmentTimeline(const json& keys, int slot, const std::string& wher
 }
 
 void parseColorTimeline(const json& keys, int slot, bool alphaOnly, const std::string& where,
-                        const std::string& file, Animation& anim) {
+                        const std::string& file, AnimationClip& anim) {
     SlotColorTimeline tl;
     tl.slot = slot;
     tl.alphaOnly = alphaOnly;
@@ -130,7 +130,7 @@ void parseColorTimeline(const json& keys, int slot, bool alphaOnly, const std::s
     anim.colors.push_back(std::move(tl));
 }
 
-void parseSlotTimelines(const json& slots, SkeletonData& data, Animation& anim) {
+void parseSlotTimelines(const json& slots, SkeletonData& data, AnimationClip& anim) {
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         int slot = data.findSlot(it.key());
         if (slot < 0 || !it->is_object()) {
@@ -148,7 +148,7 @@ void parseSlotTimelines(const json& slots, SkeletonData& data, Animation& anim) 
     }
 }
 
-float lastKeyTime(const Animation& anim) {
+float lastKeyTime(const AnimationClip& anim) {
     float t = 0;
     for (const BoneTimeline& tl : anim.bones) t = std::max(t, tl.keys.back().time);
     for (const SlotColorTimeline& tl : anim.colors) t = std::max(t, tl.keys.back().time);
@@ -163,7 +163,7 @@ namespace detail {
 void parseAnimations(const json& animations, SkeletonData& data) {
     for (auto it = animations.begin(); it != animations.end(); ++it) {
         if (!it->is_object()) continue;
-        Animation anim;
+        AnimationClip anim;
         anim.name = it.key();
         std::string where = "animation '" + anim.name + "'";
         if (const json* bones = jr::object(*it, "bones", data.name, where)) parseBoneTimelines(*bones, data, anim);

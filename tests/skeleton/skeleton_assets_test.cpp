@@ -40,7 +40,7 @@ TEST(SkeletonAssets, EveryShippedSkeletonLoadsAtEveryTierWithoutWarnings) {
                 qe::SkeletonAnimation::createWithFile(name + ".json", name + tier + ".atlas", 1.0f);
             EXPECT_FALSE(s->state().bones().empty()) << name << " " << tier;
             EXPECT_TRUE(log.lines.empty()) << name << " " << tier << ": " << log.lines.front();
-            for (const qe::Animation& a : s->state().data().animations) EXPECT_GT(a.duration, 0) << name << " " << a.name;
+            for (const qe::AnimationClip& a : s->state().data().animations) EXPECT_GT(a.duration, 0) << name << " " << a.name;
         }
     }
     qe::AutoreleasePool::instance().drain();
