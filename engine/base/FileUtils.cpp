@@ -46,6 +46,7 @@ FileUtils::FileUtils() : root_("./") {}
 void FileUtils::setResourceRoot(const std::string& dir) {
     root_ = withSlash(dir.empty() ? std::string(".") : dir);
     reportedMissing_.clear();
+    ++version_;
 }
 
 const std::string& FileUtils::getResourceRoot() const { return root_; }
@@ -53,7 +54,9 @@ const std::string& FileUtils::getResourceRoot() const { return root_; }
 void FileUtils::addSearchPath(const std::string& path) {
     if (path.empty()) return;
     std::string p = withSlash(path);
-    if (std::find(paths_.begin(), paths_.end(), p) == paths_.end()) paths_.push_back(p);
+    if (std::find(paths_.begin(), paths_.end(), p) != paths_.end()) return;
+    paths_.push_back(p);
+    ++version_;
 }
 
 std::vector<std::string> FileUtils::getSearchPaths() const {
@@ -67,6 +70,7 @@ std::vector<std::string> FileUtils::getSearchPaths() const {
 void FileUtils::clearSearchPaths() {
     paths_.clear();
     reportedMissing_.clear();
+    ++version_;
 }
 
 std::string FileUtils::findFullPath(const std::string& name) const {

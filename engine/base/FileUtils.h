@@ -22,6 +22,8 @@ public:
     std::vector<std::string> getSearchPaths() const;
     // Drops the appended paths (the root stays) and forgets which misses were already logged.
     void clearSearchPaths();
+    // Changes whenever the root or the search paths change, so a cache of misses knows to look again.
+    unsigned searchPathsVersion() const { return version_; }
 
     // Full path of the first match, or "" (logged once per name) when no search path has it.
     std::string fullPathForFilename(const std::string& name) const;
@@ -43,6 +45,7 @@ private:
     std::string root_;
     std::vector<std::string> paths_;
     std::string writable_;
+    unsigned version_ = 0;
     mutable std::vector<std::string> reportedMissing_;
 };
 

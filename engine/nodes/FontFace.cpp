@@ -14,23 +14,31 @@ struct FontFace::Info {
 };
 
 FontFace* FontFace::get(const std::string& fontFile) {
-    // Failures are remembered as nullptr so a missing font is reported once.
+    // A miss is remembered with the search paths it was looked up under: it is reported once and
+    // looked up again only when the paths change, so a font that becomes reachable is found.
     static std::map<std::string, std::unique_ptr<FontFace>> faces;
+    static std::map<std::string, unsigned> misses;
+    const unsigned version = FileUtils::getInstance().searchPathsVersion();
     auto it = faces.find(fontFile);
     if (it != faces.end()) return it->second.get();
+    auto miss = misses.find(fontFile);
+    if (miss != misses.end() && miss->second == version) return nullptr;
     std::unique_ptr<FontFace> face(new FontFace());
     std::string path = FileUtils::getInstance().findFullPath(fontFile);
     if (path.empty() || !FileUtils::getInstance().getData(path, face->data_)) {
         QE_LOGW("FONT", "cannot find font %s; its labels draw nothing", fontFile.c_str());
-        face.reset();
-    } else {
-        face->info_.reset(new Info());
-        int offset = stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) {
-            QE_LOGW("FONT", "%s is not a TrueType font; its labels draw nothing", fontFile.c_str());
-            face.reset();
-        }
+        misses[fontFile] = version;
+        return nullptr;
     }
+    face->info_.reset(new Info());
+    // stb reads the header without bounds checks, so a file shorter than one is refused first.
+    int offset = face->data_.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) {
+        QE_LOGW("FONT", "%s is not a TrueType font; its labels draw nothing", fontFile.c_str());
+        misses[fontFile] = version;
+        return nullptr;
+    }
+    misses.erase(fontFile);
     FontFace* raw = face.get();
     faces[fontFile] = std::move(face);
     return raw;

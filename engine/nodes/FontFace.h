@@ -43,7 +43,7 @@ private:
 class FontFace {
 public:
     // The face of a TTF found through the search paths; nullptr when it is missing or not a font
-    // (logged once per name).
+    // (logged once per name and search paths: a miss is looked up again after the paths change).
     static FontFace* get(const std::string& fontFile);
     GlyphCache& atPixelSize(float pixelSize);
     ~FontFace();

@@ -1,8 +1,12 @@
 // TrueType labels through the real renderer: glyph pixels in the text colour inside the content
 // size, the shadow as an offset copy, the glow around the letters, lines, sizes, content scale and a
 // missing font.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/nodes/Label.h"
 #include "fx_test_support.h"
@@ -195,6 +199,32 @@ TEST_F(Text, AFileThatIsNoFontLogsOneLineAndDrawsNothing) {
     frames(1);
     EXPECT_EQ(bad->getContentSize(), qe::Size());
     EXPECT_EQ(warningsContaining("fx_malformed.plist"), 1u);
+}
+
+TEST_F(Text, AMissingFontIsFoundOnceTheSearchPathsReachItAndAnEmptyFileIsNoFont) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qe-late-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "fx_empty.ttf").close();
+    EXPECT_EQ(Label::createWithTTF("12", "fx_late.ttf", 40)->getContentSize(), qe::Size());
+    EXPECT_EQ(Label::createWithTTF("12", "fx_empty.ttf", 40)->getContentSize(), qe::Size());
+    fs::copy_file(kFont, dir / "fx_late.ttf");
+    // The same search paths: the miss stays a miss, and is not reported again.
+    EXPECT_EQ(Label::createWithTTF("12", "fx_late.ttf", 40)->getContentSize(), qe::Size());
+    EXPECT_EQ(warningsContaining("fx_late.ttf"), 1u);
+
+    qe::FileUtils::getInstance().addSearchPath(dir.string());
+    Label* late = Label::createWithTTF("HEH", "fx_late.ttf", 40);
+    late->setPosition(100, 100);
+    scene->addChild(late);
+    Label* empty = Label::createWithTTF("12", "fx_empty.ttf", 40);
+    frames(1);
+    qe::FileUtils::getInstance().clearSearchPaths();
+    fs::remove_all(dir);
+    EXPECT_GT(late->getContentSize().width, 40);
+    EXPECT_GT(inkAround(late->getBoundingBox()).inside, 300);
+    EXPECT_EQ(empty->getContentSize(), qe::Size());
+    EXPECT_EQ(warningsContaining("fx_late.ttf"), 1u);
 }
 
 }  // namespace
