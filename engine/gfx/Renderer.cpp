@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/base/Assert.h"
@@ -57,7 +59,7 @@ Renderer::Renderer() : gl_(new Gl) {
     glGenBuffers(1, &gl_->ibo);
     vertices_.reserve(4096);
     indices_.reserve(6144);
-    targets_.push_back({0, 1, 1});
+    targets_.push_back({0, 1, 1, 0});
     projections_.push_back(Rect(0, 0, 1, 1));
 }
 
@@ -75,18 +77,19 @@ void Renderer::beginFrame() { drawCalls_ = 0; }
 
 void Renderer::setDefaultTarget(unsigned framebuffer, int widthPx, int heightPx) {
     flush();
-    targets_.front() = {framebuffer, widthPx, heightPx};
+    targets_.front() = {framebuffer, widthPx, heightPx, 0};
     if (targets_.size() == 1) applyTarget(targets_.front());
 }
 
 void Renderer::pushTarget(unsigned framebuffer, int widthPx, int heightPx) {
     flush();
-    targets_.push_back({framebuffer, widthPx, heightPx});
+    targets_.push_back({framebuffer, widthPx, heightPx, scissors_.size()});
     applyTarget(targets_.back());
 }
 
 void Renderer::popTarget() {
     QE_ASSERT(targets_.size() > 1, "popTarget without pushTarget");
+    QE_ASSERT(scissors_.size() == targets_.back().scissorBase, "popTarget with its scissor still pushed");
     flush();
     targets_.pop_back();
     applyTarget(targets_.back());
@@ -95,6 +98,43 @@ void Renderer::popTarget() {
 void Renderer::applyTarget(const Target& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.w, t.h);
+    applyScissor();
+}
+
+void Renderer::pushScissor(const Rect& rect) {
+    flush();
+    const Target& t = targets_.back();
+    const Rect& area = projections_.back();
+    float sx = area.size.width != 0 ? t.w / area.size.width : 0;
+    float sy = area.size.height != 0 ? t.h / area.size.height : 0;
+    auto px = [](float v) { return int(std::lround(v)); };
+    PixelBox box{px((rect.minX() - area.origin.x) * sx), px((rect.minY() - area.origin.y) * sy),
+                 px((rect.maxX() - area.origin.x) * sx), px((rect.maxY() - area.origin.y) * sy)};
+    if (scissors_.size() > t.scissorBase) {
+        const PixelBox& outer = scissors_.back();
+        box = {std::max(box.x0, outer.x0), std::max(box.y0, outer.y0), std::min(box.x1, outer.x1),
+               std::min(box.y1, outer.y1)};
+    }
+    scissors_.push_back(box);
+    applyScissor();
+}
+
+void Renderer::popScissor() {
+    QE_ASSERT(scissors_.size() > targets_.back().scissorBase, "popScissor without pushScissor");
+    flush();
+    scissors_.pop_back();
+    applyScissor();
+}
+
+// GL state follows the stack at once (not at the next flush), so a clear never meets a stale box.
+void Renderer::applyScissor() {
+    if (scissors_.size() <= targets_.back().scissorBase) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const PixelBox& b = scissors_.back();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(b.x0, b.y0, std::max(0, b.x1 - b.x0), std::max(0, b.y1 - b.y0));
 }
 
 void Renderer::pushProjection(const Rect& area) {

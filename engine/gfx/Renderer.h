@@ -70,7 +70,14 @@ public:
     void pushProjection(const Rect& area);
     void popProjection();
     const Rect& getProjectionArea() const;
-    // Clears the current target to a straight (not premultiplied) colour.
+    // Draws only inside rect (in the points of the current projection, edges snapped to the nearest
+    // pixel of the current target) until the matching pop; a nested push draws only where it
+    // overlaps the enclosing one. Both flush what was queued before, so each batch is clipped by the
+    // rectangle that was active when it was queued. A target pushed later starts unclipped; popping
+    // it brings its parent's rectangle back.
+    void pushScissor(const Rect& rect);
+    void popScissor();
+    // Clears the current target to a straight (not premultiplied) colour; an active scissor limits it.
     void clear(float r, float g, float b, float a);
 
     // --- drawing (queued; texture nullptr means plain colour) ---
@@ -98,11 +105,13 @@ private:
     struct Target {
         unsigned fbo;
         int w, h;
+        size_t scissorBase;  // scissors pushed before this target do not clip it
     };
     void prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount);
     Vertex faded(const Vertex& v) const;
     void applyProjection();
     void applyTarget(const Target& t);
+    void applyScissor();
 
     struct Gl;
     std::unique_ptr<Gl> gl_;
@@ -114,6 +123,10 @@ private:
     float alphaMul_ = 1;
     std::vector<Target> targets_;
     std::vector<Rect> projections_;
+    struct PixelBox {
+        int x0, y0, x1, y1;
+    };
+    std::vector<PixelBox> scissors_;
 };
 
 }  // namespace qe

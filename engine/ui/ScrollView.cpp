@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/gfx/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Touch.h"
@@ -91,6 +92,22 @@ void ScrollView::unregisterListeners() {
         d->getEventDispatcher()->removeEventListener(watchListener_);
         d->getEventDispatcher()->removeEventListener(swallowListener_);
     }
+}
+
+void ScrollView::visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity) {
+    if (!isVisible()) return;
+    Affine world = parentTransform * getNodeToParentTransform();
+    Size s = getContentSize();
+    Vec2 corners[4] = {world.apply(Vec2(0, 0)), world.apply(Vec2(s.width, 0)), world.apply(Vec2(0, s.height)),
+                       world.apply(Vec2(s.width, s.height))};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x); x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y); y1 = std::max(y1, c.y);
+    }
+    renderer.pushScissor(Rect(x0, y0, x1 - x0, y1 - y0));
+    Node::visit(renderer, parentTransform, parentOpacity);
+    renderer.popScissor();
 }
 
 void ScrollView::setContentSize(const Size& size) {

@@ -15,7 +15,7 @@
 // smaller than the viewport sits at the top left and does not move. Resizing the viewport or the
 // container keeps the distance scrolled from the top, clamped.
 //
-// Nothing outside the viewport is clipped from drawing.
+// Drawing is clipped to the viewport (its bounding box on screen, when the view is rotated).
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
@@ -39,6 +39,7 @@ public:
     // Its touch listeners hear only while it is on the stage.
     void onEnter() override;
     void onExit() override;
+    void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity) override;
 
     // The viewport's size.
     void setContentSize(const Size& size) override;
