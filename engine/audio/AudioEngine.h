@@ -31,6 +31,9 @@ public:
     void stopBackgroundMusic(bool release = false);
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
+    // True from play until stop (or until music that does not loop ends). A pause does not change
+    // it: the stream is still the current one and resume goes on from where it was. Every backend
+    // reports it this way.
     bool isBackgroundMusicPlaying() const;
     void setBackgroundMusicVolume(float volume);
     float getBackgroundMusicVolume() const;
