@@ -156,7 +156,10 @@ void ScrollView::relayout(float oldViewHeight, float oldInnerHeight) {
 }
 
 bool ScrollView::acceptsTouchAt(Vec2 worldPoint) const {
-    if (!visibleChain(this)) return false;
+    return visibleChain(this) && viewportContains(worldPoint);
+}
+
+bool ScrollView::viewportContains(Vec2 worldPoint) const {
     Vec2 p = convertToNodeSpace(worldPoint);
     Size s = getContentSize();
     return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;

@@ -15,7 +15,8 @@
 // smaller than the viewport sits at the top left and does not move. Resizing the viewport or the
 // container keeps the distance scrolled from the top, clamped.
 //
-// Drawing is clipped to the viewport (its bounding box on screen, when the view is rotated).
+// Drawing is clipped to the viewport (its bounding box on screen, when the view is rotated), and so
+// are touches: a widget in the container claims nothing outside the viewport, where it is not seen.
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
@@ -59,6 +60,8 @@ public:
     Rect getScrollRange() const;
     // A finger is scrolling the container right now.
     bool isScrolling() const { return scrollingTouch_ >= 0; }
+    // The point (in world points) lies inside the viewport.
+    bool viewportContains(Vec2 worldPoint) const;
 
 protected:
     ScrollView() = default;

@@ -5,9 +5,20 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Touch.h"
+#include "engine/ui/ScrollView.h"
 
 namespace qe {
 namespace ui {
+
+namespace {
+// A scroll view clips what it holds, so a widget cannot be touched where it is clipped away.
+bool insideClippingAncestors(const Node* node, Vec2 worldPoint) {
+    for (const Node* n = node->getParent(); n; n = n->getParent())
+        if (auto* scroll = dynamic_cast<const ScrollView*>(n))
+            if (!scroll->viewportContains(worldPoint)) return false;
+    return true;
+}
+}  // namespace
 
 Widget::Widget() {
     setAnchorPoint(Vec2(0.5f, 0.5f));
@@ -78,7 +89,9 @@ void Widget::unregisterListener() {
 }
 
 bool Widget::touchBegan(Touch* touch) {
-    if (!touchEnabled_ || !isVisibleInTree() || !hitTest(touch->getLocation())) return false;
+    if (!touchEnabled_ || !isVisibleInTree() || !hitTest(touch->getLocation()) ||
+        !insideClippingAncestors(this, touch->getLocation()))
+        return false;
     if (!enabled_) return true;  // claimed, so the tap stops here, and nothing reported
     touching_ = true;
     setHighlighted(true);

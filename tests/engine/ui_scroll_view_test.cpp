@@ -191,6 +191,18 @@ TEST_F(ScrollViewTest, TouchesOutsideTheViewportOrOnAHiddenViewGoOnBeneath) {
     EXPECT_EQ(offsetY(), -600);
 }
 
+TEST_F(ScrollViewTest, AButtonScrolledOutOfTheViewportClaimsNothingThere) {
+    Events log;
+    button({200, 550}, &log);  // at world y 50, below the viewport while the top is shown
+    drag(1, {300, 50}, {300, 50}, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(underBegan, 1);  // the tap goes on to what lies beneath
+    scroll->setInnerContainerPosition(Vec2(0, -400));  // now at world y 250, inside
+    drag(2, {300, 250}, {300, 250}, 1);
+    EXPECT_EQ(log, (Events{B, M, E}));
+    EXPECT_EQ(underBegan, 1);
+}
+
 TEST_F(ScrollViewTest, DirectionDecidesWhichMovesScrollAndTakeOver) {
     struct Case {
         ScrollView::Direction direction;
