@@ -21,7 +21,8 @@ public:
         Relative,  // particles follow the emitter's parent
         Grouped,   // particles move with the emitter
     };
-    // A missing or malformed file logs one line and gives a system that exists and emits nothing.
+    // Never nullptr: a missing or malformed file logs one line and still gives a node, one that
+    // emits nothing (with auto-remove on, it leaves its parent at its first update).
     static ParticleSystem* create(const std::string& plistFile);
     ~ParticleSystem() override;
 
