@@ -1,5 +1,6 @@
 #include "GB2ShapeCache-x.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,30 @@ FixtureDef* makeFixture(const b2FixtureDef& settings, int callbackValue, b2Shape
     return def;
 }
 
+// Box2D aborts on a piece whose points span no area: fewer than three left once it has merged the
+// points closer than half its linear slop, or all of them in one line. Its own limits are mirrored here
+// so such a piece in the file can be skipped instead.
+bool spansArea(const b2Vec2* vertices, int count) {
+    b2Vec2 kept[b2_maxPolygonVertices];
+    int n = 0;
+    const float weld = 0.5f * b2_linearSlop;
+    for (int i = 0; i < count; ++i) {
+        bool unique = true;
+        for (int j = 0; j < n && unique; ++j) unique = b2DistanceSquared(vertices[i], kept[j]) >= weld * weld;
+        if (unique) kept[n++] = vertices[i];
+    }
+    double largest = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                double ax = kept[j].x - kept[i].x, ay = kept[j].y - kept[i].y;
+                double bx = kept[k].x - kept[i].x, by = kept[k].y - kept[i].y;
+                largest = std::max(largest, std::fabs(ax * by - ay * bx) / 2);
+            }
+    // The hull holds the largest triangle; twice Box2D's smallest area leaves room for rounding.
+    return largest > 2 * b2_epsilon;
+}
+
 void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& settings, int cb,
                       float ptm, const std::string& where) {
     for (const qe::PlistValue& piece : f["polygons"].asArray()) {
@@ -65,6 +90,10 @@ void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef
         for (const qe::PlistValue& p : polygonArray) {
             qe::Vec2 v = p.asPoint();
             vertices[count++].Set(v.x / ptm, v.y / ptm);
+        }
+        if (!spansArea(vertices, count)) {
+            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece that spans no area; skipped", where.c_str());
+            continue;
         }
         auto* polygon = new b2PolygonShape;
         polygon->Set(vertices, count);

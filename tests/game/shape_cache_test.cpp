@@ -150,6 +150,24 @@ TEST_F(ShapeCacheTest, MissingAndEmptyFilesAreReportedAndLoadNothing) {
     }
 }
 
+// Box2D aborts on such pieces; the rest of the fixture and the file still load.
+TEST_F(ShapeCacheTest, PolygonPieceThatSpansNoAreaIsSkippedWithAWarning) {
+    cache->addShapesWithFile(fixturePath("game_shapes_degenerate.plist"));
+    for (const char* name : {"inline", "inline4", "repeated", "nearlyrepeated", "malformed"}) {
+        SCOPED_TRACE(name);
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        b2Body* target = world.CreateBody(&def);
+        cache->addFixturesToBody(target, name);
+        ASSERT_NE(target->GetFixtureList(), nullptr);
+        EXPECT_EQ(target->GetFixtureList()->GetNext(), nullptr);
+        auto* kept = static_cast<b2PolygonShape*>(target->GetFixtureList()->GetShape());
+        EXPECT_EQ(kept->m_count, 3);
+        EXPECT_NEAR(target->GetMass(), 0.5f, 1e-4f);  // the 1 x 1 m right triangle at density 1
+        EXPECT_TRUE(logged(std::string("body ") + name + " fixture 0 has a polygon piece that spans no area"));
+    }
+}
+
 using ShapeCacheDeathTest = ShapeCacheTest;
 
 TEST_F(ShapeCacheDeathTest, UnknownNameAsserts) {
