@@ -2,6 +2,7 @@
 // its search paths, content scale and log line; the frame settings; progress loaded before the
 // first scene runs; and background/foreground touching only the loop, the music and the save.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -26,7 +27,10 @@ namespace fs = std::filesystem;
 class GameAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("gameapp_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id keeps test programs of other build folders, run at the same time, out of this folder.
+        dir_ = fs::path(::testing::TempDir()) /
+               ("gameapp_" + std::to_string(getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         qe::FileUtils& files = qe::FileUtils::getInstance();

@@ -3,6 +3,7 @@
 // the silent audio backend (which records every call), a save store in a fresh folder and every log
 // line kept. Frames run with a fixed dt through the real director; touches go through its dispatcher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,8 +43,10 @@ protected:
     void SetUp() override {
         logLines.clear();
         scenesEntered.clear();
+        // The process id keeps test programs of other build folders, run at the same time, out of this folder.
         dir = fs::path(::testing::TempDir()) /
-              ("menu_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("menu_" + std::to_string(getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         qe::Director::destroyInstance();

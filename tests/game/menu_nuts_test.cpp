@@ -105,6 +105,31 @@ TEST_F(MenuNutTest, NutsComeEvery15SecondsWithTheSettingOffAndMissesAreRemovedBe
     EXPECT_EQ(GlobalManager::getInstance()->nuts, 0);
 }
 
+TEST_F(MenuNutTest, ANutSwaysBetweenMinusAndPlusEightDegreesEasedOneSecondEachWay) {
+    struct Case {
+        int frames;  // since the spawn
+        float degrees;
+    };
+    // Eased in and out at rate 2: a quarter of the way in time is an eighth of the way in angle.
+    const Case cases[] = {{15, -1}, {30, -4}, {60, -8}, {75, -6}, {90, 0}, {120, 8}, {150, 0}, {180, -8}};
+    launchToMenu();
+    MenuScene* menu = running<MenuScene>();
+    menu->createNewNut();
+    NutNode* nut = menu->nutNodes.back();
+    ASSERT_EQ(nut->rootNode->getChildren().size(), 1u);
+    auto* sprite = dynamic_cast<qe::Sprite*>(nut->rootNode->getChildren()[0]);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getAnchorPoint(), qe::Vec2(0.5f, 0.2f));
+    EXPECT_EQ(sprite->getScale(), 0.5f);
+    EXPECT_EQ(sprite->getPosition(), qe::Vec2(0, 0));
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        for (; run < c.frames; ++run) frame();
+        EXPECT_NEAR(sprite->getRotation(), c.degrees, 0.35f);
+    }
+}
+
 TEST_F(MenuNutTest, ACaughtNutReachesTheStoreOnlyWithTheNextSave) {
     seedStore([](qe::KeyValueStore& s) { s.setIntegerForKey("nut", 3); });
     launchToMenu();
