@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the one command CI runs.
+#   1. the whole suite in build/;
+#   2. the game's own tests and the full-loop runs of the real binary again under AddressSanitizer
+#      and UBSan, in build-asan/ (the JVM bridge is left out: a JVM does not run under the sanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+JOBS=$(nproc)
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
-cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+cmake --build "$BUILD" -j"$JOBS"
+(cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@")
+
+if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
+  ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+  cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$ASAN_BUILD" -j"$JOBS" --target quillmoor game_tests e2e_tests
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Memory errors and undefined behaviour stop every test. Leaks are checked on the full loop without
+  # drawing: once SDL has unloaded the GL driver, its own blocks can no longer be told from ours.
+  (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+     ctest --output-on-failure -j"$JOBS" -L '^(game_tests|e2e_tests)$')
+  (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+     ctest --output-on-failure -R '^MenuFlow\.AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack$')
+fi
