@@ -3,6 +3,7 @@
 #   1. the whole suite in build/;
 #   2. the game's own tests and the full-loop runs of the real binary again under AddressSanitizer
 #      and UBSan, in build-asan/ (the JVM bridge is left out: a JVM does not run under the sanitizer).
+#   3. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,4 +25,11 @@ if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
      ctest --output-on-failure -j"$JOBS" -L '^(game_tests|e2e_tests)$')
   (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
      ctest --output-on-failure -R '^MenuFlow\.AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack$')
+fi
+
+# 3. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
+#    a failed run is tried once more before it counts; both runs are printed.
+if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
+  bash scripts/setup.sh --web
+  bash scripts/web_test.sh || { echo "web: the browser test failed; trying once more" >&2; bash scripts/web_test.sh; }
 fi
