@@ -3,7 +3,7 @@ import math
 
 import cairo
 
-from .common import (INK, WHITE, CREAM, GOLD, GOLD_DARK, RED, GREY, PINK, GRASS, GRASS_DARK, ellipse,
+from .common import (INK, WHITE, ZUMBIT_DARK, CREAM, GOLD, GOLD_DARK, RED, GREY, PINK, GRASS, GRASS_DARK, ellipse,
                      fill_stroke, label, lighter, darker, poly, radial, round_rect, set_rgb, shine, star,
                      vgrad, smooth_poly, blob)
 from .props import pillow_shape
@@ -202,10 +202,11 @@ def cannon_whole(variant):
 
 def dice_face(ctx, w, h):
     round_rect(ctx, 8, 8, w - 16, h - 16, w * 0.22)
-    fill_stroke(ctx, vgrad(0, h, WHITE, (0.93, 0.88, 0.78)), 9)
+    # A dark face, so the white digits the game writes on it stand out.
+    fill_stroke(ctx, vgrad(0, h, ZUMBIT_DARK, darker(ZUMBIT_DARK, 0.62)), 9)
     for px, py in ((0.22, 0.22), (0.78, 0.22), (0.22, 0.78), (0.78, 0.78)):
         ellipse(ctx, w * px, h * py, w * 0.05, w * 0.05)
-        set_rgb(ctx, RED)
+        set_rgb(ctx, GOLD)
         ctx.fill()
     shine(ctx, w * 0.3, h * 0.16, w * 0.14, h * 0.04, 0.6, 0)
 
