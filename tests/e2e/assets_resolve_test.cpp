@@ -147,6 +147,55 @@ TEST_P(AssetsAtTier, SheetsHoldTheirFramesInsideTheirPicture) {
     }
 }
 
+bool isPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Two frames closer than the packer's 2-pixel padding bleed into each other under linear filtering.
+bool keepPaddingApart(const Rect& a, const Rect& b) {
+    const int pad = 2;
+    return a.x + a.w + pad <= b.x || b.x + b.w + pad <= a.x || a.y + a.h + pad <= b.y || b.y + b.h + pad <= a.y;
+}
+
+void expectPaddedApart(const std::string& picture, const std::vector<std::pair<std::string, Rect>>& rects) {
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_TRUE(keepPaddingApart(rects[i].second, rects[j].second))
+                << picture << ": " << rects[i].first << " and " << rects[j].first << " overlap or touch";
+}
+
+// Pages are cut to fit their frames: sides stay multiples of 4 and frames keep their padding.
+// A frame with a picture of its own is scrolled with repeat wrapping, which needs a power of two.
+TEST_P(AssetsAtTier, PagesKeepFramesPaddedApartAndOwnPicturesPowerOfTwo) {
+    for (const Entry& sheet : entriesOf("sheet")) {
+        qe::PlistResult p = qe::loadPlist(sheet.name);
+        ASSERT_TRUE(p.ok()) << sheet.name;
+        std::pair<int, int> page = pngSize(resolve(p.root["texture"].asString()));
+        EXPECT_TRUE(page.first % 4 == 0 && page.second % 4 == 0) << sheet.name << " " << page.first << "x" << page.second;
+        std::vector<std::pair<std::string, Rect>> onPage;
+        for (const std::string& f : sheet.args) {
+            const qe::PlistValue& frame = p.root["frames"][f];
+            Rect r;
+            ASSERT_TRUE(parseRect(frame["rect"].asString(), r)) << f;
+            if (!frame.has("texture")) {
+                onPage.emplace_back(f, r);
+                continue;
+            }
+            std::pair<int, int> own = pngSize(resolve(frame["texture"].asString()));
+            EXPECT_TRUE(isPow2(own.first) && isPow2(own.second)) << f << " " << own.first << "x" << own.second;
+        }
+        expectPaddedApart(sheet.name, onPage);
+    }
+    for (const Entry& e : entriesOf("skeleton")) {
+        json atlas = readJson(atlasName(e.name));
+        ASSERT_TRUE(atlas.is_object()) << e.name;
+        std::pair<int, int> page = pngSize(resolve(atlas.value("page", "")));
+        EXPECT_TRUE(page.first % 4 == 0 && page.second % 4 == 0) << e.name << " " << page.first << "x" << page.second;
+        std::vector<std::pair<std::string, Rect>> regions;
+        for (auto& [name, r] : atlas["regions"].items())
+            regions.emplace_back(name, Rect{r["x"].get<int>(), r["y"].get<int>(), r["w"].get<int>(), r["h"].get<int>()});
+        expectPaddedApart(atlasName(e.name), regions);
+    }
+}
+
 // Points, not pixels, must agree between tiers: compare each frame with its full-tier size.
 TEST_P(AssetsAtTier, FramesShowTheSameSizeInPointsAsAtTheFullTier) {
     const Tier tier = GetParam();

@@ -1,4 +1,4 @@
-"""MaxRects packing (best short side fit), no rotation, fixed padding."""
+"""MaxRects packing (best short side fit), no rotation, fixed padding, tightest page."""
 
 
 class MaxRects:
@@ -46,28 +46,70 @@ class MaxRects:
         self.free = keep
 
 
-def pack(sizes, padding=2, max_size=4096):
+def _place(order, pw, ph, padding):
+    """Positions of every frame in a pw x ph page, or None when one does not fit."""
+    mr = MaxRects(pw + padding, ph + padding)  # padding only between frames
+    placed = {}
+    for name, w, h in order:
+        pos = mr.insert(w + padding, h + padding)
+        if pos is None:
+            return None
+        placed[name] = pos
+    return placed
+
+
+def _round_up(v, step):
+    return -(-v // step) * step
+
+
+def _lowest_height(order, pw, lo, hi, padding, step):
+    """Smallest height in [lo, hi] (multiples of step) whose page holds every frame, with its
+    placement; None when even hi does not. Bisects on the assumption that a taller page never
+    holds less; each answer is checked by a real placement, so a wrong guess only costs area."""
+    top = _place(order, pw, hi, padding)
+    if top is None:
+        return None
+    best = (hi, top)
+    lo_i, hi_i = lo // step, hi // step - 1
+    while lo_i <= hi_i:
+        mid = (lo_i + hi_i) // 2
+        placed = _place(order, pw, mid * step, padding)
+        if placed is None:
+            lo_i = mid + 1
+        else:
+            best = (mid * step, placed)
+            hi_i = mid - 1
+    return best
+
+
+def pack(sizes, padding=2, max_size=4096, step=4):
     """sizes: list of (name, w, h). Returns (page_w, page_h, {name: (x, y)}).
 
-    Tries square-ish power-of-two pages from small to max_size; biggest items go first so the
-    result does not depend on the order of the manifest."""
+    The page is the smallest (by area, then by longer side, then width) whose sides are multiples
+    of step that holds every frame: pages are drawn with clamp-to-edge wrapping and no mipmaps, so
+    they need not be powers of two, and every pixel of a page stays in memory for the whole run.
+    Biggest items go first so the result does not depend on the order of the manifest."""
+    if not sizes:
+        return step, step, {}
     order = sorted(sizes, key=lambda s: (-max(s[1], s[2]), -s[1] * s[2], s[0]))
     area = sum((w + padding) * (h + padding) for _, w, h in sizes)
-    dims = []
-    for pw in [64 << i for i in range(12) if (64 << i) <= max_size]:
-        for ph in [pw // 2, pw]:
-            if ph >= 64 and pw * ph >= area:
-                dims.append((pw * ph, pw, ph))
-    for _, pw, ph in sorted(dims):
-        mr = MaxRects(pw + padding, ph + padding)  # padding only between frames
-        placed = {}
-        ok = True
-        for name, w, h in order:
-            pos = mr.insert(w + padding, h + padding)
-            if pos is None:
-                ok = False
-                break
-            placed[name] = pos
-        if ok:
-            return pw, ph, placed
-    raise ValueError("frames do not fit in %dx%d" % (max_size, max_size))
+    min_w = _round_up(max(w for _, w, _ in sizes), step)
+    min_h = _round_up(max(h for _, _, h in sizes), step)
+    best_key, best = None, None
+    for pw in range(min_w, max_size + 1, step):
+        if best_key is not None and pw * min_h > best_key[0]:
+            break  # every later width is wider than the best page is large
+        lo = max(min_h, _round_up(-(-area // (pw + padding)) - padding, step))
+        hi = max_size if best_key is None else min(max_size, best_key[0] // pw // step * step)
+        if lo > hi:
+            continue
+        found = _lowest_height(order, pw, lo, hi, padding, step)
+        if found is None:
+            continue
+        ph, placed = found
+        key = (pw * ph, max(pw, ph), pw)
+        if best_key is None or key < best_key:
+            best_key, best = key, (pw, ph, placed)
+    if best is None:
+        raise ValueError("frames do not fit in %dx%d" % (max_size, max_size))
+    return best
