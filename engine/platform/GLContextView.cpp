@@ -7,7 +7,6 @@
 
 #include "engine/base/Log.h"
 #include "engine/gfx/ImageIO.h"
-#include "engine/gfx/StatsOverlay.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 
@@ -30,38 +29,13 @@ void GLContextView::destroyGL() {
     context_.reset();
 }
 
-float GLContextView::measureFps() {
-    auto now = std::chrono::steady_clock::now();
-    if (haveLastFrame_) {
-        double dt = std::chrono::duration<double>(now - lastFrame_).count();
-        // Smoothed so the number can be read.
-        if (dt > 0) fps_ = fps_ == 0 ? float(1.0 / dt) : fps_ * 0.9f + float(1.0 / dt) * 0.1f;
-    }
-    lastFrame_ = now;
-    haveLastFrame_ = true;
-    return fps_;
-}
-
 void GLContextView::drawScene(Node* root) {
     if (!renderer_) return;
     context_->makeCurrent();
     Renderer::setCurrent(renderer_.get());
     int w = 0, h = 0;
     unsigned fbo = prepareTarget(w, h);
-    Renderer& r = *renderer_;
-    r.beginFrame();
-    r.setDefaultTarget(fbo, w, h);
-    r.clear(0, 0, 0, 1);
-    Rect visible(getVisibleOrigin(), getVisibleSize());
-    r.pushProjection(visible);
-    if (root) root->visit(r, Affine::identity(), 255);
-    r.flush();
-    unsigned calls = r.getDrawCalls();
-    float fps = measureFps();
-    if (Director::getInstance()->isDisplayStats()) drawStats(r, visible, fps, calls);
-    r.popProjection();
-    r.flush();
-    lastDrawCalls_ = calls;
+    lastDrawCalls_ = drawViewFrame(*renderer_, *this, root, fbo, w, h, frameRate_);
     lastTarget_ = fbo;
     lastW_ = w;
     lastH_ = h;

@@ -1,12 +1,12 @@
 #pragma once
 // What the offscreen and the window views share: a GL context, the renderer, and drawing a frame
 // (clear, the design area's projection with the no-border crop, the tree, the statistics display).
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "engine/gfx/Renderer.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/ViewFrame.h"
 #include "engine/scene/View.h"
 
 namespace qe {
@@ -30,15 +30,12 @@ protected:
     void destroyGL();
 
 private:
-    float measureFps();
     std::unique_ptr<GLContext> context_;
     std::unique_ptr<Renderer> renderer_;
     unsigned lastDrawCalls_ = 0;
     unsigned lastTarget_ = 0;
     int lastW_ = 0, lastH_ = 0;
-    std::chrono::steady_clock::time_point lastFrame_;
-    bool haveLastFrame_ = false;
-    float fps_ = 0;
+    FrameRateMeter frameRate_;
 };
 
 }  // namespace qe

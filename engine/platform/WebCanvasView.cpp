@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/gfx/StatsOverlay.h"
 #include "engine/gfx/Texture.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
@@ -249,17 +248,6 @@ void WebCanvasView::setHidden(bool hidden) {
         app->applicationWillEnterForeground();
 }
 
-float WebCanvasView::measureFps() {
-    auto now = std::chrono::steady_clock::now();
-    if (haveLastFrame_) {
-        double dt = std::chrono::duration<double>(now - lastFrame_).count();
-        if (dt > 0) fps_ = fps_ == 0 ? float(1.0 / dt) : fps_ * 0.9f + float(1.0 / dt) * 0.1f;
-    }
-    lastFrame_ = now;
-    haveLastFrame_ = true;
-    return fps_;
-}
-
 // Draws as the other GL views do; the browser shows the frame when the callback returns.
 void WebCanvasView::drawScene(Node* root) {
     if (!renderer_) return;
@@ -267,20 +255,7 @@ void WebCanvasView::drawScene(Node* root) {
     Renderer::setCurrent(renderer_.get());
     int w = 0, h = 0;
     emscripten_get_canvas_element_size(selector_.c_str(), &w, &h);
-    Renderer& r = *renderer_;
-    r.beginFrame();
-    r.setDefaultTarget(0, w, h);
-    r.clear(0, 0, 0, 1);
-    Rect visible(getVisibleOrigin(), getVisibleSize());
-    r.pushProjection(visible);
-    if (root) root->visit(r, Affine::identity(), 255);
-    r.flush();
-    unsigned calls = r.getDrawCalls();
-    float fps = measureFps();
-    if (Director::getInstance()->isDisplayStats()) drawStats(r, visible, fps, calls);
-    r.popProjection();
-    r.flush();
-    lastDrawCalls_ = calls;
+    lastDrawCalls_ = drawViewFrame(*renderer_, *this, root, 0, w, h, frameRate_);
 }
 
 }  // namespace qe

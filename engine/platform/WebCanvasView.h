@@ -7,12 +7,12 @@
 // being hidden (visibilitychange) sends the application to the background; shown again, it comes back.
 // Only in the browser build: elsewhere this file compiles to nothing.
 #ifdef __EMSCRIPTEN__
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "engine/gfx/Renderer.h"
+#include "engine/platform/ViewFrame.h"
 #include "engine/scene/View.h"
 
 namespace qe {
@@ -49,7 +49,6 @@ private:
     bool makeContext();
     void registerCallbacks();
     void syncFrameSize();
-    float measureFps();
 
     std::string selector_;
     intptr_t context_ = 0;
@@ -61,9 +60,7 @@ private:
     int nextFinger_ = 1;
     bool mouseDown_ = false;
     bool hidden_ = false;
-    std::chrono::steady_clock::time_point lastFrame_;
-    bool haveLastFrame_ = false;
-    float fps_ = 0;
+    FrameRateMeter frameRate_;
 };
 
 }  // namespace qe

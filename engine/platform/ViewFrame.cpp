@@ -1,0 +1,40 @@
+#include "engine/platform/ViewFrame.h"
+
+#include "engine/base/Geometry.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/StatsOverlay.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/View.h"
+
+namespace qe {
+
+float FrameRateMeter::tick() {
+    auto now = std::chrono::steady_clock::now();
+    if (haveLast_) {
+        double dt = std::chrono::duration<double>(now - last_).count();
+        if (dt > 0) fps_ = fps_ == 0 ? float(1.0 / dt) : fps_ * 0.9f + float(1.0 / dt) * 0.1f;
+    }
+    last_ = now;
+    haveLast_ = true;
+    return fps_;
+}
+
+unsigned drawViewFrame(Renderer& r, const View& view, Node* root, unsigned fbo, int w, int h,
+                       FrameRateMeter& meter) {
+    r.beginFrame();
+    r.setDefaultTarget(fbo, w, h);
+    r.clear(0, 0, 0, 1);
+    Rect visible(view.getVisibleOrigin(), view.getVisibleSize());
+    r.pushProjection(visible);
+    if (root) root->visit(r, Affine::identity(), 255);
+    r.flush();
+    unsigned calls = r.getDrawCalls();
+    float fps = meter.tick();
+    if (Director::getInstance()->isDisplayStats()) drawStats(r, visible, fps, calls);
+    r.popProjection();
+    r.flush();
+    return calls;
+}
+
+}  // namespace qe
