@@ -1,10 +1,8 @@
 // The real binary, headless, playing a new player's first launch from a checked-in touch script:
 // menu, tutorial, a rescue off the pillow and a fall, as the save store and the report tell it.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "runner_process.h"
@@ -13,6 +11,7 @@ namespace {
 
 using e2e::readFile;
 using e2e::runGame;
+using e2e::storedValue;
 using e2e::TempDir;
 
 const std::string kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt";
@@ -25,37 +24,13 @@ std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> m
     return args;
 }
 
-// The value under key in the save store, or -1 when the key is absent.
-long storedValue(const std::string& db, const char* key) {
-    sqlite3* h = nullptr;
-    long value = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return value;
-}
-
-std::vector<std::string> scenesOf(const TempDir& dir) {
-    auto report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
-    std::vector<std::string> scenes;
-    if (report.is_object() && report["scenes"].is_array())
-        for (const auto& s : report["scenes"]) scenes.push_back(s.get<std::string>());
-    return scenes;
-}
-
 const std::vector<std::string> kWholeRun = {"StartUpScene", "MenuScene", "GameScene", "DeathScene"};
 
 TEST(GameplayBinary, FirstLaunchScriptPassesTutorialRescuesAndEndsByAFall) {
     TempDir dir("gameplay-script");
     auto r = runGame(headless(dir, {"--script", kScript, "--frames", "3000"}), dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(scenesOf(dir), kWholeRun);
+    EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")), kWholeRun);
     std::string db = dir.file("data/save.db");
     EXPECT_GE(storedValue(db, "rescue"), 1);
     EXPECT_EQ(storedValue(db, "killed"), 1) << "the run ended by a fall";
@@ -77,7 +52,7 @@ TEST(GameplayBinary, SameLaunchWithoutTheSteeringRescuesNobody) {
     e2e::writeFile(dir.file("tutorial_only.txt"), script);
     auto r = runGame(headless(dir, {"--script", dir.file("tutorial_only.txt"), "--frames", "3000"}), dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(scenesOf(dir), kWholeRun);
+    EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")), kWholeRun);
     std::string db = dir.file("data/save.db");
     EXPECT_EQ(storedValue(db, "rescue"), 0);
     EXPECT_EQ(storedValue(db, "killed"), 1);

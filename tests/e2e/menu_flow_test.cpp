@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,19 +27,6 @@ std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> m
     return args;
 }
 
-std::vector<std::string> scenesOf(const std::string& report) {
-    nlohmann::json j = nlohmann::json::parse(readFile(report), nullptr, false);
-    std::vector<std::string> names;
-    if (j.is_discarded() || !j["scenes"].is_array()) return names;
-    for (const auto& s : j["scenes"]) names.push_back(s.get<std::string>());
-    return names;
-}
-
-int storedValue(const TempDir& dir, const char* key) {
-    qe::KeyValueStore store(dir.file("data/save.db"));
-    return store.getIntegerForKey(key, -1);
-}
-
 TEST(MenuFlow, TheMenuComesAtFrame63AfterTheUncountedFrameAndOneCountedSecond) {
     struct Case {
         const char* frames;
@@ -51,9 +37,9 @@ TEST(MenuFlow, TheMenuComesAtFrame63AfterTheUncountedFrameAndOneCountedSecond) {
         TempDir dir("launch");
         auto r = runGame(headless(dir, {"--no-render", "--frames", c.frames, "--report", dir.file("r.json")}), dir);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(scenesOf(dir.file("r.json")), c.scenes) << c.frames;
+        EXPECT_EQ(e2e::reportedScenes(dir.file("r.json")), c.scenes) << c.frames;
         // The menu saves when it is built; the loading scene never does.
-        EXPECT_EQ(storedValue(dir, "nut"), c.scenes.size() == 2 ? 0 : -1) << c.frames;
+        EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "nut"), c.scenes.size() == 2 ? 0 : -1) << c.frames;
     }
 }
 
@@ -61,11 +47,11 @@ TEST(MenuFlow, TheMusicSettingSurvivesARelaunch) {
     TempDir dir("music");
     auto first = runGame(headless(dir, {"--no-render", "--frames", "200", "--script", kScripts + "menu_music_off.txt"}), dir);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(storedValue(dir, "musicon"), 0);
+    EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "musicon"), 0);
     // The same tap after a relaunch switches it on again, so the launch read it as off.
     auto second = runGame(headless(dir, {"--no-render", "--frames", "200", "--script", kScripts + "menu_music_off.txt"}), dir);
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(storedValue(dir, "musicon"), 1);
+    EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "musicon"), 1);
 }
 
 // Pixels of a design-point box in a 568x384 shot (a quarter of the design size, y down).
@@ -96,10 +82,10 @@ TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
         seed.setIntegerForKey("nut", 100);
     }
     run(player, "menu_buy_and_select.txt");
-    EXPECT_EQ(storedValue(player, "nut"), 70);
-    EXPECT_EQ(storedValue(player, "tq9"), 1);
+    EXPECT_EQ(e2e::storedValue(player.file("data/save.db"), "nut"), 70);
+    EXPECT_EQ(e2e::storedValue(player.file("data/save.db"), "tq9"), 1);
     run(player, "menu_open_shop.txt");
-    EXPECT_EQ(storedValue(player, "tq9"), 1);
+    EXPECT_EQ(e2e::storedValue(player.file("data/save.db"), "tq9"), 1);
     TempDir fresh("fresh");
     run(fresh, "menu_open_shop.txt");
 
@@ -123,12 +109,12 @@ TEST(MenuFlow, AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack) {
                                     dir.file("r.json")}),
                      dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> scenes = scenesOf(dir.file("r.json"));
+    std::vector<std::string> scenes = e2e::reportedScenes(dir.file("r.json"));
     const std::vector<std::string> loop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene", "MenuScene",
                                            "ShopScene",    "MenuScene", "GameScene"};
     ASSERT_GE(scenes.size(), loop.size()) << testing::PrintToString(scenes);
     EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + loop.size()), loop);
-    EXPECT_GE(storedValue(dir, "killed"), 1);
+    EXPECT_GE(e2e::storedValue(dir.file("data/save.db"), "killed"), 1);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "runner_process.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 namespace e2e {
 
@@ -57,6 +60,29 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
+}
+
+long storedValue(const std::string& db, const char* key) {
+    sqlite3* h = nullptr;
+    long value = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return value;
+}
+
+std::vector<std::string> reportedScenes(const std::string& reportPath) {
+    nlohmann::json j = nlohmann::json::parse(readFile(reportPath), nullptr, false);
+    std::vector<std::string> names;
+    if (!j.is_object() || !j["scenes"].is_array()) return names;
+    for (const auto& s : j["scenes"]) names.push_back(s.get<std::string>());
+    return names;
 }
 
 }  // namespace e2e

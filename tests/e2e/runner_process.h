@@ -28,5 +28,9 @@ private:
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
+// The integer under key in the save store at db (opened read-only), or -1 when it is absent.
+long storedValue(const std::string& db, const char* key);
+// The scene names of a --report file, in the order entered; empty when it cannot be read.
+std::vector<std::string> reportedScenes(const std::string& reportPath);
 
 }  // namespace e2e

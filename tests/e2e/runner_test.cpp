@@ -1,7 +1,6 @@
 // The real game binary run headless: exit statuses, the tier log line, the JSON report, scripts
 // (bad lines, quit, shots, background and foreground) and the save the background makes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@ namespace {
 
 using e2e::readFile;
 using e2e::runGame;
+using e2e::storedValue;
 using e2e::TempDir;
 namespace fs = std::filesystem;
 
@@ -29,22 +29,6 @@ nlohmann::json readReport(const std::string& path) {
     std::string text = readFile(path);
     EXPECT_FALSE(text.empty()) << path;
     return nlohmann::json::parse(text, nullptr, false);
-}
-
-// The value under key in the save store, or -1 when the key is absent.
-long storedValue(const std::string& db, const char* key) {
-    sqlite3* h = nullptr;
-    long value = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return value;
 }
 
 TEST(HeadlessRunner, LogicOnlyRunExitsZeroAndLogsTheTier) {
