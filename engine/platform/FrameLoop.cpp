@@ -20,11 +20,14 @@ float clampFrameDt(float measuredSeconds) {
     return std::min(measuredSeconds, kMaxFrameDt);
 }
 
-FrameLoop::FrameLoop(Application& app) : app_(app) {}
+FrameLoop::FrameLoop(Application& app) : app_(app), input_(app) {}
 
 bool FrameLoop::launch() {
     app_.initGLContextAttrs();
-    return app_.applicationDidFinishLaunching();
+    if (!app_.applicationDidFinishLaunching()) return false;
+    if (View* view = Director::getInstance()->getOpenGLView())
+        view->setInputSink([this](const InputEvent& e) { input_.apply(e); });
+    return true;
 }
 
 void FrameLoop::setScript(std::vector<ScriptCommand> commands) {
@@ -36,14 +39,21 @@ void FrameLoop::setScript(std::vector<ScriptCommand> commands) {
 
 void FrameLoop::runCommand(const ScriptCommand& c) {
     Director* director = Director::getInstance();
-    EventDispatcher* touches = director->getEventDispatcher();
     View* view = director->getOpenGLView();
+    using T = InputEvent::Type;
     switch (c.kind) {
-    case ScriptCommand::Kind::Down: touches->touchBegan(c.id, Vec2(c.x, c.y)); break;
-    case ScriptCommand::Kind::Move: touches->touchMoved(c.id, Vec2(c.x, c.y)); break;
-    case ScriptCommand::Kind::Up: touches->touchEnded(c.id, Vec2(c.x, c.y)); break;
-    case ScriptCommand::Kind::Background: app_.applicationDidEnterBackground(); break;
-    case ScriptCommand::Kind::Foreground: app_.applicationWillEnterForeground(); break;
+    case ScriptCommand::Kind::Down: input_.apply(InputEvent::fingerDown(c.id, Vec2(c.x, c.y))); break;
+    case ScriptCommand::Kind::Move: input_.apply(InputEvent::fingerMove(c.id, Vec2(c.x, c.y))); break;
+    case ScriptCommand::Kind::Up: input_.apply(InputEvent::fingerUp(c.id, Vec2(c.x, c.y))); break;
+    case ScriptCommand::Kind::Background: input_.apply(InputEvent::of(T::FocusLost)); break;
+    case ScriptCommand::Kind::Foreground: input_.apply(InputEvent::of(T::FocusGained)); break;
+    case ScriptCommand::Kind::Key:
+        input_.apply(c.pressed ? InputEvent::keyDown(c.key) : InputEvent::keyUp(c.key));
+        break;
+    case ScriptCommand::Kind::Pad:
+        input_.apply(c.pressed ? InputEvent::padDown(0, c.button) : InputEvent::padUp(0, c.button));
+        break;
+    case ScriptCommand::Kind::Wheel: input_.apply(InputEvent::wheel(c.amount)); break;
     case ScriptCommand::Kind::Shot:
         if (!view || !view->getRenderer())
             QE_LOGW("RUNNER", "frame %u: shot %s skipped: nothing is drawn without a renderer", frame_,

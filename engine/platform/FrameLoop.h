@@ -1,12 +1,13 @@
 #pragma once
 // Drives the application: launch, then one frame after another. Each frame, in order: the
-// autopilot hook (if any), the script commands of this frame (touches go to the director's event
-// dispatcher, in design points), then Director::mainLoop(dt). While the director is stopped (the app
+// autopilot hook (if any), the script commands of this frame (as input events through the loop's one
+// InputApplier, the same one the view's events reach), then Director::mainLoop(dt). While the director is stopped (the app
 // is in the background) frames still count, so a script keeps its timeline, but the director gets
 // no frame; the first frame after a restart takes its dt from Director::takeResumeDt.
 #include <functional>
 #include <vector>
 
+#include "engine/platform/InputApplier.h"
 #include "engine/platform/Script.h"
 
 namespace qe {
@@ -31,8 +32,10 @@ class FrameLoop {
 public:
     explicit FrameLoop(Application& app);
 
-    // Records the application's surface attributes, then runs its launch. False if launch failed.
+    // Records the application's surface attributes, then runs its launch; the director's view then
+    // sends its input to this loop's applier. False if launch failed.
     bool launch();
+    InputApplier& input() { return input_; }
 
     // Called first in every frame that begins with the director running, with the frame index
     // (so it runs in a frame whose script then sends the app away, and not in the one bringing it back).
@@ -61,6 +64,7 @@ private:
     void stepDirector(float dt);
 
     Application& app_;
+    InputApplier input_;
     std::function<void(unsigned)> autopilot_;
     std::function<void(const FrameSample&)> observer_;
     std::vector<ScriptCommand> script_;

@@ -56,6 +56,44 @@ bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+struct KeyName {
+    const char* name;
+    Key key;
+};
+const KeyName kKeys[] = {{"escape", Key::Escape}, {"left", Key::Left},   {"right", Key::Right},
+                         {"a", Key::A},           {"d", Key::D},         {"space", Key::Space},
+                         {"enter", Key::Enter},   {"p", Key::P},         {"m", Key::M},
+                         {"f11", Key::F11}};
+struct PadName {
+    const char* name;
+    PadButton button;
+};
+const PadName kPadButtons[] = {{"a", PadButton::A},
+                               {"b", PadButton::B},
+                               {"back", PadButton::Back},
+                               {"start", PadButton::Start},
+                               {"dpleft", PadButton::DpLeft},
+                               {"dpright", PadButton::DpRight},
+                               {"leftshoulder", PadButton::LeftShoulder},
+                               {"rightshoulder", PadButton::RightShoulder}};
+
+// NAME down|up of a key or pad line; returns a reason or "".
+std::string parsePress(const std::vector<std::string>& tok, ScriptCommand& c) {
+    bool found = false;
+    if (c.kind == Kind::Key) {
+        for (const KeyName& k : kKeys)
+            if (tok[2] == k.name) c.key = k.key, found = true;
+        if (!found) return "unknown key '" + tok[2] + "'";
+    } else {
+        for (const PadName& b : kPadButtons)
+            if (tok[2] == b.name) c.button = b.button, found = true;
+        if (!found) return "unknown pad button '" + tok[2] + "'";
+    }
+    if (tok[3] != "down" && tok[3] != "up") return "want down or up, got '" + tok[3] + "'";
+    c.pressed = tok[3] == "down";
+    return "";
+}
+
 struct Verb {
     const char* name;
     Kind kind;
@@ -64,7 +102,8 @@ struct Verb {
 // "tap" is listed as Down; it is expanded below.
 const Verb kVerbs[] = {{"down", Kind::Down, 3}, {"move", Kind::Move, 3},  {"up", Kind::Up, 3},
                        {"tap", Kind::Down, 2},  {"shot", Kind::Shot, 1},  {"background", Kind::Background, 0},
-                       {"foreground", Kind::Foreground, 0}, {"quit", Kind::Quit, 0}};
+                       {"foreground", Kind::Foreground, 0}, {"quit", Kind::Quit, 0},
+                       {"key", Kind::Key, 2},   {"pad", Kind::Pad, 2},    {"wheel", Kind::Wheel, 1}};
 
 // Parses one line's tokens into out (one command, two for a tap); returns a reason or "".
 std::string parseLine(const std::vector<std::string>& tok, int line, int& nextTapId,
@@ -94,6 +133,11 @@ std::string parseLine(const std::vector<std::string>& tok, int line, int& nextTa
         }
         if (!parseCoord(tok[xy], c.x) || !parseCoord(tok[xy + 1], c.y))
             return "bad position '" + tok[xy] + " " + tok[xy + 1] + "'";
+    } else if (c.kind == Kind::Key || c.kind == Kind::Pad) {
+        std::string err = parsePress(tok, c);
+        if (!err.empty()) return err;
+    } else if (c.kind == Kind::Wheel) {
+        if (!parseCoord(tok[2], c.amount)) return "bad wheel notches '" + tok[2] + "'";
     } else if (c.kind == Kind::Shot) {
         if (!endsWith(tok[2], ".png")) return "shot wants a .png file, got '" + tok[2] + "'";
         c.file = tok[2];
@@ -107,11 +151,34 @@ std::string parseLine(const std::vector<std::string>& tok, int line, int& nextTa
     return "";
 }
 
+// A key or pad button goes down before it goes up, and up before it goes down again.
+std::string checkPressOrder(const ScriptCommand& c, std::set<int>& keys, std::set<int>& buttons) {
+    bool isKey = c.kind == Kind::Key;
+    std::set<int>& held = isKey ? keys : buttons;
+    int code = isKey ? int(c.key) : int(c.button);
+    std::string name;
+    if (isKey) {
+        for (const KeyName& k : kKeys)
+            if (k.key == c.key) name = std::string("key ") + k.name;
+    } else {
+        for (const PadName& b : kPadButtons)
+            if (b.button == c.button) name = std::string("pad button ") + b.name;
+    }
+    if (c.pressed && !held.insert(code).second) return name + " is already down";
+    if (!c.pressed && held.erase(code) == 0) return name + " is not down";
+    return "";
+}
+
 // A touch must go down before it moves or lifts, and lift before it goes down again.
 std::string checkTouchOrder(const std::vector<ScriptCommand>& cmds, int& badLine) {
-    std::set<int> held;
+    std::set<int> held, keys, buttons;
     for (const ScriptCommand& c : cmds) {
         badLine = c.line;
+        if (c.kind == Kind::Key || c.kind == Kind::Pad) {
+            std::string err = checkPressOrder(c, keys, buttons);
+            if (!err.empty()) return err;
+            continue;
+        }
         if (c.kind == Kind::Down && !held.insert(c.id).second)
             return "touch " + std::to_string(c.id) + " is already down";
         if ((c.kind == Kind::Move || c.kind == Kind::Up) && !held.count(c.id))

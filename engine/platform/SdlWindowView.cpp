@@ -2,14 +2,43 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/scene/Application.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/EventDispatcher.h"
+#include "engine/base/Log.h"
 
 namespace qe {
 
 namespace {
-EventDispatcher* touches() { return Director::getInstance()->getEventDispatcher(); }
+
+bool keyOf(SDL_Keycode k, Key& out) {
+    switch (k) {
+    case SDLK_ESCAPE: out = Key::Escape; return true;
+    case SDLK_LEFT: out = Key::Left; return true;
+    case SDLK_RIGHT: out = Key::Right; return true;
+    case SDLK_a: out = Key::A; return true;
+    case SDLK_d: out = Key::D; return true;
+    case SDLK_SPACE: out = Key::Space; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: out = Key::Enter; return true;
+    case SDLK_p: out = Key::P; return true;
+    case SDLK_m: out = Key::M; return true;
+    case SDLK_F11: out = Key::F11; return true;
+    default: return false;
+    }
+}
+
+bool buttonOf(uint8_t b, PadButton& out) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpRight; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = PadButton::LeftShoulder; return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RightShoulder; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 SdlWindowView* SdlWindowView::create(const std::string& title, int w, int h, bool fullscreen) {
@@ -23,9 +52,25 @@ SdlWindowView* SdlWindowView::create(const std::string& title, int w, int h, boo
 SdlWindowView::SdlWindowView(const std::string& title, std::unique_ptr<GLContext> context)
     : GLContextView(title, std::move(context)) {
     SDL_GL_SetSwapInterval(1);
+    // Controllers already plugged in arrive as "device added" events on the first poll.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        QE_LOGW("INPUT", "no game controller support: %s", SDL_GetError());
 }
 
-SdlWindowView::~SdlWindowView() { destroyGL(); }
+SdlWindowView::~SdlWindowView() {
+    for (auto& c : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c.second));
+    controllers_.clear();
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    destroyGL();
+}
+
+void SdlWindowView::toggleFullscreen() {
+    SDL_Window* w = context().window();
+    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        QE_LOGW("INPUT", "cannot switch fullscreen: %s", SDL_GetError());
+    syncFrameSize();
+}
 
 void SdlWindowView::syncFrameSize() {
     int w = 0, h = 0;
@@ -51,57 +96,74 @@ Vec2 SdlWindowView::windowToDesign(int x, int y) const {
     return frameToDesign(Vec2(float(x) * sx, float(y) * sy));
 }
 
-Vec2 SdlWindowView::keyFingerPoint(bool left) const {
-    Vec2 o = getVisibleOrigin();
-    Size s = getVisibleSize();
-    return Vec2(o.x + s.width * (left ? 0.25f : 0.75f), o.y + s.height * 0.5f);
-}
-
 int SdlWindowView::fingerId(int64_t sdlFinger, bool allocate) {
     auto it = fingers_.find(sdlFinger);
     if (it != fingers_.end()) return it->second;
     if (!allocate) return -1;
-    int id = nextFinger_++;
-    if (nextFinger_ == kLeftKeyFinger) nextFinger_ = kRightKeyFinger + 1;  // keep the key fingers free
+    int id = 1;  // the lowest free one, so ids stay small however long the game runs
+    for (bool used = true; used; ) {
+        used = false;
+        for (auto& f : fingers_)
+            if (f.second == id) used = true, ++id;
+    }
     fingers_[sdlFinger] = id;
     return id;
-}
-
-void SdlWindowView::setBackground(bool background) {
-    if (background == background_) return;
-    background_ = background;
-    Application* app = Application::getInstance();
-    if (!app) return;
-    if (background)
-        app->applicationDidEnterBackground();
-    else
-        app->applicationWillEnterForeground();
 }
 
 void SdlWindowView::handleWindowEvent(const SDL_Event& e) {
     switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-    case SDL_WINDOWEVENT_MINIMIZED: setBackground(true); break;
+    case SDL_WINDOWEVENT_MINIMIZED: emitInput(InputEvent::of(InputEvent::Type::FocusLost)); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_RESTORED: setBackground(false); break;
+    case SDL_WINDOWEVENT_RESTORED: emitInput(InputEvent::of(InputEvent::Type::FocusGained)); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: syncFrameSize(); break;
     default: break;
     }
 }
 
 void SdlWindowView::handleKey(const SDL_Event& e) {
-    if (e.key.repeat) return;
-    bool down = e.type == SDL_KEYDOWN;
-    SDL_Keycode k = e.key.keysym.sym;
-    if (k == SDLK_LEFT || k == SDLK_RIGHT) {
-        bool left = k == SDLK_LEFT;
-        int id = left ? kLeftKeyFinger : kRightKeyFinger;
-        if (down)
-            touches()->touchBegan(id, keyFingerPoint(left));
-        else
-            touches()->touchEnded(id, keyFingerPoint(left));
-    } else if (k == SDLK_ESCAPE && down && backKey_) {
-        backKey_();
+    if (e.key.keysym.sym == SDLK_AC_BACK) {  // Android's back button
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) emitInput(InputEvent::of(InputEvent::Type::Back));
+        return;
+    }
+    Key k;
+    if (!keyOf(e.key.keysym.sym, k)) return;
+    emitInput(e.type == SDL_KEYDOWN ? InputEvent::keyDown(k, e.key.repeat != 0) : InputEvent::keyUp(k));
+}
+
+void SdlWindowView::handleController(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+            int id = int(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)));
+            if (controllers_.count(id)) SDL_GameControllerClose(c);  // already open
+            else controllers_[id] = c;
+            QE_LOGI("INPUT", "controller %d: %s", id, SDL_GameControllerName(c));
+        }
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        int id = int(e.cdevice.which);
+        auto it = controllers_.find(id);
+        if (it != controllers_.end()) {
+            SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+            controllers_.erase(it);
+        }
+        emitInput(InputEvent::padRemoved(id));
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        PadButton b;
+        if (!buttonOf(e.cbutton.button, b)) break;
+        int pad = int(e.cbutton.which);
+        emitInput(e.type == SDL_CONTROLLERBUTTONDOWN ? InputEvent::padDown(pad, b) : InputEvent::padUp(pad, b));
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            emitInput(InputEvent::padAxis(int(e.caxis.which), float(e.caxis.value) / 32767.0f));
+        break;
+    default: break;
     }
 }
 
@@ -114,35 +176,48 @@ bool SdlWindowView::handleEvent(const SDL_Event& e) {
         handleWindowEvent(e);
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
         // Touch screens also send mouse events of their own; the finger events cover those.
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-        if (mouseDown_)
-            touches()->touchBegan(kMouseFinger, windowToDesign(e.button.x, e.button.y));
-        else
-            touches()->touchEnded(kMouseFinger, windowToDesign(e.button.x, e.button.y));
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (down == mouseDown_) break;
+        mouseDown_ = down;
+        Vec2 at = windowToDesign(e.button.x, e.button.y);
+        emitInput(down ? InputEvent::fingerDown(kMouseFinger, at) : InputEvent::fingerUp(kMouseFinger, at));
         break;
+    }
     case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID && mouseDown_)
-            touches()->touchMoved(kMouseFinger, windowToDesign(e.motion.x, e.motion.y));
+            emitInput(InputEvent::fingerMove(kMouseFinger, windowToDesign(e.motion.x, e.motion.y)));
         break;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        float dy = float(e.wheel.y);
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+        if (dy != 0) emitInput(InputEvent::wheel(dy));
+        break;
+    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
         Vec2 p = frameToDesign(Vec2(e.tfinger.x * frame.width, e.tfinger.y * frame.height));
         int id = fingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (id < 0) break;
-        if (e.type == SDL_FINGERDOWN) touches()->touchBegan(id, p);
-        if (e.type == SDL_FINGERMOTION) touches()->touchMoved(id, p);
+        if (e.type == SDL_FINGERDOWN) emitInput(InputEvent::fingerDown(id, p));
+        if (e.type == SDL_FINGERMOTION) emitInput(InputEvent::fingerMove(id, p));
         if (e.type == SDL_FINGERUP) {
-            touches()->touchEnded(id, p);
+            emitInput(InputEvent::fingerUp(id, p));
             fingers_.erase(e.tfinger.fingerId);
         }
         break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(e); break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: handleController(e); break;
     default: break;
     }
     return true;

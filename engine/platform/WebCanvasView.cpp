@@ -10,8 +10,6 @@
 #include "engine/base/Log.h"
 #include "engine/gfx/Texture.h"
 #include "engine/scene/Application.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Node.h"
 
 // Where the canvas sits on the page, so client coordinates of events on the window can be mapped.
@@ -26,9 +24,10 @@ EM_JS(double, qe_canvas_top, (const char* selector), {
 
 namespace qe {
 
-namespace {
+// The page asks to turn the phone while it is in portrait (web/shell/style.css).
+EM_JS(int, qe_is_portrait, (), { return window.matchMedia('(orientation: portrait)').matches ? 1 : 0; });
 
-EventDispatcher* touches() { return Director::getInstance()->getEventDispatcher(); }
+namespace {
 
 WebCanvasView* self(void* user) { return static_cast<WebCanvasView*>(user); }
 
@@ -70,6 +69,21 @@ EM_BOOL onWindowMouseUp(int type, const EmscriptenMouseEvent* e, void* user) {
     return EM_FALSE;
 }
 
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
+    // The DOM key codes of the game's keys; others are left to the page.
+    static const int kKeys[] = {27, 37, 39, 65, 68, 32, 13, 80, 77, 122};
+    bool ours = false;
+    for (int k : kKeys) ours = ours || int(e->keyCode) == k;
+    if (!ours) return EM_FALSE;
+    self(user)->key(int(e->keyCode), type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat != 0);
+    return EM_TRUE;  // no page scrolling by the arrows or Space
+}
+
+EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void* user) {
+    self(user)->wheel(e->deltaY, int(e->deltaMode));
+    return EM_TRUE;
+}
+
 EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
     self(user)->setHidden(e->hidden != 0);
     return EM_FALSE;
@@ -99,6 +113,9 @@ WebCanvasView::~WebCanvasView() {
     emscripten_set_mousedown_callback(sel, nullptr, EM_TRUE, nullptr);
     emscripten_set_mousemove_callback(sel, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+    emscripten_set_wheel_callback(sel, nullptr, EM_TRUE, nullptr);
     if (context_) {
         emscripten_webgl_make_context_current(context_);
         if (Renderer::current() == renderer_.get()) Renderer::setCurrent(nullptr);
@@ -152,6 +169,9 @@ void WebCanvasView::registerCallbacks() {
     windowMouse = {this, selector_};
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &windowMouse, EM_TRUE, onWindowMouseUp);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, onVisibility);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, onKey);
+    emscripten_set_wheel_callback(sel, this, EM_TRUE, onWheel);
 }
 
 void WebCanvasView::syncFrameSize() {
@@ -171,7 +191,80 @@ void WebCanvasView::syncFrameSize() {
 
 bool WebCanvasView::pollEvents() {
     syncFrameSize();
+    bool portrait = qe_is_portrait() != 0;
+    if (portrait != portrait_) {
+        portrait_ = portrait;
+        updateAway();
+    }
+    pollGamepads();
     return true;
+}
+
+void WebCanvasView::updateAway() {
+    bool away = hidden_ || portrait_;
+    if (away == away_) return;
+    away_ = away;
+    // The applier lifts what was held; fingers still on the glass come back as new touches.
+    if (away) {
+        fingers_.clear();
+        mouseDown_ = false;
+    }
+    emitInput(InputEvent::of(away ? InputEvent::Type::FocusLost : InputEvent::Type::FocusGained));
+}
+
+void WebCanvasView::key(int keyCode, bool down, bool repeat) {
+    Key k;
+    switch (keyCode) {
+    case 27: k = Key::Escape; break;
+    case 37: k = Key::Left; break;
+    case 39: k = Key::Right; break;
+    case 65: k = Key::A; break;
+    case 68: k = Key::D; break;
+    case 32: k = Key::Space; break;
+    case 13: k = Key::Enter; break;
+    case 80: k = Key::P; break;
+    case 77: k = Key::M; break;
+    case 122: k = Key::F11; break;
+    default: return;
+    }
+    emitInput(down ? InputEvent::keyDown(k, repeat) : InputEvent::keyUp(k));
+}
+
+void WebCanvasView::wheel(double deltaY, int deltaMode) {
+    // The browser's down is positive; a notch is about 100 pixels or 3 lines.
+    double notches = deltaMode == DOM_DELTA_PIXEL ? deltaY / 100.0 : deltaMode == DOM_DELTA_LINE ? deltaY / 3.0 : deltaY;
+    if (notches != 0) emitInput(InputEvent::wheel(float(-notches)));
+}
+
+// The standard gamepad mapping: 0 A, 1 B, 4/5 shoulders, 8 back, 9 start, 14/15 d-pad left/right.
+void WebCanvasView::pollGamepads() {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    static const struct { int index; PadButton button; } kButtons[] = {
+        {0, PadButton::A},  {1, PadButton::B},     {4, PadButton::LeftShoulder}, {5, PadButton::RightShoulder},
+        {8, PadButton::Back}, {9, PadButton::Start}, {14, PadButton::DpLeft},     {15, PadButton::DpRight}};
+    int count = emscripten_get_num_gamepads();
+    for (long pad = 0; pad < count; ++pad) {
+        EmscriptenGamepadEvent g;
+        bool connected = emscripten_get_gamepad_status(int(pad), &g) == EMSCRIPTEN_RESULT_SUCCESS && g.connected;
+        if (!connected) {
+            if (padButtons_.erase(pad) + padStick_.erase(pad)) emitInput(InputEvent::padRemoved(int(pad)));
+            continue;
+        }
+        unsigned& was = padButtons_[pad];
+        for (auto& b : kButtons) {
+            bool down = b.index < g.numButtons && g.digitalButton[b.index];
+            unsigned bit = 1u << b.index;
+            if (down == ((was & bit) != 0)) continue;
+            was ^= bit;
+            emitInput(down ? InputEvent::padDown(int(pad), b.button) : InputEvent::padUp(int(pad), b.button));
+        }
+        float x = g.numAxes > 0 ? float(g.axis[0]) : 0.0f;
+        float& lastX = padStick_[pad];
+        if (x != lastX) {
+            lastX = x;
+            emitInput(InputEvent::padAxis(int(pad), x));
+        }
+    }
 }
 
 Vec2 WebCanvasView::cssToDesign(double x, double y) const {
@@ -188,64 +281,45 @@ Vec2 WebCanvasView::cssToDesign(double x, double y) const {
 
 void WebCanvasView::fingerDown(long browserId, double x, double y) {
     if (fingers_.count(browserId)) return;
-    int id = nextFinger_++;
+    int id = 1;  // the lowest free one
+    for (bool used = true; used;) {
+        used = false;
+        for (auto& f : fingers_)
+            if (f.second == id) used = true, ++id;
+    }
     fingers_[browserId] = id;
-    Vec2 at = cssToDesign(x, y);
-    lastAt_[browserId] = at;
-    touches()->touchBegan(id, at);
+    emitInput(InputEvent::fingerDown(id, cssToDesign(x, y)));
 }
 
 void WebCanvasView::fingerMoved(long browserId, double x, double y) {
     auto it = fingers_.find(browserId);
     if (it == fingers_.end()) return;
-    Vec2 at = cssToDesign(x, y);
-    lastAt_[browserId] = at;
-    touches()->touchMoved(it->second, at);
+    emitInput(InputEvent::fingerMove(it->second, cssToDesign(x, y)));
 }
 
 void WebCanvasView::fingerUp(long browserId, double x, double y, bool cancelled) {
     auto it = fingers_.find(browserId);
     if (it == fingers_.end()) return;
     Vec2 at = cssToDesign(x, y);
-    if (cancelled)
-        touches()->touchCancelled(it->second, at);
-    else
-        touches()->touchEnded(it->second, at);
+    emitInput(cancelled ? InputEvent::fingerCancel(it->second, at) : InputEvent::fingerUp(it->second, at));
     fingers_.erase(it);
-    lastAt_.erase(browserId);
 }
 
 void WebCanvasView::mouseButton(bool down, double x, double y) {
     if (down == mouseDown_) return;
     mouseDown_ = down;
-    if (down)
-        touches()->touchBegan(kMouseFinger, cssToDesign(x, y));
-    else
-        touches()->touchEnded(kMouseFinger, cssToDesign(x, y));
+    Vec2 at = cssToDesign(x, y);
+    emitInput(down ? InputEvent::fingerDown(kMouseFinger, at) : InputEvent::fingerUp(kMouseFinger, at));
 }
 
 void WebCanvasView::mouseMoved(double x, double y) {
-    if (mouseDown_) touches()->touchMoved(kMouseFinger, cssToDesign(x, y));
-}
-
-void WebCanvasView::cancelAllFingers() {
-    for (auto& f : fingers_) touches()->touchCancelled(f.second, lastAt_[f.first]);
-    fingers_.clear();
-    lastAt_.clear();
-    if (mouseDown_) touches()->touchCancelled(kMouseFinger, Vec2(0, 0));
-    mouseDown_ = false;
+    if (mouseDown_) emitInput(InputEvent::fingerMove(kMouseFinger, cssToDesign(x, y)));
 }
 
 void WebCanvasView::setHidden(bool hidden) {
     if (hidden == hidden_) return;
     hidden_ = hidden;
-    Application* app = Application::getInstance();
-    if (hidden) cancelAllFingers();
-    if (!app) return;
-    if (hidden)
-        app->applicationDidEnterBackground();
-    else
-        app->applicationWillEnterForeground();
+    updateAway();
 }
 
 // Draws as the other GL views do; the browser shows the frame when the callback returns.

@@ -3,8 +3,11 @@
 // drawn as the other GL views draw (the design area with the no-border crop, the tree, the statistics
 // display). The frame size is the canvas's CSS size times the device pixel ratio, followed every frame,
 // so the page decides the layout and a phone's rotation or a resized window just changes the frame.
-// Input: touch points are fingers with ids of their own (from 1), the mouse is finger 0. The page
-// being hidden (visibilitychange) sends the application to the background; shown again, it comes back.
+// Input becomes input events (engine/scene/InputEvent.h) for the view's sink: touch points are fingers
+// with the lowest free id from 1, the mouse is finger 0, the game's keys (on the whole page), the
+// wheel over the canvas and the gamepads (polled each frame) pass on as they are. The page being
+// hidden (visibilitychange), or turned to portrait (where the page asks to turn the phone), is focus
+// lost; shown again in landscape, focus gained.
 // Only in the browser build: elsewhere this file compiles to nothing.
 #ifdef __EMSCRIPTEN__
 #include <map>
@@ -41,14 +44,17 @@ public:
     void mouseButton(bool down, double x, double y);
     void mouseMoved(double x, double y);
     void setHidden(bool hidden);
-    // Lifts every finger still down (the page went away under them).
-    void cancelAllFingers();
+    void key(int keyCode, bool down, bool repeat);
+    void wheel(double deltaY, int deltaMode);
+    bool canQuitFromGame() const override { return false; }
 
 private:
     WebCanvasView(const std::string& name, const std::string& selector);
     bool makeContext();
     void registerCallbacks();
     void syncFrameSize();
+    void pollGamepads();
+    void updateAway();
 
     std::string selector_;
     intptr_t context_ = 0;
@@ -56,10 +62,13 @@ private:
     unsigned lastDrawCalls_ = 0;
     double cssW_ = 0, cssH_ = 0;
     std::map<long, int> fingers_;
-    std::map<long, Vec2> lastAt_;
-    int nextFinger_ = 1;
     bool mouseDown_ = false;
     bool hidden_ = false;
+    bool portrait_ = false;
+    bool away_ = false;
+    // Last seen state of each gamepad: buttons of the standard mapping that the game uses, stick side.
+    std::map<long, unsigned> padButtons_;
+    std::map<long, float> padStick_;
     FrameRateMeter frameRate_;
 };
 

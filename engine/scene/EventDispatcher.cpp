@@ -86,7 +86,8 @@ struct EventDispatcher::Impl {
     }
 
     // Delivers a later phase to the owners of touch id; the touch ends after Ended or Cancelled.
-    void deliver(int id, Vec2 location, Event::TouchPhase phase) {
+    // forced: reaches every live owner, paused or not (a cancel, or every finger lifted at once).
+    void deliver(int id, Vec2 location, Event::TouchPhase phase, bool forced = false) {
         auto it = touches.find(id);
         if (it == touches.end()) return;
         ActiveTouch* at = it->second.get();
@@ -97,7 +98,7 @@ struct EventDispatcher::Impl {
         for (size_t i = 0; i < at->owners.size(); ++i) {
             EventListenerTouchOneByOne* l = at->owners[i];
             // A cancel reaches an owner even when paused: it must drop what it started.
-            bool ok = phase == Event::TouchPhase::Cancelled ? live(l) != nullptr : canReceive(l);
+            bool ok = forced || phase == Event::TouchPhase::Cancelled ? live(l) != nullptr : canReceive(l);
             if (!ok) continue;
             const auto& handler = phase == Event::TouchPhase::Moved   ? l->onTouchMoved
                                   : phase == Event::TouchPhase::Ended ? l->onTouchEnded
@@ -208,6 +209,25 @@ void EventDispatcher::cancelAllTouches() {
     std::vector<std::pair<int, Vec2>> active;
     for (auto& [id, t] : impl_->touches) active.emplace_back(id, t->touch.getLocation());
     for (auto& [id, where] : active) impl_->deliver(id, where, Event::TouchPhase::Cancelled);
+}
+
+}  // namespace qe
+
+namespace qe {
+
+void EventDispatcher::liftAllTouches() {
+    ++liftRound_;
+    std::vector<std::pair<int, Vec2>> active;
+    for (auto& [id, t] : impl_->touches) active.emplace_back(id, t->touch.getLocation());
+    // Delivered even while disabled or in a transition: the owners must drop what they hold.
+    for (auto& [id, where] : active) impl_->deliver(id, where, Event::TouchPhase::Ended, true);
+}
+
+bool EventDispatcher::isTouchActive(int id) const { return impl_->touches.count(id) != 0; }
+
+void EventDispatcher::dispatchControl(const Control& control) {
+    if (!enabled_ || inTransition() || !controlHandler_) return;
+    controlHandler_(control);
 }
 
 }  // namespace qe

@@ -9,9 +9,11 @@
 // offered to the listeners below, and each that claims it also gets its later events. Each finger
 // (id) is claimed on its own. A cancel reaches every claimer that is still registered. Listeners and
 // their nodes may be removed from inside a handler.
+#include <functional>
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/scene/InputEvent.h"
 
 namespace qe {
 
@@ -39,11 +41,24 @@ public:
     void touchCancelled(int id, Vec2 location);
     // Cancels every touch in progress (used when a transition starts or the app goes away).
     void cancelAllTouches();
+    // Ends every touch in progress as a lift at its last place (a pause, or focus lost: the player
+    // let go), and counts the round so held keys know their fingers are gone (liftRound).
+    void liftAllTouches();
+    unsigned liftRound() const { return liftRound_; }
+    bool isTouchActive(int id) const;
+
+    // Controls (back, main button, pause, mute, wheel) go to one handler, which the game sets and
+    // routes to the scene on screen. Nothing is delivered during a transition or while disabled.
+    using ControlHandler = std::function<void(const Control&)>;
+    void setControlHandler(ControlHandler handler) { controlHandler_ = std::move(handler); }
+    void dispatchControl(const Control& control);
 
 private:
     struct Impl;
     Impl* impl_;
     bool enabled_ = true;
+    unsigned liftRound_ = 0;
+    ControlHandler controlHandler_;
 };
 
 }  // namespace qe

@@ -9,6 +9,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/scene/InputEvent.h"
 
 namespace qe {
 
@@ -53,6 +54,19 @@ public:
     // Reads platform events and hands them to the director; false once the user asked to quit.
     virtual bool pollEvents() { return true; }
     virtual void end() {}
+    // Where the view's input goes: the platform's applier (engine/platform/InputApplier.h) sets it.
+    // Without one, events are dropped.
+    using InputSink = std::function<void(const InputEvent&)>;
+    void setInputSink(InputSink sink) { inputSink_ = std::move(sink); }
+    void emitInput(const InputEvent& e) {
+        if (inputSink_) inputSink_(e);
+    }
+    // A desktop window switches between a window and the whole screen; other views cannot.
+    virtual void toggleFullscreen() {}
+    // True where the player may quit the app from inside the game (desktop and headless runs); a
+    // phone or a browser page is left through the system instead.
+    virtual bool canQuitFromGame() const { return true; }
+
     // Saves the frame last drawn (what the player sees) as a PNG; false for a view that draws nothing.
     virtual bool saveFrame(const std::string& pngPath) { return false; }
     // Draw calls of the frame last drawn; 0 without a renderer.
@@ -76,6 +90,7 @@ private:
     ResolutionPolicy policy_ = ResolutionPolicy::NoBorder;
     float scale_ = 1;
     double lastDrawSeconds_ = -1;
+    InputSink inputSink_;
 };
 
 }  // namespace qe

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/nodes/Sprite.h"
+#include "engine/platform/InputApplier.h"
 #include "engine/platform/SdlWindowView.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/EventDispatcher.h"
@@ -113,8 +114,29 @@ TEST_F(WindowTest, OpensDrawsAndClosesWhenAskedToQuit) {
     EXPECT_FALSE(view->pollEvents());
 }
 
-TEST_F(WindowTest, MapsMouseKeysEscapeAndFocusToFingersHooksAndLifecycle) {
+SDL_Event controller(Uint32 type, int which, int what, int value = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_CONTROLLERAXISMOTION) {
+        e.caxis.which = which;
+        e.caxis.axis = Uint8(what);
+        e.caxis.value = Sint16(value);
+    } else if (type == SDL_CONTROLLERDEVICEREMOVED) {
+        e.cdevice.which = which;
+    } else {
+        e.cbutton.which = which;
+        e.cbutton.button = Uint8(what);
+    }
+    return e;
+}
+
+// Real SDL events, synthetic controller ones included, through the view into the one applier: the
+// mouse is finger 0, keys and pad directions hold fingers of their own at the middle of each half,
+// buttons become controls, and focus is one trip to the background.
+TEST_F(WindowTest, MapsMouseKeysPadAndFocusThroughTheInputApplier) {
     LifecycleApp app;
+    qe::InputApplier applier(app);
+    view->setInputSink([&](const qe::InputEvent& e) { applier.apply(e); });
     qe::Director* director = qe::Director::getInstance();
     director->setOpenGLView(view);
     qe::Scene* scene = qe::Scene::create();
@@ -128,8 +150,8 @@ TEST_F(WindowTest, MapsMouseKeysEscapeAndFocusToFingersHooksAndLifecycle) {
     };
     listener->onTouchEnded = [&](qe::Touch* t, qe::Event* e) { seen.push_back({t->getId(), e->getPhase(), t->getLocation()}); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
-    int backPresses = 0;
-    view->setBackKeyHook([&] { ++backPresses; });
+    std::vector<qe::Control::Kind> controls;
+    director->getEventDispatcher()->setControlHandler([&](const qe::Control& c) { controls.push_back(c.kind); });
 
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
@@ -138,27 +160,43 @@ TEST_F(WindowTest, MapsMouseKeysEscapeAndFocusToFingersHooksAndLifecycle) {
     down.button.y = 384;
     SDL_Event up = down;
     up.type = SDL_MOUSEBUTTONUP;
-    for (const SDL_Event& e : {down, up, key(SDLK_LEFT, true), key(SDLK_LEFT, false), key(SDLK_RIGHT, true),
-                               key(SDLK_ESCAPE, true), window(SDL_WINDOWEVENT_FOCUS_LOST),
-                               window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED)})
+    SDL_Event repeat = key(SDLK_LEFT, true);
+    repeat.key.repeat = 1;
+    const int pad = 3;
+    for (const SDL_Event& e :
+         {down, up, key(SDLK_LEFT, true), repeat, key(SDLK_LEFT, false), key(SDLK_ESCAPE, true), key(SDLK_SPACE, true),
+          key(SDLK_q, true), controller(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+          controller(SDL_CONTROLLERBUTTONUP, pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
+          controller(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_A),
+          controller(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_B),
+          controller(SDL_CONTROLLERBUTTONDOWN, pad, SDL_CONTROLLER_BUTTON_START),
+          controller(SDL_CONTROLLERAXISMOTION, pad, SDL_CONTROLLER_AXIS_LEFTX, -8000),  // inside the dead zone
+          controller(SDL_CONTROLLERAXISMOTION, pad, SDL_CONTROLLER_AXIS_LEFTX, -30000),
+          window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_MINIMIZED), window(SDL_WINDOWEVENT_RESTORED)})
         EXPECT_TRUE(view->handleEvent(e));
 
     using P = qe::Event::TouchPhase;
     qe::Vec2 o = view->getVisibleOrigin();
     qe::Size v = view->getVisibleSize();
-    ASSERT_EQ(seen.size(), 5u);
+    ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[0].id, 0);
     EXPECT_EQ(seen[0].phase, P::Began);
     EXPECT_NEAR(seen[0].at.x, 1136, 2);
     EXPECT_NEAR(seen[0].at.y, 768, 2);
     EXPECT_EQ(seen[1].phase, P::Ended);
-    EXPECT_EQ(seen[2].id, 100);
+    EXPECT_EQ(seen[2].id, qe::kKeyFingerBase) << "the repeat made no second finger";
     EXPECT_NEAR(seen[2].at.x, o.x + v.width * 0.25f, 0.5f);
-    EXPECT_EQ(seen[3].id, 100);
+    EXPECT_EQ(seen[3].id, qe::kKeyFingerBase);
     EXPECT_EQ(seen[3].phase, P::Ended);
-    EXPECT_EQ(seen[4].id, 101);
+    EXPECT_EQ(seen[4].id, qe::kKeyFingerBase + 1) << "the d-pad holds the right half";
     EXPECT_NEAR(seen[4].at.x, o.x + v.width * 0.75f, 0.5f);
-    EXPECT_EQ(backPresses, 1);
+    EXPECT_EQ(seen[5].phase, P::Ended);
+    EXPECT_EQ(seen[6].id, qe::kKeyFingerBase + 2) << "the stick past its dead zone holds the left half";
+    EXPECT_NEAR(seen[6].at.x, o.x + v.width * 0.25f, 0.5f);
+    EXPECT_EQ(seen[7].id, qe::kKeyFingerBase + 2);
+    EXPECT_EQ(seen[7].phase, P::Ended) << "focus lost lifts the held stick as a lift, not a cancel";
+    using C = qe::Control::Kind;
+    EXPECT_EQ(controls, (std::vector<C>{C::Back, C::Main, C::Main, C::Back, C::Pause}));
     EXPECT_EQ(app.background, 1) << "focus lost and minimised are one trip to the background";
     EXPECT_EQ(app.foreground, 1);
     SDL_Event close = window(SDL_WINDOWEVENT_CLOSE);

@@ -118,7 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"0 move 2 0 0\n", "script bad.txt:1", "touch 2 is not down"},
         // The order that counts is the frames', not the file's.
         BadScript{"5 down 4 0 0\n1 up 4 0 0\n", "script bad.txt:2", "touch 4 is not down"},
-        BadScript{"0 down 1 0 0\n1 up 1 0 0\n2 up 1 0 0\n", "script bad.txt:3", "not down"}));
+        BadScript{"0 down 1 0 0\n1 up 1 0 0\n2 up 1 0 0\n", "script bad.txt:3", "not down"},
+        BadScript{"0 key tab down\n", "script bad.txt:1", "unknown key 'tab'"},
+        BadScript{"0 key Left down\n", "script bad.txt:1", "unknown key 'Left'"},
+        BadScript{"0 key left press\n", "script bad.txt:1", "want down or up"},
+        BadScript{"0 key left\n", "script bad.txt:1", "key takes 2"},
+        BadScript{"0 key left down\n3 key left down\n", "script bad.txt:2", "key left is already down"},
+        BadScript{"# c\n0 key escape up\n", "script bad.txt:2", "key escape is not down"},
+        BadScript{"0 pad x down\n", "script bad.txt:1", "unknown pad button 'x'"},
+        BadScript{"0 pad start down\n1 pad start down\n", "script bad.txt:2", "pad button start is already down"},
+        BadScript{"0 pad a up\n", "script bad.txt:1", "pad button a is not down"},
+        BadScript{"0 wheel\n", "script bad.txt:1", "wheel takes 1"},
+        BadScript{"0 wheel up\n", "script bad.txt:1", "bad wheel notches"},
+        BadScript{"0 wheel nan\n", "script bad.txt:1", "bad wheel notches"}));
+
+TEST(Script, ReadsKeysPadButtonsAndTheWheel) {
+    auto r = parseScript("0 key left down\n2 key left up\n1 pad dpright down\n1 key a down\n3 wheel -2.5\n"
+                         "4 pad dpright up\n5 key f11 down\n5 pad a down\n6 pad a up\n6 key a up\n",
+                         "k.txt");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.commands.size(), 10u);
+    const auto& c = r.commands;
+    EXPECT_EQ(c[0].kind, Kind::Key);
+    EXPECT_EQ(c[0].key, qe::Key::Left);
+    EXPECT_TRUE(c[0].pressed);
+    EXPECT_EQ(c[1].kind, Kind::Pad);
+    EXPECT_EQ(c[1].button, qe::PadButton::DpRight);
+    EXPECT_EQ(c[2].key, qe::Key::A);
+    EXPECT_EQ(c[3].frame, 2u);
+    EXPECT_FALSE(c[3].pressed);
+    EXPECT_EQ(c[4].kind, Kind::Wheel);
+    EXPECT_FLOAT_EQ(c[4].amount, -2.5f);
+    EXPECT_EQ(c[6].key, qe::Key::F11);
+    EXPECT_EQ(c[7].button, qe::PadButton::A);
+    // A key and the pad button of the same name are held apart.
+    EXPECT_EQ(c[8].kind, Kind::Pad);
+    EXPECT_EQ(c[9].kind, Kind::Key);
+}
 
 TEST(Script, LoadScriptReadsAFileAndReportsAMissingOne) {
     std::string path = ::testing::TempDir() + "platform_script_test_" + std::to_string(::getpid()) + ".txt";
