@@ -12,6 +12,12 @@ namespace {
 
 const char* kLog = "SHAPES";
 
+// No outline of ours reaches a kilometre; a coordinate beyond it is a typo, and Box2D's area sums
+// overflow long before 1e24.
+const float kMaxMetres = 1000.0f;
+
+bool usableLength(float metres) { return std::isfinite(metres) && std::fabs(metres) <= kMaxMetres; }
+
 // Appends def at the end of the list that starts at head.
 void appendFixture(BodyDef& body, FixtureDef* def) {
     FixtureDef** slot = &body.firstFixture;
@@ -29,17 +35,30 @@ bool hasKeys(const qe::PlistValue& dict, const std::vector<const char*>& keys, c
     return true;
 }
 
-// The settings every piece of one file fixture shares.
-b2FixtureDef readFixtureSettings(const qe::PlistValue& f) {
-    b2FixtureDef def;
-    def.filter.categoryBits = static_cast<uint16>(f["filter_categoryBits"].asInt());
-    def.filter.maskBits = static_cast<uint16>(f["filter_maskBits"].asInt());
-    def.filter.groupIndex = static_cast<int16>(f["filter_groupIndex"].asInt());
+// The settings every piece of one file fixture shares; false (logged) when one is out of its range:
+// filter bits beyond 16 bits, or a friction, density or restitution that is not a finite number
+// (Box2D asserts on a negative density and mixes frictions through a square root).
+bool readFixtureSettings(const qe::PlistValue& f, b2FixtureDef& def, const std::string& where) {
+    int category = f["filter_categoryBits"].asInt(), mask = f["filter_maskBits"].asInt();
+    int group = f["filter_groupIndex"].asInt();
+    if (category < 0 || category > 0xffff || mask < 0 || mask > 0xffff || group < -0x8000 || group > 0x7fff) {
+        qe::log(qe::LogLevel::Warning, kLog, "%s has filter bits beyond 16 bits; skipped", where.c_str());
+        return false;
+    }
+    def.filter.categoryBits = static_cast<uint16>(category);
+    def.filter.maskBits = static_cast<uint16>(mask);
+    def.filter.groupIndex = static_cast<int16>(group);
     def.friction = f["friction"].asFloat();
     def.density = f["density"].asFloat();
     def.restitution = f["restitution"].asFloat();
+    if (!std::isfinite(def.friction) || def.friction < 0 || !std::isfinite(def.density) || def.density < 0 ||
+        !std::isfinite(def.restitution)) {
+        qe::log(qe::LogLevel::Warning, kLog,
+                "%s has a friction, density or restitution that is negative or not a number; skipped", where.c_str());
+        return false;
+    }
     def.isSensor = f["isSensor"].asInt() != 0;
-    return def;
+    return true;
 }
 
 FixtureDef* makeFixture(const b2FixtureDef& settings, int callbackValue, b2Shape* shape) {
@@ -77,19 +96,25 @@ bool spansArea(const b2Vec2* vertices, int count) {
 void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& settings, int cb,
                       float ptm, const std::string& where) {
     for (const qe::PlistValue& piece : f["polygons"].asArray()) {
+        // Box2D takes 3 to 8 vertices; a piece outside that is bad data, skipped like any other.
         const qe::PlistValue::Array& polygonArray = piece.asArray();
-        QE_ASSERT(polygonArray.size() <= b2_maxPolygonVertices,
-                  "polygonArray->count() <= b2_maxPolygonVertices");
-        if (polygonArray.size() < 3) {
-            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece of %zu vertices; skipped", where.c_str(),
-                    polygonArray.size());
+        if (polygonArray.size() < 3 || polygonArray.size() > b2_maxPolygonVertices) {
+            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece of %zu vertices (3 to %d fit); skipped",
+                    where.c_str(), polygonArray.size(), b2_maxPolygonVertices);
             continue;
         }
         b2Vec2 vertices[b2_maxPolygonVertices];
         int count = 0;
+        bool usable = true;
         for (const qe::PlistValue& p : polygonArray) {
             qe::Vec2 v = p.asPoint();
             vertices[count++].Set(v.x / ptm, v.y / ptm);
+            usable = usable && usableLength(vertices[count - 1].x) && usableLength(vertices[count - 1].y);
+        }
+        if (!usable) {
+            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece with a vertex that is not a number or beyond "
+                    "%g m; skipped", where.c_str(), double(kMaxMetres));
+            continue;
         }
         if (!spansArea(vertices, count)) {
             qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece that spans no area; skipped", where.c_str());
@@ -105,10 +130,17 @@ void addCircle(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& setti
                const std::string& where) {
     const qe::PlistValue& c = f["circle"];
     if (!c.isDict() || !hasKeys(c, {"radius", "position"}, where + " circle")) return;
-    auto* circle = new b2CircleShape;
-    circle->m_radius = c["radius"].asFloat() / ptm;
+    float radius = c["radius"].asFloat() / ptm;
     qe::Vec2 p = c["position"].asPoint();
-    circle->m_p.Set(p.x / ptm, p.y / ptm);
+    b2Vec2 centre(p.x / ptm, p.y / ptm);
+    if (!usableLength(radius) || !(radius > 0) || !usableLength(centre.x) || !usableLength(centre.y)) {
+        qe::log(qe::LogLevel::Warning, kLog, "%s has a circle whose radius or centre is not a number, not positive "
+                "or beyond %g m; skipped", where.c_str(), double(kMaxMetres));
+        return;
+    }
+    auto* circle = new b2CircleShape;
+    circle->m_radius = radius;
+    circle->m_p = centre;
     appendFixture(body, makeFixture(settings, cb, circle));
 }
 
@@ -117,7 +149,8 @@ void addFileFixture(BodyDef& body, const qe::PlistValue& f, float ptm, const std
                      "restitution", "isSensor", "fixture_type"},
                  where))
         return;
-    b2FixtureDef settings = readFixtureSettings(f);
+    b2FixtureDef settings;
+    if (!readFixtureSettings(f, settings, where)) return;
     int cb = f.has("userdataCbValue") ? f["userdataCbValue"].asInt() : 0;
     const std::string& type = f["fixture_type"].asString();
     if (type == "POLYGON") {
@@ -152,8 +185,12 @@ GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache() {
 
 void GB2ShapeCache::addShapesWithFile(const std::string& path) {
     qe::PlistResult file = qe::loadPlist(path);
-    if (!file.ok() || !file.root.isDict()) {
+    if (file.status == qe::PlistStatus::Missing) {
         qe::log(qe::LogLevel::Error, kLog, "Shape-file not found (%s)", path.c_str());
+        return;
+    }
+    if (!file.ok() || !file.root.isDict()) {
+        qe::log(qe::LogLevel::Error, kLog, "Shape-file malformed (%s)", path.c_str());
         return;
     }
     const qe::PlistValue& dict = file.root;

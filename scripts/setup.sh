@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libbox2d-dev libsdl2-dev libsdl2-mixer-dev libpugixml-dev nlohmann-json3-dev libstb-dev
-  libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev zlib1g-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   default-jdk-headless
 )

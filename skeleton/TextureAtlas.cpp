@@ -4,6 +4,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/gfx/Texture.h"
 #include "skeleton/JsonRead.h"
 
@@ -49,11 +50,13 @@ TextureAtlas TextureAtlas::fromJson(const std::string& text, const std::string& 
         if (!it->is_object()) continue;
         AtlasRegion r;
         r.name = it.key();
-        r.x = static_cast<int>(jr::number(*it, "x", 0, fileName, where));
-        r.y = static_cast<int>(jr::number(*it, "y", 0, fileName, where));
-        r.w = static_cast<int>(jr::number(*it, "w", 0, fileName, where));
-        r.h = static_cast<int>(jr::number(*it, "h", 0, fileName, where));
-        if (r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0) {
+        // Each value must be a whole pixel count that fits an int; a float beyond that is refused
+        // here rather than cast (which would be undefined).
+        const double x = jr::number(*it, "x", 0, fileName, where), y = jr::number(*it, "y", 0, fileName, where);
+        const double w = jr::number(*it, "w", 0, fileName, where), h = jr::number(*it, "h", 0, fileName, where);
+        const int limit = 1 << 24;
+        if (!toIntChecked(x, 0, limit, r.x) || !toIntChecked(y, 0, limit, r.y) || !toIntChecked(w, 1, limit, r.w) ||
+            !toIntChecked(h, 1, limit, r.h)) {
             log(LogLevel::Warning, "SKELETON", "%s: %s has a bad rectangle; left out", fileName.c_str(),
                 where.c_str());
             continue;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 
 namespace qe {
@@ -68,7 +69,11 @@ bool PlistValue::isLeaf() const { return type_ != Type::Null && type_ != Type::D
 int PlistValue::asInt() const {
     if (!isLeaf()) return 0;
     if (type_ == Type::Boolean) return text_ == "true" ? 1 : 0;
-    return static_cast<int>(std::strtol(text_.c_str(), nullptr, 10));
+    // Beyond the int range the value saturates, as strtol does for long.
+    long v = std::strtol(text_.c_str(), nullptr, 10);
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
 }
 
 double PlistValue::asDouble() const {

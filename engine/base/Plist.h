@@ -27,8 +27,9 @@ public:
     bool isArray() const { return type_ == Type::Array; }
     bool isLeaf() const;  // a string, number or boolean
 
-    // Leaf conversions from the text (C rules: leading digits for integers, strtod for floats;
-    // "true"/"false" and non-zero integers for booleans). Containers and null give 0 / "" / false.
+    // Leaf conversions from the text (C rules: leading digits for integers, saturating at the int
+    // range; strtod for floats, which may give inf or nan: readers check them; "true"/"false" and
+    // non-zero integers for booleans). Containers and null give 0 / "" / false.
     const std::string& asString() const { return text_; }
     int asInt() const;
     float asFloat() const;
@@ -66,6 +67,7 @@ struct PlistResult {
 // An empty file (no bytes, only blanks, or an empty root) is Ok with an empty dictionary, so a caller
 // can tell a missing file from an empty one. The root is the element inside <plist> (or a bare
 // <dict>/<array>); <date> and <data> leaves are strings, an unknown leaf tag is a string with a warning.
+// Containers nested deeper than 64 levels make the file malformed.
 PlistResult loadPlist(const std::string& name);
 PlistResult parsePlist(const std::string& xml, const std::string& nameForLog);
 

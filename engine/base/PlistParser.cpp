@@ -9,10 +9,14 @@
 namespace qe {
 namespace {
 
+// Deeper nesting is refused: no property list of ours needs more, and the conversion recurses.
+constexpr int kMaxDepth = 64;
+
 struct Converter {
     const std::string& name;
     bool failed = false;
     std::string error;
+    int depth = 0;
 
     void fail(std::string why) {
         failed = true;
@@ -21,8 +25,17 @@ struct Converter {
 
     PlistValue convert(const pugi::xml_node& node) {
         const char* tag = node.name();
-        if (std::strcmp(tag, "dict") == 0) return convertDict(node);
-        if (std::strcmp(tag, "array") == 0) return convertArray(node);
+        bool container = std::strcmp(tag, "dict") == 0 || std::strcmp(tag, "array") == 0;
+        if (container) {
+            if (depth >= kMaxDepth) {
+                fail("containers nested deeper than " + std::to_string(kMaxDepth) + " levels");
+                return {};
+            }
+            ++depth;
+            PlistValue v = tag[0] == 'd' ? convertDict(node) : convertArray(node);
+            --depth;
+            return v;
+        }
         if (std::strcmp(tag, "true") == 0) return PlistValue::leaf(PlistValue::Type::Boolean, "true");
         if (std::strcmp(tag, "false") == 0) return PlistValue::leaf(PlistValue::Type::Boolean, "false");
         if (std::strcmp(tag, "integer") == 0) return PlistValue::leaf(PlistValue::Type::Integer, node.child_value());

@@ -12,7 +12,19 @@ namespace {
 bool fitsInt(const std::vector<uint8_t>& data) {
     return !data.empty() && data.size() <= size_t(std::numeric_limits<int>::max());
 }
+int g_maxTextureSide = 16384;
 }  // namespace
+
+int maxTextureSide() { return g_maxTextureSide; }
+
+void setMaxTextureSide(int pixels) {
+    if (pixels > 0) g_maxTextureSide = pixels;
+}
+
+bool imageSizeAllowed(int width, int height) {
+    return width > 0 && height > 0 && width <= g_maxTextureSide && height <= g_maxTextureSide &&
+           static_cast<long long>(width) * height <= kMaxImagePixels;
+}
 
 bool readImageSize(const std::vector<uint8_t>& fileData, int& width, int& height) {
     if (!fitsInt(fileData)) return false;
@@ -25,6 +37,7 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
     rgba.clear();
     if (!fitsInt(fileData)) return false;
     int comp = 0;
+    if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return false;
     stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
     if (!px) return false;
     rgba.assign(px, px + size_t(width) * size_t(height) * 4);

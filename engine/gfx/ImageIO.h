@@ -6,9 +6,19 @@
 
 namespace qe {
 
+// The largest picture the game takes: 16 Mpx (64 MB decoded; the largest sheet is about 7 Mpx), and
+// no side longer than the renderer's maximum texture size.
+constexpr long long kMaxImagePixels = 16LL * 1024 * 1024;
+// The side limit: the current GL context's GL_MAX_TEXTURE_SIZE once one has been made, else 16384.
+int maxTextureSide();
+void setMaxTextureSide(int pixels);
+// Whether a picture of this size is within both limits.
+bool imageSizeAllowed(int width, int height);
+
 // Size of the picture in a file (header only); false if it is not a picture stb can read.
 bool readImageSize(const std::vector<uint8_t>& fileData, int& width, int& height);
-// Decodes to straight RGBA8; false (out empty) when the data is not a picture.
+// Decodes to straight RGBA8; false (out empty) when the data is not a picture or, read from its
+// header before anything is decoded, is beyond the size limits.
 bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgba, int& width, int& height);
 // Multiplies each pixel's colour by its alpha, in place.
 void premultiplyAlpha(std::vector<uint8_t>& rgba);

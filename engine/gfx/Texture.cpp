@@ -15,7 +15,12 @@ bool isPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
 GLint glFilter(TexFilter f) { return f == TexFilter::Linear ? GL_LINEAR : GL_NEAREST; }
 }  // namespace
 
-void noteNewGLContext() { ++g_contextGeneration; }
+void noteNewGLContext() {
+    ++g_contextGeneration;
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    setMaxTextureSide(side);
+}
 unsigned currentGLContextGeneration() { return g_contextGeneration; }
 
 Texture* Texture::createWithFile(const std::string& fullPath) {
@@ -23,6 +28,12 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
     int w = 0, h = 0;
     if (!FileUtils::getInstance().getData(fullPath, data) || !readImageSize(data, w, h)) {
         QE_LOGW("TEXTURE", "cannot read a picture from %s", fullPath.c_str());
+        return nullptr;
+    }
+    // Checked from the header, before a byte is decoded: a small file may describe a huge picture.
+    if (!imageSizeAllowed(w, h)) {
+        QE_LOGW("TEXTURE", "%s is %dx%d, beyond the %dx%d and %lld-pixel limits; not loaded", fullPath.c_str(), w,
+                h, maxTextureSide(), maxTextureSide(), kMaxImagePixels);
         return nullptr;
     }
     auto* t = new Texture();

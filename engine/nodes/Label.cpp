@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/FontFace.h"
@@ -10,12 +11,26 @@
 
 namespace qe {
 
+namespace {
+// Beyond this a single glyph would need a picture larger than textures may be; such a size in a file
+// is a typo, so it is logged and held at the cap (a size that is not a positive number gives 1).
+constexpr float kMaxFontSize = 512;
+
+float checkedFontSize(float size, const std::string& fontFile) {
+    if (size > 0 && size <= kMaxFontSize) return size;
+    float held = size > kMaxFontSize ? kMaxFontSize : 1.0f;
+    QE_LOGW("FONT", "font size %g of %s is not in (0, %g]; %g used", double(size), fontFile.c_str(),
+            double(kMaxFontSize), double(held));
+    return held;
+}
+}  // namespace
+
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize) {
     auto* l = new Label();
     l->init();
     l->autorelease();
     l->fontFile_ = fontFile;
-    l->fontSize_ = fontSize;
+    l->fontSize_ = checkedFontSize(fontSize, fontFile);
     l->face_ = FontFace::get(fontFile);  // logs a missing font
     l->text_ = text;
     l->relayout();
@@ -37,6 +52,7 @@ void Label::setString(const std::string& text) {
 const std::string& Label::getString() const { return text_; }
 
 void Label::setFontSize(float size) {
+    size = checkedFontSize(size, fontFile_);
     if (size == fontSize_) return;
     fontSize_ = size;
     relayout();

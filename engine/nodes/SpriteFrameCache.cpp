@@ -1,5 +1,6 @@
 #include "engine/nodes/SpriteFrameCache.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/base/FileUtils.h"
@@ -17,12 +18,14 @@ bool parseRect(const std::string& s, Rect& out) {
     if (std::sscanf(s.c_str(), " { { %f , %f } , { %f , %f } %c", &x, &y, &w, &h, &tail) != 5 || tail != '}')
         return false;
     out = Rect(x, y, w, h);
-    return w > 0 && h > 0;
+    // Not-a-number compares false with every bound, so finiteness is checked apart.
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0;
 }
 
 bool parsePair(const std::string& s, float& a, float& b) {
     char tail;
-    return std::sscanf(s.c_str(), " { %f , %f %c", &a, &b, &tail) == 3 && tail == '}';
+    return std::sscanf(s.c_str(), " { %f , %f %c", &a, &b, &tail) == 3 && tail == '}' && std::isfinite(a) &&
+           std::isfinite(b);
 }
 
 // The sheet's picture: next to the plist first, then through the search paths. "" when neither has it.

@@ -1,10 +1,13 @@
 #include "engine/ui/LayoutLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
@@ -18,84 +21,127 @@ using Json = nlohmann::json;
 
 const char* const kSub = "LAYOUT";
 
+// Widgets nested deeper than this are refused; the JSON text itself is measured before it is parsed,
+// so a file nested thousands deep costs nothing.
+constexpr int kMaxDepth = 64;
+// Text sizes beyond this are typos: a glyph that large would need a picture bigger than any texture.
+constexpr double kMaxFontSize = 512;
+
+// The deepest nesting of arrays and objects in JSON text (strings skipped); stops counting past limit.
+int jsonDepth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // --- checking: the whole file is checked before anything is built ---
 
 struct Checker {
     std::string error, where;
+    // The child indices from the root down to the widget being checked; its name for a log line
+    // is spelled out only when something is wrong.
+    std::vector<size_t> path;
 
-    bool fail(const std::string& what, const std::string& at) {
+    std::string at() const {
+        std::string s = "root";
+        for (size_t i : path) s += ".children[" + std::to_string(i) + "]";
+        return s;
+    }
+    bool fail(const std::string& what) {
         error = what;
-        where = at;
+        where = at();
         return false;
     }
-    bool isPair(const Json& v) const {
-        return v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
-    }
-    bool optPair(const Json& w, const char* key, const std::string& at, bool nonNegative = false) {
+    static bool isNumber(const Json& v) { return v.is_number() && fitsFloat(v.get<double>()); }
+    static bool isPair(const Json& v) { return v.is_array() && v.size() == 2 && isNumber(v[0]) && isNumber(v[1]); }
+    bool optPair(const Json& w, const char* key, bool nonNegative = false) {
         if (!w.contains(key)) return true;
         const Json& v = w[key];
-        if (!isPair(v)) return fail(std::string("'") + key + "' is not a pair of numbers", at);
+        if (!isPair(v)) return fail(std::string("'") + key + "' is not a pair of numbers");
         if (nonNegative && (v[0].get<double>() < 0 || v[1].get<double>() < 0))
-            return fail(std::string("'") + key + "' is negative", at);
+            return fail(std::string("'") + key + "' is negative");
         return true;
     }
-    bool optKind(const Json& w, const char* key, bool (Json::*is)() const noexcept, const char* kind,
-                 const std::string& at) {
-        if (!w.contains(key) || (w[key].*is)()) return true;
-        return fail(std::string("'") + key + "' is not " + kind, at);
+    bool optKind(const Json& w, const char* key, bool (*is)(const Json&), const char* kind) {
+        if (!w.contains(key) || is(w[key])) return true;
+        return fail(std::string("'") + key + "' is not " + kind);
     }
-    bool needString(const Json& w, const char* key, const std::string& at) {
+    static bool isString(const Json& v) { return v.is_string(); }
+    static bool isBool(const Json& v) { return v.is_boolean(); }
+    static bool isArray(const Json& v) { return v.is_array(); }
+    static bool isInt(const Json& v) {
+        int out = 0;
+        return v.is_number_integer() && toIntChecked(v.get<double>(), out);
+    }
+    bool needString(const Json& w, const char* key) {
         if (w.contains(key) && w[key].is_string()) return true;
-        return fail(std::string("'") + key + "' is missing or not a string", at);
+        return fail(std::string("'") + key + "' is missing or not a string");
     }
-    bool checkColor(const Json& w, const std::string& at) {
+    bool checkColor(const Json& w) {
         if (!w.contains("color")) return true;
         const Json& c = w["color"];
         bool ok = c.is_array() && c.size() == 3;
         for (size_t i = 0; ok && i < 3; ++i) ok = c[i].is_number_integer() && c[i] >= 0 && c[i] <= 255;
-        return ok || fail("'color' is not three integers 0..255", at);
+        return ok || fail("'color' is not three integers 0..255");
     }
-    bool checkCommon(const Json& w, const std::string& at) {
-        if (!optKind(w, "name", &Json::is_string, "a string", at)) return false;
-        if (!optPair(w, "position", at) || !optPair(w, "anchor", at) || !optPair(w, "size", at, true)) return false;
-        if (w.contains("scale") && !w["scale"].is_number() && !isPair(w["scale"]))
-            return fail("'scale' is not a number or a pair of numbers", at);
-        return optKind(w, "rotation", &Json::is_number, "a number", at) &&
-               optKind(w, "visible", &Json::is_boolean, "true or false", at) &&
-               optKind(w, "z", &Json::is_number_integer, "an integer", at) &&
-               optKind(w, "tag", &Json::is_number_integer, "an integer", at) &&
-               optKind(w, "children", &Json::is_array, "an array", at);
+    bool checkCommon(const Json& w) {
+        if (!optKind(w, "name", isString, "a string")) return false;
+        if (!optPair(w, "position") || !optPair(w, "anchor") || !optPair(w, "size", true)) return false;
+        if (w.contains("scale") && !isNumber(w["scale"]) && !isPair(w["scale"]))
+            return fail("'scale' is not a number or a pair of numbers");
+        return optKind(w, "rotation", isNumber, "a number") && optKind(w, "visible", isBool, "true or false") &&
+               optKind(w, "z", isInt, "an integer") && optKind(w, "tag", isInt, "an integer") &&
+               optKind(w, "children", isArray, "an array");
     }
-    bool checkType(const std::string& type, const Json& w, const std::string& at) {
+    bool checkType(const std::string& type, const Json& w) {
         if (type == "Node") return true;
-        if (type == "Sprite") return needString(w, "frame", at);
+        if (type == "Sprite") return needString(w, "frame");
         if (type == "Button")
-            return needString(w, "normal", at) && optKind(w, "pressed", &Json::is_string, "a string", at) &&
-                   optKind(w, "disabled", &Json::is_string, "a string", at) &&
-                   optKind(w, "enabled", &Json::is_boolean, "true or false", at);
+            return needString(w, "normal") && optKind(w, "pressed", isString, "a string") &&
+                   optKind(w, "disabled", isString, "a string") && optKind(w, "enabled", isBool, "true or false");
         if (type == "Text") {
-            if (!optKind(w, "text", &Json::is_string, "a string", at) || !needString(w, "font", at)) return false;
-            if (w.contains("fontSize") && !(w["fontSize"].is_number() && w["fontSize"].get<double>() > 0))
-                return fail("'fontSize' is not a positive number", at);
-            return checkColor(w, at);
+            if (!optKind(w, "text", isString, "a string") || !needString(w, "font")) return false;
+            if (w.contains("fontSize") &&
+                !(isNumber(w["fontSize"]) && w["fontSize"].get<double>() > 0 &&
+                  w["fontSize"].get<double>() <= kMaxFontSize))
+                return fail("'fontSize' is not a number above 0 and at most 512");
+            return checkColor(w);
         }
         if (type == "ScrollView") {
-            if (!optPair(w, "innerSize", at, true)) return false;
+            if (!optPair(w, "innerSize", true)) return false;
             if (!w.contains("direction")) return true;
             const Json& d = w["direction"];
             bool ok = d.is_string() && (d == "vertical" || d == "horizontal" || d == "both" || d == "none");
-            return ok || fail("'direction' is not vertical, horizontal, both or none", at);
+            return ok || fail("'direction' is not vertical, horizontal, both or none");
         }
-        return fail("unknown type '" + type + "'", at);
+        return fail("unknown type '" + type + "'");
     }
-    bool check(const Json& w, const std::string& at) {
-        if (!w.is_object()) return fail("a widget is not an object", at);
-        if (!w.contains("type") || !w["type"].is_string()) return fail("'type' is missing or not a string", at);
-        if (!checkCommon(w, at) || !checkType(w["type"].get<std::string>(), w, at)) return false;
+    bool check(const Json& w) {
+        if (path.size() >= size_t(kMaxDepth)) return fail("widgets nested deeper than 64 levels");
+        if (!w.is_object()) return fail("a widget is not an object");
+        if (!w.contains("type") || !w["type"].is_string()) return fail("'type' is missing or not a string");
+        if (!checkCommon(w) || !checkType(w["type"].get<std::string>(), w)) return false;
         if (!w.contains("children")) return true;
         const Json& children = w["children"];
-        for (size_t i = 0; i < children.size(); ++i)
-            if (!check(children[i], at + ".children[" + std::to_string(i) + "]")) return false;
+        for (size_t i = 0; i < children.size(); ++i) {
+            path.push_back(i);
+            bool ok = check(children[i]);
+            path.pop_back();
+            if (!ok) return false;
+        }
         return true;
     }
 };
@@ -184,13 +230,19 @@ Node* build(const Json& w) {
 }  // namespace
 
 Node* loadLayoutFromString(const std::string& text, const std::string& source) {
+    // A widget is an object inside a "children" array: two JSON levels per widget, and a few more
+    // for its own pairs and colours.
+    if (jsonDepth(text, 2 * kMaxDepth + 2) > 2 * kMaxDepth + 2) {
+        log(LogLevel::Warning, kSub, "%s: nested deeper than 64 widgets", source.c_str());
+        return nullptr;
+    }
     Json root = Json::parse(text, nullptr, false);
     if (root.is_discarded()) {
         log(LogLevel::Warning, kSub, "%s: not valid JSON", source.c_str());
         return nullptr;
     }
     Checker checker;
-    if (!checker.check(root, "root")) {
+    if (!checker.check(root)) {
         log(LogLevel::Warning, kSub, "%s: %s, at %s", source.c_str(), checker.error.c_str(), checker.where.c_str());
         return nullptr;
     }

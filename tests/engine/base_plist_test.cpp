@@ -122,4 +122,37 @@ TEST(PlistParse, StructuralFaultsAreMalformed) {
     EXPECT_FLOAT_EQ(arrayRoot.root.asArray().at(0).asFloat(), 1.5f);
 }
 
+std::string nestedArrays(int depth) {
+    std::string xml = "<plist>";
+    for (int i = 0; i < depth; ++i) xml += "<array>";
+    xml += "<integer>7</integer>";
+    for (int i = 0; i < depth; ++i) xml += "</array>";
+    return xml + "</plist>";
+}
+
+TEST(PlistParse, NestingIsReadTo64LevelsAndRefusedBeyond) {
+    qe::PlistResult deepest = qe::parsePlist(nestedArrays(64), "inline");
+    ASSERT_TRUE(deepest.ok());
+    const qe::PlistValue* v = &deepest.root;
+    for (int i = 1; i < 64; ++i) v = &v->asArray().at(0);
+    EXPECT_EQ(v->asArray().at(0).asInt(), 7);
+
+    // 100,000 levels would exhaust the stack of a recursive reader; they are refused with one line.
+    for (int depth : {65, 100000}) {
+        basetest::LogCapture capture;
+        EXPECT_EQ(qe::parsePlist(nestedArrays(depth), "inline").status, PlistStatus::Malformed) << depth;
+        EXPECT_EQ(capture.countContaining("WARNING: PLIST: malformed file inline: containers nested deeper than 64"),
+                  1)
+            << depth;
+        EXPECT_EQ(capture.lines.size(), 1u) << depth;
+    }
+}
+
+TEST(PlistValueConversion, IntegersBeyondTheIntRangeSaturate) {
+    using T = qe::PlistValue::Type;
+    EXPECT_EQ(qe::PlistValue::leaf(T::Integer, "99999999999999999999").asInt(), 2147483647);
+    EXPECT_EQ(qe::PlistValue::leaf(T::Integer, "-4294967296").asInt(), -2147483647 - 1);
+    EXPECT_EQ(qe::PlistValue::leaf(T::Integer, "2147483647").asInt(), 2147483647);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // TrueType labels through the real renderer: glyph pixels in the text colour inside the content
 // size, the shadow as an offset copy, the glow around the letters, lines, sizes, content scale and a
 // missing font.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -188,6 +189,23 @@ TEST_F(Text, AMissingFontLogsOneLineAndDrawsNothing) {
     EXPECT_EQ(inkAround(qe::Rect()).outside, 0);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("fx_absent_font.ttf"), std::string::npos);
+}
+
+// A size from a file beyond 512 points is held there (one line each), and one that is no positive
+// number gives 1; the label still lays out and draws.
+TEST_F(Text, FontSizesOutsideTheCapAreHeldWithALine) {
+    const std::pair<float, float> cases[] = {{100000, 512}, {513, 512}, {-4, 1}, {NAN, 1}, {512, 512}};
+    for (const auto& [asked, held] : cases) {
+        SCOPED_TRACE(asked);
+        warnings.clear();
+        Label* l = Label::createWithTTF("H", kFont, asked);
+        EXPECT_EQ(l->getFontSize(), held);
+        EXPECT_EQ(warningsContaining("not in (0, 512]"), asked == 512 ? 0u : 1u);
+        warnings.clear();
+        l->setFontSize(asked * 2);
+        EXPECT_LE(l->getFontSize(), 512);
+        EXPECT_GT(l->getContentSize().height, 0);
+    }
 }
 
 TEST_F(Text, AFileThatIsNoFontLogsOneLineAndDrawsNothing) {

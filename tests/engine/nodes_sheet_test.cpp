@@ -9,7 +9,10 @@
 #include "engine/nodes/SpriteFrame.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/scene/Scene.h"
+#include "base_test_support.h"
+#include "engine/gfx/ImageIO.h"
 #include "gfx_test_support.h"
+#include "huge_png.h"
 
 using namespace gfxtest;
 using qe::Rect;
@@ -78,6 +81,20 @@ const BadAssetCase kBadAssets[] = {
     {"sheetWithoutItsPicture",
      [](qe::Node* r) {
          EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_nopicture.plist"));
+     }},
+    // 16384 x 16384 in a file of a few kilobytes: refused from its header, nothing decoded.
+    {"hugePicture",
+     [](qe::Node* r) {
+         basetest::TempDir dir;
+         testpng::writeHugePng(dir.path + "huge.png", 16384, 16384);
+         EXPECT_EQ(qe::Texture::createWithFile(dir.path + "huge.png"), nullptr);
+         std::string bytes = basetest::readFile(dir.path + "huge.png");
+         std::vector<uint8_t> data(bytes.begin(), bytes.end()), rgba;
+         int w = 0, h = 0;
+         EXPECT_TRUE(qe::readImageSize(data, w, h));
+         EXPECT_EQ(w, 16384);
+         EXPECT_FALSE(qe::decodeImage(data, rgba, w, h));
+         EXPECT_TRUE(rgba.empty());
      }},
     {"missingSheet",
      [](qe::Node* r) { EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_none.plist")); }},

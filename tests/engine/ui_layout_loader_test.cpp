@@ -133,7 +133,13 @@ TEST_F(LayoutLoaderTest, BadFilesLogOneLineAndBuildNothing) {
         {R"({"type": "Node", "children": {}})", "'children' is not an array, at root"},
         {R"({"type": "Button", "normal": "a.png", "enabled": 1})", "'enabled' is not true or false, at root"},
         {R"({"type": "Text", "font": "f.ttf", "color": [1, 2, 300]})", "'color' is not three integers 0..255, at root"},
-        {R"({"type": "Text", "font": "f.ttf", "fontSize": 0})", "'fontSize' is not a positive number, at root"},
+        {R"({"type": "Text", "font": "f.ttf", "fontSize": 0})",
+         "'fontSize' is not a number above 0 and at most 512, at root"},
+        {R"({"type": "Node", "children": [{"type": "Text", "font": "f.ttf", "fontSize": 100000}]})",
+         "'fontSize' is not a number above 0 and at most 512, at root.children[0]"},
+        {R"({"type": "Node", "position": [1e300, 0]})", "'position' is not a pair of numbers, at root"},
+        {R"({"type": "Node", "rotation": 1e39})", "'rotation' is not a number, at root"},
+        {R"({"type": "Node", "z": 99999999999})", "'z' is not an integer, at root"},
         {R"({"type": "ScrollView", "direction": "diagonal"})",
          "'direction' is not vertical, horizontal, both or none, at root"},
     };
@@ -144,6 +150,32 @@ TEST_F(LayoutLoaderTest, BadFilesLogOneLineAndBuildNothing) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], std::string("WARNING: LAYOUT: bad.csb: ") + c.logged);
     }
+    // Nesting: 64 widgets deep is read; one more, or a file nested 20,000 deep, is refused with one line.
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += R"({"type": "Node", "children": [)";
+        text += R"({"type": "Node"})";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        return text;
+    };
+    warnings.clear();
+    qe::Node* deepest = qe::ui::loadLayoutFromString(nested(63), "deep.csb");
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    int levels = 1;
+    for (qe::Node* n = deepest; !n->getChildren().empty(); n = n->getChildren().front()) ++levels;
+    EXPECT_EQ(levels, 64);
+    const std::pair<int, const char*> tooDeep[] = {
+        {64, "widgets nested deeper than 64 levels, at root"},
+        {20000, "nested deeper than 64 widgets"},
+    };
+    for (const auto& [depth, logged] : tooDeep) {
+        warnings.clear();
+        EXPECT_EQ(qe::ui::loadLayoutFromString(nested(depth), "deep.csb"), nullptr) << depth;
+        ASSERT_EQ(warnings.size(), 1u) << depth;
+        EXPECT_EQ(warnings[0].rfind(std::string("WARNING: LAYOUT: deep.csb: ") + logged, 0), 0u) << warnings[0];
+    }
+
     warnings.clear();
     EXPECT_EQ(qe::ui::loadLayout("no-such-layout.csb"), nullptr);
     ASSERT_EQ(warnings.size(), 1u);

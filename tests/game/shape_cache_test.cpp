@@ -2,11 +2,13 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "GB2ShapeCache-x.h"
 #include "engine/base/Log.h"
+#include "../engine/base_test_support.h"
 
 namespace {
 
@@ -168,17 +170,96 @@ TEST_F(ShapeCacheTest, PolygonPieceThatSpansNoAreaIsSkippedWithAWarning) {
     }
 }
 
+// One fixture dictionary of a shape file; the caller gives what follows "isSensor".
+std::string fixtureXml(const std::string& tail, const std::string& density = "1",
+                       const std::string& category = "1") {
+    return "<dict><key>filter_categoryBits</key><integer>" + category +
+           "</integer><key>filter_maskBits</key><integer>65535</integer>"
+           "<key>filter_groupIndex</key><integer>0</integer><key>friction</key><real>0.5</real>"
+           "<key>density</key><real>" + density + "</real><key>restitution</key><real>0</real>"
+           "<key>isSensor</key><integer>0</integer>" + tail + "</dict>";
+}
+
+std::string polygonXml(const std::vector<std::string>& points) {
+    std::string piece = "<array>";
+    for (const std::string& p : points) piece += "<string>" + p + "</string>";
+    return "<key>fixture_type</key><string>POLYGON</string><key>polygons</key><array>" + piece + "</array></array>";
+}
+
+std::string circleXml(const std::string& radius, const std::string& position) {
+    return "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key><real>" + radius +
+           "</real><key>position</key><string>" + position + "</string></dict>";
+}
+
+// A piece the physics cannot take is skipped with one line; the body keeps its good fixture (the
+// 1 x 1 m right triangle) and nothing aborts, in Box2D or here.
+TEST_F(ShapeCacheTest, PiecesThePhysicsCannotTakeAreSkippedWithALine) {
+    const std::string triangle = fixtureXml(polygonXml({"{0,0}", "{32,0}", "{0,32}"}));
+    std::vector<std::string> ninegon;
+    for (int i = 0; i < 9; ++i) {
+        float a = 6.2831853f * i / 9;
+        ninegon.push_back("{" + std::to_string(32 * std::cos(a)) + "," + std::to_string(32 * std::sin(a)) + "}");
+    }
+    struct Case {
+        const char* what;
+        std::string fixture;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"nine vertices", fixtureXml(polygonXml(ninegon)), "has a polygon piece of 9 vertices (3 to 8 fit); skipped"},
+        {"an infinite vertex", fixtureXml(polygonXml({"{inf,0}", "{32,0}", "{0,32}"})), "vertex that is not a number"},
+        {"a nan vertex", fixtureXml(polygonXml({"{nan,0}", "{32,0}", "{0,32}"})), "vertex that is not a number"},
+        {"a vertex of 1e24", fixtureXml(polygonXml({"{1e24,0}", "{32,0}", "{0,1e24}"})), "beyond 1000 m; skipped"},
+        {"a nan radius", fixtureXml(circleXml("nan", "{0,0}")), "has a circle whose radius or centre"},
+        {"a negative radius", fixtureXml(circleXml("-3", "{0,0}")), "has a circle whose radius or centre"},
+        {"a huge centre", fixtureXml(circleXml("16", "{1e30,0}")), "has a circle whose radius or centre"},
+        {"a negative density", fixtureXml(polygonXml({"{0,0}", "{32,0}", "{0,32}"}), "-1"),
+         "friction, density or restitution that is negative or not a number"},
+        {"a nan density", fixtureXml(polygonXml({"{0,0}", "{32,0}", "{0,32}"}), "nan"),
+         "friction, density or restitution that is negative or not a number"},
+        {"category bits beyond 16 bits", fixtureXml(polygonXml({"{0,0}", "{32,0}", "{0,32}"}), "1", "70000"),
+         "has filter bits beyond 16 bits"},
+    };
+    basetest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir.write("shapes.plist",
+                                     "<plist><dict><key>metadata</key><dict><key>format</key><integer>1</integer>"
+                                     "<key>ptm_ratio</key><real>32</real></dict><key>bodies</key><dict><key>b</key>"
+                                     "<dict><key>anchorpoint</key><string>{0,0}</string><key>fixtures</key><array>" +
+                                         c.fixture + triangle + "</array></dict></dict></dict></plist>");
+        cache->reset();
+        lines.clear();
+        cache->addShapesWithFile(file);
+        ASSERT_EQ(lines.size(), 2u);  // the ptm line and the skip
+        EXPECT_EQ(lines[1].rfind("WARNING: SHAPES: " + file + " body b fixture 0 has ", 0), 0u) << lines[1];
+        EXPECT_NE(lines[1].find(c.logged), std::string::npos) << lines[1];
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        b2Body* target = world.CreateBody(&def);
+        cache->addFixturesToBody(target, "b");
+        ASSERT_NE(target->GetFixtureList(), nullptr);
+        EXPECT_EQ(target->GetFixtureList()->GetNext(), nullptr);
+        EXPECT_NEAR(target->GetMass(), 0.5f, 1e-4f);
+    }
+}
+
+// A file that exists but cannot be read as a property list is said to be malformed, not missing.
+TEST_F(ShapeCacheTest, AMalformedFileIsReportedAsMalformed) {
+    basetest::TempDir dir;
+    std::string file = dir.write("shapes.plist", "<plist><dict><key>metadata</key><dict>");
+    cache->addShapesWithFile(file);
+    EXPECT_TRUE(logged("ERROR: SHAPES: Shape-file malformed (" + file + ")"));
+    EXPECT_FALSE(logged("not found"));
+    EXPECT_TRUE(cache->shapeObjects.empty());
+}
+
 using ShapeCacheDeathTest = ShapeCacheTest;
 
 TEST_F(ShapeCacheDeathTest, UnknownNameAsserts) {
     cache->addShapesWithFile(fixturePath("game_shapes.plist"));
     EXPECT_DEATH(cache->addFixturesToBody(body, "nosuch"), "pos != shapeObjects.end\\(\\)");
     EXPECT_DEATH(cache->anchorPointForShape("nosuch"), "pos != shapeObjects.end\\(\\)");
-}
-
-TEST_F(ShapeCacheDeathTest, PolygonPieceOverEightVerticesAsserts) {
-    EXPECT_DEATH(cache->addShapesWithFile(fixturePath("game_shapes_ninegon.plist")),
-                 "polygonArray->count\\(\\) <= b2_maxPolygonVertices");
 }
 
 }  // namespace

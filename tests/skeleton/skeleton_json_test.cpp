@@ -109,7 +109,9 @@ TEST(SkeletonAtlasJson, RegionsAreReadAndBadOnesLeftOut) {
     qe::TextureAtlas atlas = qe::TextureAtlas::fromJson(R"({ "page": "p.png", "regions": {
         "good": { "x": 2, "y": 3, "w": 4, "h": 5 },
         "flat": { "x": 0, "y": 0, "w": 0, "h": 5 },
-        "odd": { "x": -1, "y": 0, "w": 2, "h": 2 } } })", "a.atlas");
+        "odd": { "x": -1, "y": 0, "w": 2, "h": 2 },
+        "huge": { "x": 1e30, "y": 0, "w": 2, "h": 2 },
+        "wide": { "x": 0, "y": 0, "w": 3e9, "h": 2 } } })", "a.atlas");
     EXPECT_EQ(atlas.pageName(), "p.png");
     ASSERT_EQ(atlas.regions().size(), 1u);
     const qe::AtlasRegion* good = atlas.findRegion("good");
@@ -121,6 +123,9 @@ TEST(SkeletonAtlasJson, RegionsAreReadAndBadOnesLeftOut) {
     EXPECT_EQ(atlas.findRegion("flat"), nullptr);
     EXPECT_EQ(log.countContaining("WARNING: SKELETON: a.atlas", "'flat'"), 1);
     EXPECT_EQ(log.countContaining("WARNING: SKELETON: a.atlas", "'odd'"), 1);
+    // Beyond the int range: refused, never cast.
+    EXPECT_EQ(log.countContaining("WARNING: SKELETON: a.atlas", "'huge' has a bad rectangle"), 1);
+    EXPECT_EQ(log.countContaining("WARNING: SKELETON: a.atlas", "'wide' has a bad rectangle"), 1);
 
     qe::TextureAtlas broken = qe::TextureAtlas::fromJson("{ regions", "b.atlas");
     EXPECT_TRUE(broken.regions().empty());
