@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene/Node.h"
+#include "engine/ui/UiTree.h"
 
 namespace qe {
 class AudioEngine;
@@ -22,7 +23,21 @@ class Touch;
 class NutNode;
 class PlayerNode;
 
-class GameScene : public qe::Layer, public b2ContactListener {
+// The lines of the arena in design points. Each is tied to the design width, never to the visible
+// edge, so the arena has the same size in metres on every screen and scores compare between phones.
+struct ArenaLines {
+    float rescueX;      // a zumbit passing it is rescued
+    float exitX;        // a creature passing it leaves the arena (a fox there explodes)
+    float blastX;       // where the escaped fox's explosion shows
+    float throwBackX;   // where the thrown-back zumbit starts
+    float throwBackY;
+    float fallY;        // a creature below it has fallen
+    float pillowMinX;   // the pillow's travel, in points of its centre
+    float pillowMaxX;
+    static ArenaLines forDesignWidth(float w);
+};
+
+class GameScene : public qe::Layer, public b2ContactListener, public qe::ui::UiTreeSource {
 public:
     // Builds the layer; nullptr when the base layer fails.
     static GameScene* create();
@@ -41,6 +56,8 @@ public:
     virtual void tqTouchCanceled(qe::Touch* touch, qe::Event* event);
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
+    // The pillow (kind "pillow"), the counters and the tutorial hints, and the section "arena" in metres.
+    void describeUi(qe::ui::UiTree& tree) const override;
 
     // Arena and frame.
     void createStaticPhysics();

@@ -28,6 +28,19 @@ b2Body* createStaticChain(b2World* world, b2Vec2 position, const b2Vec2* points,
 
 }  // namespace
 
+ArenaLines ArenaLines::forDesignWidth(float w) {
+    ArenaLines a;
+    a.rescueX = w - 200;
+    a.exitX = w + 300;
+    a.blastX = w;
+    a.throwBackX = w + 200;
+    a.throwBackY = 0.67499995f * 500;
+    a.fallY = 0;
+    a.pillowMinX = 0.9f * 500;
+    a.pillowMaxX = w - 375;
+    return a;
+}
+
 void GameScene::createStaticPhysics() {
     float w = qe::Director::getInstance()->getWinSize().width;
     world = new b2World(b2Vec2(0, -9));

@@ -113,10 +113,10 @@ void GameScene::movePillow(float dt) {
     float step = dt * 6.25f * pillowSpeedScale * pillowSpeed * timeScale;
     if (!movingRight) {
         p.x -= step;
-        if (p.x < 0.9f) p.x = 0.9f;
+        if (p.x < 0.9f) p.x = 0.9f;  // ArenaLines::pillowMinX
     } else {
         p.x += step;
-        float limit = (designWidth() - 375) / 500;
+        float limit = ArenaLines::forDesignWidth(designWidth()).pillowMaxX / 500;
         if (p.x > limit) p.x = limit;
     }
     if (!gameOver) pillowBody->SetTransform(p, 0);

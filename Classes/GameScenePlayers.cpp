@@ -58,13 +58,14 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
 
     if (player->pointer) updatePointer(player);
 
+    ArenaLines lines = ArenaLines::forDesignWidth(w);
     qe::Vec2 at = root->getPosition();
-    if (at.x > w - 200 && !gameOver && player->kind == 1 && !player->rescued) rescuePlayer(player);
-    if (at.x > w + 300 && !gameOver) {
+    if (at.x > lines.rescueX && !gameOver && player->kind == 1 && !player->rescued) rescuePlayer(player);
+    if (at.x > lines.exitX && !gameOver) {
         player->removeMe = true;
         if (player->kind == 2) ripPending = true;
     }
-    if (at.y < 0) {
+    if (at.y < lines.fallY) {
         player->removeMe = true;
         if (player->kind != 2) {
             gameOver = true;

@@ -115,7 +115,8 @@ void GameScene::createRippedPlayer() {
     float w = qe::Director::getInstance()->getWinSize().width;
     auto* player = new PlayerNode;
     players.push_back(player);
-    player->create(world, gameLayer, b2Vec2((w + 200) / 500, 0.67499995f));
+    ArenaLines lines = ArenaLines::forDesignWidth(w);
+    player->create(world, gameLayer, b2Vec2(lines.throwBackX / 500, 0.67499995f));
     player->kind = 3;
     player->shootForce = generateShootForce(true);
     player->rootNode->setVisible(false);
@@ -132,7 +133,7 @@ void GameScene::createRippedPlayer() {
     skeleton->setAnimation(0, "death", true);
     skeleton->runAction(qe::RepeatForever::create(qe::RotateBy::create(1, 180)));
 
-    qe::Vec2 at(w, player->body->GetPosition().y * 500);
+    qe::Vec2 at(lines.blastX, player->body->GetPosition().y * 500);
     if (qe::ParticleSystem* burst = qe::ParticleSystem::create("veriParticle.plist")) {
         burst->setPosition(at);
         burst->setScale(1.5f);

@@ -92,12 +92,14 @@ void MenuScene::createNodes() {
     addChild(banner, 0);
 
     qe::ui::Text* highScoreText = qe::ui::Text::create(tq::StringFromInt(gm->getHighScore()), "HEADTH__.TTF", 150);
+    highScoreText->setName("highScore");
     highScoreText->setTextColor(qe::Color4B(86, 63, 22, 255));
     highScoreText->setAnchorPoint(qe::Vec2(0, 0.5f));
     highScoreText->setPosition(501, 410);
     addChild(highScoreText, 0);
 
     nutText = qe::ui::Text::create(tq::StringFromInt(gm->getNuts()), "HEADTH__.TTF", 150);
+    nutText->setName("nuts");
     nutText->setTextColor(qe::Color4B(86, 63, 22, 255));
     nutText->setAnchorPoint(qe::Vec2(1.0f, 0.5f));
     nutText->setPosition(1950, 404);

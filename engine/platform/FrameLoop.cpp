@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/platform/RunReport.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transition.h"
+#include "engine/ui/UiTree.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -37,6 +42,29 @@ void FrameLoop::setScript(std::vector<ScriptCommand> commands) {
     while (nextCommand_ < script_.size() && script_[nextCommand_].frame < frame_) ++nextCommand_;
 }
 
+namespace {
+
+// The scene the player is looking at: during a transition, the one coming in.
+Scene* shownScene(Director* director) {
+    Scene* running = director->getRunningScene();
+    if (auto* t = dynamic_cast<TransitionScene*>(running)) return t->getInScene();
+    return running;
+}
+
+bool writeUiTree(const std::string& path, unsigned frame) {
+    Director* director = Director::getInstance();
+    View* view = director->getOpenGLView();
+    Scene* scene = shownScene(director);
+    Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
+    ui::UiTree tree = ui::UiTree::capture(scene, visible);
+    Size screen = view ? view->getFrameSize() : director->getWinSize();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << tree.toJson(frame, reportSceneName(scene), screen).dump(1) << "\n";
+    return bool(out);
+}
+
+}  // namespace
+
 void FrameLoop::runCommand(const ScriptCommand& c) {
     Director* director = Director::getInstance();
     View* view = director->getOpenGLView();
@@ -62,6 +90,16 @@ void FrameLoop::runCommand(const ScriptCommand& c) {
             QE_LOGW("RUNNER", "frame %u: could not save the shot %s", frame_, c.file.c_str());
         else
             QE_LOGI("RUNNER", "frame %u: saved %s", frame_, c.file.c_str());
+        break;
+    case ScriptCommand::Kind::Ui:
+        if (!writeUiTree(c.file, frame_))
+            QE_LOGW("RUNNER", "frame %u: could not write the UI tree %s", frame_, c.file.c_str());
+        else
+            QE_LOGI("RUNNER", "frame %u: wrote %s", frame_, c.file.c_str());
+        break;
+    case ScriptCommand::Kind::Resize:
+        if (view) view->setFrameSize(float(c.width), float(c.height));
+        QE_LOGI("RUNNER", "frame %u: frame size %dx%d", frame_, c.width, c.height);
         break;
     case ScriptCommand::Kind::Quit: break;  // handled by runCommands
     }

@@ -44,6 +44,19 @@ bool parseId(const std::string& t, int& out) {
     return true;
 }
 
+// "WxH" with both sides whole numbers from 1 to 16384.
+bool parseFrameSize(const std::string& t, int& w, int& h) {
+    size_t x = t.find('x');
+    if (x == std::string::npos) return false;
+    std::string ws = t.substr(0, x), hs = t.substr(x + 1);
+    auto side = [](const std::string& s, int& out) {
+        if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::stoi(s);
+        return out >= 1 && out <= 16384;
+    };
+    return side(ws, w) && side(hs, h);
+}
+
 std::vector<std::string> tokens(const std::string& line) {
     std::string body = line.substr(0, line.find('#'));
     std::istringstream in(body);
@@ -101,7 +114,8 @@ struct Verb {
 };
 // "tap" is listed as Down; it is expanded below.
 const Verb kVerbs[] = {{"down", Kind::Down, 3}, {"move", Kind::Move, 3},  {"up", Kind::Up, 3},
-                       {"tap", Kind::Down, 2},  {"shot", Kind::Shot, 1},  {"background", Kind::Background, 0},
+                       {"tap", Kind::Down, 2},  {"shot", Kind::Shot, 1},  {"ui", Kind::Ui, 1},
+                       {"resize", Kind::Resize, 1}, {"background", Kind::Background, 0},
                        {"foreground", Kind::Foreground, 0}, {"quit", Kind::Quit, 0},
                        {"key", Kind::Key, 2},   {"pad", Kind::Pad, 2},    {"wheel", Kind::Wheel, 1}};
 
@@ -141,6 +155,11 @@ std::string parseLine(const std::vector<std::string>& tok, int line, int& nextTa
     } else if (c.kind == Kind::Shot) {
         if (!endsWith(tok[2], ".png")) return "shot wants a .png file, got '" + tok[2] + "'";
         c.file = tok[2];
+    } else if (c.kind == Kind::Ui) {
+        if (!endsWith(tok[2], ".json")) return "ui wants a .json file, got '" + tok[2] + "'";
+        c.file = tok[2];
+    } else if (c.kind == Kind::Resize) {
+        if (!parseFrameSize(tok[2], c.width, c.height)) return "bad frame size '" + tok[2] + "' (WxH, 1 to 16384)";
     }
     out.push_back(c);
     if (tap) {

@@ -3,6 +3,8 @@
 //   FRAME down ID X Y | FRAME move ID X Y | FRAME up ID X Y   (positions in design points, y up)
 //   FRAME tap X Y        down now and up at the same place the next frame, with an id of its own
 //   FRAME shot FILE.png  saves the frame as the player sees it (the last one drawn)
+//   FRAME ui FILE.json   writes the UI tree of the frame as the player sees it (see UiTree.h)
+//   FRAME resize WxH     gives the view a new frame size in pixels, as a window or a browser does
 //   FRAME background | FRAME foreground | FRAME quit
 //   FRAME key NAME down|up   NAME: escape left right a d space enter p m f11
 //   FRAME pad BUTTON down|up BUTTON: a b back start dpleft dpright leftshoulder rightshoulder
@@ -19,12 +21,13 @@
 namespace qe {
 
 struct ScriptCommand {
-    enum class Kind { Down, Move, Up, Shot, Background, Foreground, Quit, Key, Pad, Wheel };
+    enum class Kind { Down, Move, Up, Shot, Ui, Resize, Background, Foreground, Quit, Key, Pad, Wheel };
     unsigned frame = 0;
     Kind kind = Kind::Quit;
     int id = 0;      // touches
     float x = 0, y = 0;
-    std::string file;  // shot
+    std::string file;  // shot, ui
+    int width = 0, height = 0;  // resize
     Key key = Key::Escape;            // key
     PadButton button = PadButton::A;  // pad
     bool pressed = false;             // key, pad: down (else up)

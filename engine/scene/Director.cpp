@@ -1,5 +1,7 @@
 #include "engine/scene/Director.h"
 
+#include <algorithm>
+
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
 #include "engine/base/Ref.h"
@@ -206,6 +208,25 @@ Size Director::getWinSize() const { return view_ ? view_->getDesignResolutionSiz
 Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : getWinSize(); }
 
 Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(0, 0); }
+
+void Director::viewResized() {
+    std::vector<Scene*> scenes(stack_.begin(), stack_.end());
+    if (transition_ && transition_->getOutScene()) scenes.push_back(transition_->getOutScene());
+    if (next_) {
+        auto* t = dynamic_cast<TransitionScene*>(next_);
+        scenes.push_back(t ? t->getInScene() : next_);
+    }
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        Scene* scene = scenes[i];
+        if (std::find(scenes.begin(), scenes.begin() + i, scene) != scenes.begin() + i) continue;
+        scene->retain();
+        // A copy: a layer may add or remove nodes while it lays itself out again.
+        std::vector<Node*> children = scene->getChildren();
+        for (Node* child : children)
+            if (auto* layer = dynamic_cast<Layer*>(child)) layer->onScreenResized();
+        scene->release();
+    }
+}
 
 // --- frame loop ---
 

@@ -53,6 +53,9 @@ public:
     Size getWinSize() const;  // the design size in points
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    // Tells every scene the director keeps (the stack, both scenes of a transition, a scene waiting
+    // to come in) that the visible rectangle changed; View::setFrameSize calls it for the director's view.
+    void viewResized();
     void setContentScaleFactor(float f) { contentScale_ = f; }
     float getContentScaleFactor() const { return contentScale_; }
 

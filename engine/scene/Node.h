@@ -183,6 +183,10 @@ class Layer : public Node {
 public:
     static Layer* create();
     bool init() override;
+    // The visible rectangle changed (a resized window, a turned phone): a layer that places things
+    // by the screen's edges places them again. Called on the layers that are direct children of each
+    // scene the director keeps.
+    virtual void onScreenResized() {}
 };
 
 }  // namespace qe

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 
 namespace qe {
 
@@ -30,8 +31,11 @@ void View::setFrameSize(float w, float h) {
         QE_LOGW("VIEW", "ignoring frame size %gx%g", w, h);
         return;
     }
+    bool changed = !(frameSize_ == Size(w, h));
     frameSize_ = Size(w, h);
     updateScale();
+    Director* director = Director::peekInstance();
+    if (changed && director && director->getOpenGLView() == this) director->viewResized();
 }
 
 void View::setDesignResolutionSize(float w, float h, ResolutionPolicy policy) {
@@ -39,19 +43,26 @@ void View::setDesignResolutionSize(float w, float h, ResolutionPolicy policy) {
         QE_LOGW("VIEW", "ignoring design resolution %gx%g", w, h);
         return;
     }
+    bool changed = !(designSize_ == Size(w, h)) || policy_ != policy;
     designSize_ = Size(w, h);
     policy_ = policy;
     updateScale();
+    Director* director = Director::peekInstance();
+    if (changed && director && director->getOpenGLView() == this) director->viewResized();
 }
 
 void View::updateScale() {
-    // No border: fill the frame, cropping whichever axis overflows.
-    scale_ = std::max(frameSize_.width / designSize_.width, frameSize_.height / designSize_.height);
+    float sx = frameSize_.width / designSize_.width, sy = frameSize_.height / designSize_.height;
+    // No border fills the frame, cropping whichever axis overflows; expand shows all of the design
+    // area and more of the world on the longer axis.
+    scale_ = policy_ == ResolutionPolicy::Expand ? std::min(sx, sy) : std::max(sx, sy);
 }
 
 Size View::getVisibleSize() const {
-    return Size(std::min(designSize_.width, frameSize_.width / scale_),
-                std::min(designSize_.height, frameSize_.height / scale_));
+    Size v(frameSize_.width / scale_, frameSize_.height / scale_);
+    if (policy_ == ResolutionPolicy::Expand)
+        return Size(std::max(designSize_.width, v.width), std::max(designSize_.height, v.height));
+    return Size(std::min(designSize_.width, v.width), std::min(designSize_.height, v.height));
 }
 
 Vec2 View::getVisibleOrigin() const {

@@ -18,6 +18,10 @@ class Renderer;
 
 enum class ResolutionPolicy {
     NoBorder,  // scale = max(frameW / designW, frameH / designH); the excess is cropped
+    // scale = min(frameW / designW, frameH / designH): the whole design area is on screen, centred,
+    // and the visible rectangle reaches past it on the longer axis (its origin goes negative there).
+    // A scene fills the extra room with its backdrop.
+    Expand,
 };
 
 class View : public Ref {
@@ -31,11 +35,13 @@ public:
     explicit View(const std::string& name) : name_(name) {}
     const std::string& getName() const { return name_; }
 
-    // Sizes that are not positive are logged and ignored.
+    // Sizes that are not positive are logged and ignored. A new size of the director's view tells the
+    // scenes (Director::viewResized), whoever changes it: the window, the browser page or a script.
     void setFrameSize(float w, float h);
     Size getFrameSize() const { return frameSize_; }
     void setDesignResolutionSize(float w, float h, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize_; }
+    ResolutionPolicy getResolutionPolicy() const { return policy_; }
     // The part of the design area on screen, and its lower-left corner in design points.
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;

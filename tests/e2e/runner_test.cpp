@@ -1,5 +1,5 @@
 // The real game binary run headless: exit statuses, the tier log line, the JSON report, scripts
-// (bad lines, quit, shots, background and foreground) and the save the background makes.
+// (bad lines, quit, shots, UI trees, resizes, background and foreground) and the save the background makes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,6 +158,32 @@ TEST(HeadlessRunner, ShotWritesThePngWithARendererAndIsSkippedWithout) {
     EXPECT_EQ(n.status, 0) << n.err;
     EXPECT_FALSE(fs::exists(logic.file("frame.png")));
     EXPECT_NE(n.err.find("WARNING: RUNNER: frame 3: shot"), std::string::npos) << n.err;
+}
+
+TEST(HeadlessRunner, UiWritesTheTreeOfTheFrameAndResizeGivesTheViewANewShape) {
+    TempDir dir("ui");
+    e2e::writeFile(dir.file("s.txt"), "70 ui " + dir.file("a.json") + "\n71 resize 2400x1080\n72 ui " +
+                                          dir.file("b.json") + "\n");
+    auto r = runGame(headless(dir, {"--frames", "80", "--script", dir.file("s.txt")}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json a = nlohmann::json::parse(readFile(dir.file("a.json")), nullptr, false);
+    nlohmann::json b = nlohmann::json::parse(readFile(dir.file("b.json")), nullptr, false);
+    ASSERT_TRUE(a.is_object() && b.is_object()) << r.err;
+    EXPECT_EQ(a["frame"], 70);
+    EXPECT_EQ(a["scene"], "MenuScene");
+    EXPECT_EQ(a["screen"], nlohmann::json({2272, 1536}));
+    EXPECT_EQ(a["visible"], nlohmann::json({0.0, 0.0, 2272.0, 1536.0}));
+    bool play = false;
+    for (const auto& n : a["nodes"]) {
+        for (const char* key : {"name", "kind", "text", "rect", "enabled", "inside", "clipped"})
+            EXPECT_TRUE(n.contains(key)) << key << " in " << n.dump();
+        if (n["name"] == "playButton") play = n["kind"] == "button" && n["inside"] == true;
+    }
+    EXPECT_TRUE(play) << a.dump();
+    // The same menu on a 20:9 screen: the visible rectangle takes the screen's shape.
+    EXPECT_EQ(b["screen"], nlohmann::json({2400, 1080}));
+    double w = b["visible"][2], h = b["visible"][3];
+    EXPECT_NEAR(w / h, 2400.0 / 1080.0, 1e-3);
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ TEST(Script, ReadsEveryCommandWithCommentsAndBlankLines) {
     EXPECT_EQ(r.commands[3].file, "out/frame.png");
 }
 
+TEST(Script, UiTakesAJsonFileAndResizeAFrameSizeInPixels) {
+    auto r = parseScript("4 ui out/tree.json\n5 resize 2400x1080\n6 resize 1x16384\n", "u.txt");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.commands.size(), 3u);
+    EXPECT_EQ(r.commands[0].kind, Kind::Ui);
+    EXPECT_EQ(r.commands[0].file, "out/tree.json");
+    EXPECT_EQ(r.commands[1].kind, Kind::Resize);
+    EXPECT_EQ(r.commands[1].width, 2400);
+    EXPECT_EQ(r.commands[1].height, 1080);
+    EXPECT_EQ(r.commands[2].width, 1);
+    EXPECT_EQ(r.commands[2].height, 16384);
+}
+
 TEST(Script, TapGoesDownNowAndUpNextFrameWithItsOwnIdPerTap) {
     auto r = parseScript("0 tap 100 200\n0 down 1 5 5\n1 up 1 5 5\n3 tap 300 400\n", "t.txt");
     ASSERT_TRUE(r.ok) << r.error;
@@ -114,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"3 down -1 2 2\n", "script bad.txt:1", "bad touch id"},
         BadScript{"3 down 10000 2 2\n", "script bad.txt:1", "bad touch id"},
         BadScript{"3 shot frame.jpg\n", "script bad.txt:1", ".png"},
+        BadScript{"3 ui tree.txt\n", "script bad.txt:1", "ui wants a .json file"},
+        BadScript{"3 ui .json\n", "script bad.txt:1", "ui wants a .json file"},
+        BadScript{"3 ui\n", "script bad.txt:1", "ui takes 1"},
+        BadScript{"3 resize 2400\n", "script bad.txt:1", "bad frame size '2400'"},
+        BadScript{"3 resize 0x1080\n", "script bad.txt:1", "bad frame size"},
+        BadScript{"3 resize 2400x-5\n", "script bad.txt:1", "bad frame size"},
+        BadScript{"3 resize 16385x100\n", "script bad.txt:1", "bad frame size"},
+        BadScript{"3 resize 24x10x5\n", "script bad.txt:1", "bad frame size"},
+        BadScript{"3 resize 2400x1080 2\n", "script bad.txt:1", "resize takes 1"},
         BadScript{"0 down 1 0 0\n\n2 down 1 5 5\n", "script bad.txt:3", "touch 1 is already down"},
         BadScript{"0 move 2 0 0\n", "script bad.txt:1", "touch 2 is not down"},
         // The order that counts is the frames', not the file's.

@@ -1,5 +1,5 @@
-// The no-border design resolution: scale, visible rectangle, pixel-to-design conversion, and what the
-// director reports with and without a view.
+// The no-border and expand design resolutions: scale, visible rectangle, pixel-to-design conversion,
+// what the director reports with and without a view, and the layers told of a new frame size.
 #include <gtest/gtest.h>
 
 #include "engine/platform/NullView.h"
@@ -34,6 +34,35 @@ INSTANTIATE_TEST_SUITE_P(Frames, NoBorderVisibleRect,
                                            VisibleCase{1024, 768, 0.5f, 2048, 1536, 112, 0},
                                            VisibleCase{2960, 1440, 1.30282f, 2272, 1105.3f, 0, 215.4f},
                                            VisibleCase{1136, 768, 0.5f, 2272, 1536, 0, 0}));
+
+class ExpandVisibleRect : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(ExpandVisibleRect, ShowsTheWholeDesignAreaCentredAndMoreOnTheLongerAxis) {
+    const VisibleCase& c = GetParam();
+    qe::View view("t");
+    view.setFrameSize(c.frameW, c.frameH);
+    view.setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::Expand);
+    EXPECT_NEAR(view.getScale(), c.scale, 1e-4);
+    EXPECT_NEAR(view.getVisibleSize().width, c.visibleW, 0.5);
+    EXPECT_NEAR(view.getVisibleSize().height, c.visibleH, 0.5);
+    EXPECT_NEAR(view.getVisibleOrigin().x, c.originX, 0.5);
+    EXPECT_NEAR(view.getVisibleOrigin().y, c.originY, 0.5);
+    // The frame's corners are the visible rectangle's, so a touch anywhere lands in it.
+    qe::Vec2 bottomLeft = view.frameToDesign({0, c.frameH});
+    qe::Vec2 topRight = view.frameToDesign({c.frameW, 0});
+    EXPECT_NEAR(bottomLeft.x, c.originX, 0.5);
+    EXPECT_NEAR(bottomLeft.y, c.originY, 0.5);
+    EXPECT_NEAR(topRight.x, c.originX + c.visibleW, 0.5);
+    EXPECT_NEAR(topRight.y, c.originY + c.visibleH, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ExpandVisibleRect,
+                         ::testing::Values(VisibleCase{2272, 1536, 1.0f, 2272, 1536, 0, 0},
+                                           VisibleCase{1920, 1080, 0.703125f, 2730.7f, 1536, -229.3f, 0},
+                                           VisibleCase{2400, 1080, 0.703125f, 3413.3f, 1536, -570.7f, 0},
+                                           VisibleCase{2048, 1536, 0.901408f, 2272, 1704, 0, -84},
+                                           VisibleCase{2560, 1080, 0.703125f, 3640.9f, 1536, -684.4f, 0},
+                                           VisibleCase{1000, 1000, 0.440141f, 2272, 2272, 0, -368}));
 
 TEST(ViewGeometry, DesignResolutionSetBeforeTheFrameSizeGivesTheSameRectangle) {
     qe::View view("t");
@@ -110,6 +139,48 @@ TEST_F(DirectorGeometry, WithAViewTheVisibleRectangleComesFromIt) {
     EXPECT_EQ(director->getWinSize(), qe::Size(2272, 1536));
     EXPECT_NEAR(director->getVisibleSize().height, 1278, 0.5);
     EXPECT_NEAR(director->getVisibleOrigin().y, 129, 0.5);
+}
+
+// A layer that counts the times it was told of a new screen.
+class CountingLayer : public qe::Layer {
+public:
+    static CountingLayer* create() {
+        auto* l = new CountingLayer;
+        l->init();
+        l->autorelease();
+        return l;
+    }
+    void onScreenResized() override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(DirectorGeometry, ANewFrameSizeOfTheDirectorsViewTellsTheLayersOfEveryKeptScene) {
+    auto* view = qe::NullView::create("t", 2272, 1536);
+    view->setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::Expand);
+    director->setOpenGLView(view);
+    qe::Scene* below = qe::Scene::create();
+    CountingLayer* under = CountingLayer::create();
+    below->addChild(under);
+    director->runWithScene(below);
+    qe::Scene* above = qe::Scene::create();
+    CountingLayer* top = CountingLayer::create();
+    above->addChild(top);
+    director->pushScene(above);
+    director->mainLoop(1.0f / 60);
+
+    view->setFrameSize(2400, 1080);
+    EXPECT_EQ(under->calls, 1) << "a paused scene under a pushed one lays itself out too";
+    EXPECT_EQ(top->calls, 1);
+    view->setFrameSize(2400, 1080);
+    EXPECT_EQ(top->calls, 1) << "the same size is no change";
+    EXPECT_NEAR(director->getVisibleOrigin().x, -570.7f, 0.5);
+
+    // A view that is not the director's tells no one.
+    auto* other = qe::NullView::create("other", 100, 100);
+    other->retain();
+    other->setFrameSize(300, 100);
+    EXPECT_EQ(top->calls, 1);
+    other->release();
 }
 
 }  // namespace
