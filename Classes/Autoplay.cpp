@@ -76,6 +76,7 @@ void Autoplay::reset(uint32_t seed) {
     heldSide_ = 0;
     tapId_ = -1;
     cooldown_ = 0;
+    resumeTapId_ = -1;
 }
 
 Autoplay::Landing Autoplay::predictLanding(float x, float y, float vx, float vy) {
@@ -104,6 +105,7 @@ void Autoplay::frame(unsigned frameIndex) {
         heldSide_ = 0;
         tapId_ = -1;
         cooldown_ = 0;
+        resumeTapId_ = -1;
         scene_ = game;
     }
     if (!game) {
@@ -112,6 +114,10 @@ void Autoplay::frame(unsigned frameIndex) {
     }
     if (game->gameOver) {
         lift();
+        return;
+    }
+    if (game->paused || resumeTapId_ >= 0) {
+        resumeFromPause(game);
         return;
     }
     if (game->tutorialActive)
@@ -155,6 +161,21 @@ void Autoplay::playScreens() {
     screens.tapAt = at;
     touch(true, screens.tapId, at);
     screens.waited = 0;
+}
+
+void Autoplay::resumeFromPause(GameScene* game) {
+    if (resumeTapId_ >= 0) {
+        touch(false, resumeTapId_, resumeAt_);
+        resumeTapId_ = -1;
+        return;
+    }
+    // What was held went with the pause.
+    heldId_ = -1;
+    heldSide_ = 0;
+    tapId_ = -1;
+    if (!tapPoint(game->resumeButton, resumeAt_)) return;
+    resumeTapId_ = nextId_++;
+    touch(true, resumeTapId_, resumeAt_);
 }
 
 void Autoplay::playTutorial(GameScene* game) {

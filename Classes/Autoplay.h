@@ -39,6 +39,8 @@ private:
     // The menu, the shop and the result scene.
     void playScreens();
     void playTutorial(GameScene* game);
+    // Taps the overlay's resume button (the pause already lifted what was held).
+    void resumeFromPause(GameScene* game);
     // The pillow x (metres) to make for now.
     float chooseTarget(GameScene* game);
     void hold(int side);  // -1 left half, +1 right half, 0 lift the finger
@@ -53,6 +55,8 @@ private:
     int heldSide_ = 0;
     int tapId_ = -1;
     float tapX_ = 0;
+    int resumeTapId_ = -1;
+    qe::Vec2 resumeAt_;
     int cooldown_ = 0;
     unsigned frame_ = 0;
     Recorder recorder_;

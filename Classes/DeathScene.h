@@ -13,6 +13,7 @@
 #include "engine/ui/Widget.h"
 
 namespace qe {
+struct Control;
 class AudioEngine;
 class Event;
 class EventListenerTouchOneByOne;
@@ -48,6 +49,8 @@ public:
     void onEnter() override;
     void onExit() override;
     void update(float dt) override;
+    // Back and the main button press continue, once it shows.
+    void controlPressed(const qe::Control& control);
 
     // Physics and the kill.
     void createStaticPhysics();

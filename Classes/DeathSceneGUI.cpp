@@ -1,5 +1,7 @@
 // The result panel: retry, continue, share and its two targets, and the score counter.
 #include "DeathScene.h"
+#include "engine/scene/InputEvent.h"
+#include "engine/ui/Button.h"
 
 #include "GameScene.h"
 #include "GlobalManager.h"
@@ -78,3 +80,8 @@ void DeathScene::replayCallback(qe::Ref* sender, TouchEventType type) {
 void DeathScene::exitScene() { qe::Director::getInstance()->replaceScene(MenuScene::createScene()); }
 
 void DeathScene::replayScene() { qe::Director::getInstance()->replaceScene(GameScene::createScene()); }
+
+void DeathScene::controlPressed(const qe::Control& c) {
+    if ((c.kind == qe::Control::Kind::Back || c.kind == qe::Control::Kind::Main) && continueButton)
+        continueButton->press();
+}

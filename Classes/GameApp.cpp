@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "Controls.h"
+#include "GameScene.h"
 #include "GlobalManager.h"
 #include "PlatformManager.h"
+#include "SoundSettings.h"
 #include "StartUpScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
@@ -83,12 +86,18 @@ bool GameApp::applicationDidFinishLaunching() {
     qe::Scene* scene = StartUpScene::createScene();
 
     GlobalManager::getInstance()->loadGameState();
+    tq::ApplySoundSettings();
+    tq::InstallControls();
 
     director->runWithScene(scene);
     return true;
 }
 
 void GameApp::applicationDidEnterBackground() {
+    // A run goes into pause before the loop stops, so the first frame back shows its overlay.
+    const auto& stack = qe::Director::getInstance()->getSceneStack();
+    if (!stack.empty() && !stack.back()->getChildren().empty())
+        if (auto* game = dynamic_cast<GameScene*>(stack.back()->getChildren()[0])) game->pauseRun();
     qe::Director::getInstance()->stopAnimation();
     qe::AudioEngine::getInstance().pauseBackgroundMusic();
     // A backgrounded app may be ended without notice; save so nuts caught since the last save survive.

@@ -1,6 +1,8 @@
 // Construction, the frame step, the end of the run and the teardown of the game scene.
 #include "GameScene.h"
 
+#include <algorithm>
+
 #include "DeathScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -9,6 +11,7 @@
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/Assert.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -58,6 +61,7 @@ bool GameScene::init() {
     createPillow();
     createCannon();
     createCounters();
+    createPauseButton();
 
     elapsedTime = 0;
     timeScale = 0.5f;
@@ -183,6 +187,12 @@ void GameScene::updateGameOver(float dt) {
 }
 
 void GameScene::onExit() {
+    // A scene pushed over a run leaves the run on the director's stack, but the run's world and
+    // creatures go here: popping back would return to a run without them. Pause inside the run
+    // (its pause layer) instead of pushing a scene over it.
+    const auto& stack = qe::Director::getInstance()->getSceneStack();
+    QE_ASSERT(std::find(stack.begin(), stack.end(), getScene()) == stack.end(),
+              "no scene may be pushed over a run: it would lose its world");
     deletePlayersAndWorld();
     qe::Layer::onExit();
 }

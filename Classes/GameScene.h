@@ -4,12 +4,14 @@
 // is also the contact listener of its own Box2D world (500 points to the metre, gravity (0, -9)).
 #include <box2d/box2d.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/scene/Node.h"
 #include "engine/ui/UiTree.h"
 
 namespace qe {
+struct Control;
 class AudioEngine;
 class Event;
 class EventListenerTouchOneByOne;
@@ -18,6 +20,9 @@ class Scene;
 class SkeletonAnimation;
 class Sprite;
 class Touch;
+namespace ui {
+class Button;
+}
 }  // namespace qe
 
 class NutNode;
@@ -81,6 +86,18 @@ public:
     void tutorialDoneCallback();
     void tutorialNodeCallback(qe::Node* node);
     void nutCallback();
+    // Pause: the HUD's button, back, P, a pad's start, focus lost and the background. pauseRun does
+    // nothing (false) outside a run in play: before the entering transition ends, or once it ended.
+    bool canPause() const;
+    bool pauseRun();
+    // Only the player resumes (the overlay's button, back, P, start, the main button).
+    void resumeRun();
+    // From the overlay: leaves for a new menu with no death, best score, result or replay.
+    void backToMenu();
+    void controlPressed(const qe::Control& control);
+    void refreshSoundButtons();
+    // The counters, clock, cannon timer, pillow and creatures in one log line (paused and resumed).
+    std::string describeRun() const;
 
     qe::EventListenerTouchOneByOne* touchListener = nullptr;
     int touchCount = 0;
@@ -128,6 +145,10 @@ public:
     int tutorialStep = 0;
     qe::Sprite* tutorialLeft = nullptr;
     qe::Sprite* tutorialRight = nullptr;
+    bool paused = false;
+    qe::ui::Button* pauseButton = nullptr;   // on the HUD
+    qe::Layer* pauseLayer = nullptr;         // the overlay while paused, above the three layers
+    qe::ui::Button* resumeButton = nullptr;  // on the overlay
 
 protected:
     GameScene() = default;
@@ -140,6 +161,8 @@ private:
     void createCannon();
     void createCounters();
     void createTutorial();
+    void createPauseButton();
+    void showPauseOverlay();
     // Frame pieces.
     void movePillow(float dt);
     void updateGameOver(float dt);

@@ -49,6 +49,7 @@ void GlobalManager::loadGameState() {
 
     nutsOn = store.getBoolForKey("nuton", true);
     musicOn = store.getBoolForKey("musicon", true);
+    sfxOn = store.getBoolForKey("sfxon", true);
 
     bool bought[9];
     for (int i = 0; i < 9; i++) bought[i] = store.getBoolForKey(catalogue[i].key, false);
@@ -66,6 +67,7 @@ void GlobalManager::saveGameState() {
     store.setIntegerForKey("nut", nuts);
     store.setBoolForKey("nuton", nutsOn);
     store.setBoolForKey("musicon", musicOn);
+    store.setBoolForKey("sfxon", sfxOn);
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }

@@ -41,6 +41,8 @@ public:
     int selectedCannon = 0;
     bool nutsOn = true;
     bool musicOn = true;
+    // Sound effects play (stored as "sfxon"); a setting beside the music's.
+    bool sfxOn = true;
     int lastScore = 0;
     int runsSinceFollow = 0;
     int runsSinceInvite = 0;

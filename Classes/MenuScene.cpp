@@ -7,14 +7,18 @@
 #include "NutNode.h"
 #include "PlatformManager.h"
 #include "ShopScene.h"
+#include "SoundSettings.h"
+#include "engine/nodes/Nodes.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/InputEvent.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/scene/Transition.h"
+#include "engine/scene/View.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
@@ -120,6 +124,15 @@ void MenuScene::createNodes() {
     const char* music = gm->musicOn ? "musicBtn.png" : "musicBtn_dis.png";
     addChild(makeButton("musicButton", music, music, qe::Vec2(W / 2 + 600, H / 2 - 185),
                         [this](qe::Ref* s, T t) { musicCallback(s, t); }), 0);
+    qe::ui::Button* sfx = tq::CreateSfxButton();
+    sfx->setPosition(W / 2 + 860, H / 2 - 185);
+    sfx->addTouchEventListener([this](qe::Ref* s, T t) { sfxCallback(s, t); });
+    addChild(sfx, 0);
+
+    quitHint = qe::Label::createWithTTF("Press back again to quit", "HEADTH__.TTF", 80);
+    quitHint->setPosition(W / 2, H / 2 + 300);
+    quitHint->setVisible(false);
+    addChild(quitHint, 1);
 }
 
 void MenuScene::askForPrompts() {
@@ -143,6 +156,10 @@ void MenuScene::update(float dt) {
     if (p.x > W - 300) p.x = W - 300;
     trampoline->setPosition(p);
     updateNuts(dt);
+    if (quitHintTime > 0) {
+        quitHintTime -= dt;
+        if (quitHintTime <= 0) quitHint->setVisible(false);
+    }
     nutText->setString(tq::StringFromInt(GlobalManager::getInstance()->getNuts()));
 }
 
@@ -205,4 +222,32 @@ void MenuScene::musicCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
         if (button) button->loadTextures("musicBtn_dis.png", "musicBtn_dis.png", "musicBtn_dis.png");
     }
     gm->saveGameState();
+}
+
+void MenuScene::sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
+    if (type != qe::ui::TouchEventType::ENDED) return;
+    tq::SetSfxOn(!GlobalManager::getInstance()->sfxOn);
+    playClick();  // heard when the effects have just come on
+    tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(sender));
+}
+
+void MenuScene::controlPressed(const qe::Control& c) {
+    using K = qe::Control::Kind;
+    if (c.kind == K::Main) {
+        if (auto* play = dynamic_cast<qe::ui::Button*>(getChildByName("playButton"))) play->press();
+    } else if (c.kind == K::Mute) {
+        tq::DressMusicButton(dynamic_cast<qe::ui::Button*>(getChildByName("musicButton")));
+        tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(getChildByName("sfxButton")));
+    } else if (c.kind == K::Back) {
+        // On a phone (or a browser page) back leaves the game through the system, not from here.
+        qe::View* view = qe::Director::getInstance()->getOpenGLView();
+        if (!view || !view->canQuitFromGame() || entering) return;
+        if (quitHintTime > 0) {
+            GlobalManager::getInstance()->saveGameState();
+            qe::Director::getInstance()->end();
+            return;
+        }
+        quitHintTime = 2.0f;
+        quitHint->setVisible(true);
+    }
 }

@@ -9,7 +9,9 @@
 #include "engine/ui/Widget.h"
 
 namespace qe {
+struct Control;
 class AudioEngine;
+class Label;
 class Event;
 class EventListenerTouchOneByOne;
 class Ref;
@@ -45,6 +47,10 @@ public:
     void shopCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void gamecenterCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void musicCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    void sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    // Back (where the game may quit itself: first press shows a hint, a second within 2 s saves and
+    // quits), the main button (play), mute (the toggles follow).
+    void controlPressed(const qe::Control& control);
 
     // Nuts (the menu's rules: every 15 s, 300 points per second, caught within 10 points of height).
     void createNewNut();
@@ -60,6 +66,8 @@ public:
     int moveDirection = 0;
     std::vector<NutNode*> nutNodes;
     float nutTimer = 0;
+    qe::Label* quitHint = nullptr;
+    float quitHintTime = 0;  // seconds left in which a second back quits
 
 protected:
     MenuScene() = default;

@@ -10,6 +10,7 @@
 #include "engine/ui/Widget.h"
 
 namespace qe {
+struct Control;
 class AudioEngine;
 class Event;
 class EventListenerTouchOneByOne;
@@ -50,6 +51,8 @@ public:
     void buttonCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void exitCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void cornCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    // Back presses the back button; the wheel scrolls the list.
+    void controlPressed(const qe::Control& control);
     bool isButtonUnlocked(std::string name);
     // Dresses an item button as owned: the other background, the item's skeleton, the caption hidden.
     void unlockButton(std::string name);

@@ -8,7 +8,9 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/InputEvent.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
 void ShopScene::playEffect(const char* path) { audio->playEffect(path, false, 1.0f, 0.0f, 1.0f); }
@@ -108,4 +110,23 @@ void ShopScene::reloadSelected() {
     if (const char* skin = shopSkin(1, gm->selectedPillow)) pillowPreview->setSkin(skin);
     if (const char* skin = shopSkin(3, gm->selectedCannon)) cannonPreview->setSkin(skin);
     if (const char* skin = shopSkin(2, gm->selectedPush)) motorPreview->setSkin(skin);
+}
+
+void ShopScene::controlPressed(const qe::Control& c) {
+    if (c.kind == qe::Control::Kind::Back) {
+        if (auto* back = dynamic_cast<qe::ui::Button*>(getChildByName("backButton"))) back->press();
+        return;
+    }
+    if (c.kind != qe::Control::Kind::Scroll || !layoutRoot) return;
+    auto* list = dynamic_cast<qe::ui::ScrollView*>(layoutRoot->getChildByName("ScrollView_1"));
+    if (!list || !list->isVisible()) return;
+    // A notch moves the list by a third of an item row; up shows what is above (or to the left).
+    const float kNotch = 90;
+    qe::Vec2 p = list->getInnerContainerPosition();
+    using D = qe::ui::ScrollView::Direction;
+    if (list->getDirection() == D::Horizontal)
+        p.x += c.amount * kNotch;
+    else
+        p.y -= c.amount * kNotch;
+    list->setInnerContainerPosition(p);
 }

@@ -63,12 +63,14 @@ std::string progressJson() {
 
 std::string gameJson(GameScene* game) {
     if (!game) return "null";
-    char buf[256];
+    char buf[384];
     std::snprintf(buf, sizeof buf,
                   "{\"tutorialActive\":%s,\"tutorialStep\":%d,\"players\":%zu,\"shots\":%d,\"score\":%d,"
-                  "\"gameOver\":%s}",
+                  "\"gameOver\":%s,\"paused\":%s,\"movingRight\":%s,\"braking\":%s,\"pillowX\":%.3f}",
                   game->tutorialActive ? "true" : "false", game->tutorialStep, game->players.size(), game->shotCount,
-                  game->score, game->gameOver ? "true" : "false");
+                  game->score, game->gameOver ? "true" : "false", game->paused ? "true" : "false",
+                  game->movingRight ? "true" : "false", game->braking ? "true" : "false",
+                  game->pillowBody ? game->pillowBody->GetPosition().x : 0.0f);
     return buf;
 }
 

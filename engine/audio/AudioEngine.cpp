@@ -57,6 +57,10 @@ void AudioEngine::preloadEffect(const std::string& path) {
 }
 
 unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    if (!effectsEnabled_) {
+        record(describeEffect(path, loop, pitch, pan, gain) + " muted");
+        return 0;
+    }
     record(describeEffect(path, loop, pitch, pan, gain));
     std::string full = resolve(path);
     if (full.empty()) return 0;

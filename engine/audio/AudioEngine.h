@@ -25,6 +25,9 @@ public:
     unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f);
     void stopAllEffects();
+    // Off: playEffect plays nothing (and returns 0) until switched on again; the music is apart.
+    void setEffectsEnabled(bool enabled) { effectsEnabled_ = enabled; }
+    bool areEffectsEnabled() const { return effectsEnabled_; }
 
     void playBackgroundMusic(const std::string& path, bool loop);
     // Stops; with release the decoded data is dropped as well.
@@ -45,6 +48,7 @@ private:
     void record(std::string call);
     std::unique_ptr<AudioBackend> backend_;
     std::set<std::string> reportedMissing_;
+    bool effectsEnabled_ = true;
 };
 
 // What a backend must provide; the silent backend keeps a log of calls in `calls`.

@@ -70,8 +70,8 @@ EM_BOOL onWindowMouseUp(int type, const EmscriptenMouseEvent* e, void* user) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
-    // The DOM key codes of the game's keys; others are left to the page.
-    static const int kKeys[] = {27, 37, 39, 65, 68, 32, 13, 80, 77, 122};
+    // The DOM key codes of the game's keys; others (F11 among them) are left to the browser.
+    static const int kKeys[] = {27, 37, 39, 65, 68, 32, 13, 80, 77};
     bool ours = false;
     for (int k : kKeys) ours = ours || int(e->keyCode) == k;
     if (!ours) return EM_FALSE;
@@ -224,7 +224,6 @@ void WebCanvasView::key(int keyCode, bool down, bool repeat) {
     case 13: k = Key::Enter; break;
     case 80: k = Key::P; break;
     case 77: k = Key::M; break;
-    case 122: k = Key::F11; break;
     default: return;
     }
     emitInput(down ? InputEvent::keyDown(k, repeat) : InputEvent::keyUp(k));

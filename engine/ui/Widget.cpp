@@ -122,6 +122,13 @@ void Widget::touchCancelled() {
 
 void Widget::cancelTouch() { touchCancelled(); }
 
+bool Widget::press() {
+    if (!touchEnabled_ || !enabled_ || touching_ || !isRunning() || isPaused() || !isVisibleInTree()) return false;
+    report(TouchEventType::BEGAN);
+    report(TouchEventType::ENDED);
+    return true;
+}
+
 void Widget::setHighlighted(bool on) {
     if (on == highlighted_) return;
     highlighted_ = on;

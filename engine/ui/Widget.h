@@ -37,6 +37,10 @@ public:
     // Ends the touch this widget holds as cancelled (a scroll view taking over a drag calls it); later
     // events of that touch are ignored. Nothing when no touch is held.
     void cancelTouch();
+    // Acts as a tap that lifted inside (began, then ended) for a key or pad button, only while the
+    // widget takes touches, is on the stage unpaused, is visible with every ancestor and is enabled,
+    // and holds no touch. True when it acted.
+    bool press();
     // Whether a point in world (design) points lies inside the content rectangle.
     virtual bool hitTest(const Vec2& worldPoint) const;
     // This node and every ancestor are visible.

@@ -1,6 +1,7 @@
 // Buttons in a running scene with the real dispatcher and renderer: the event sequence with its
 // sender, lifting outside, hidden and disabled buttons against a listener beneath, the pressed
 // picture, new pictures, and a scroll view style take-over.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,42 @@ TEST_F(Buttons, SurviveAHandlerThatRemovesThem) {
     EXPECT_EQ(events, (Events{B, E}));
     touches().touchBegan(2, {100, 100});
     EXPECT_EQ(underBegan, 1);
+}
+
+// A key or pad button presses a button as a tap would, but only one a finger could tap now.
+TEST_F(Buttons, PressActsOnlyOnAVisibleEnabledRunningButton) {
+    struct Case {
+        const char* name;
+        std::function<void(Button*, qe::Node*)> setUp;
+        bool acts;
+    };
+    const Case cases[] = {
+        {"shown and enabled", [](Button*, qe::Node*) {}, true},
+        {"hidden", [](Button* b, qe::Node*) { b->setVisible(false); }, false},
+        {"under a hidden parent", [](Button*, qe::Node* p) { p->setVisible(false); }, false},
+        {"disabled", [](Button* b, qe::Node*) { b->setEnabled(false); }, false},
+        {"not taking touches", [](Button* b, qe::Node*) { b->setTouchEnabled(false); }, false},
+        {"paused", [](Button* b, qe::Node*) { b->pause(); }, false},
+        {"off the stage", [](Button* b, qe::Node* p) { b->retain(); p->removeChild(b); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        qe::Node* parent = qe::Node::create();
+        scene->addChild(parent);
+        Button* b = button(parent);
+        c.setUp(b, parent);
+        EXPECT_EQ(b->press(), c.acts);
+        EXPECT_EQ(events, c.acts ? (Events{B, E}) : Events{});
+        if (!b->getParent()) b->release();
+        scene->removeChild(parent);
+    }
+    // A button a finger holds is not pressed again under it.
+    events.clear();
+    Button* held = button();
+    touches().touchBegan(1, {100, 100});
+    EXPECT_FALSE(held->press());
+    EXPECT_EQ(events, (Events{B}));
 }
 
 }  // namespace

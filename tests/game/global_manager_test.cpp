@@ -78,6 +78,7 @@ TEST_F(GlobalManagerTest, FirstLaunchGivesDefaultsAndTheThreeDefaultItems) {
     EXPECT_EQ(gm->getNuts(), 0);
     EXPECT_TRUE(gm->nutsOn);
     EXPECT_TRUE(gm->musicOn);
+    EXPECT_TRUE(gm->sfxOn);
     EXPECT_EQ(gm->selectedPillow + gm->selectedPush + gm->selectedCannon, 0);
     ASSERT_EQ(gm->items.size(), 3u);
     EXPECT_EQ(gm->items[0].type, 3);
@@ -137,6 +138,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->nuts = 125;
     gm->nutsOn = false;
     gm->musicOn = false;
+    gm->sfxOn = false;
     gm->selectedCannon = 2;
     gm->lastScore = 9;
     gm->runsSinceInvite = 2;
@@ -144,7 +146,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->saveGameState();
 
     std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
-                                       {"nuton", 0},    {"musicon", 0}, {"tq9", 1}};
+                                       {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1}};
     EXPECT_EQ(saved(), want);
 
     qe::KeyValueStore::resetInstance();  // as at the next launch
@@ -155,6 +157,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_EQ(gm->nuts, 125);
     EXPECT_FALSE(gm->nutsOn);
     EXPECT_FALSE(gm->musicOn);
+    EXPECT_FALSE(gm->sfxOn);
     EXPECT_TRUE(gm->isItemBought(2, 3));
     EXPECT_EQ(gm->selectedCannon, 0);  // selections are not persisted
     EXPECT_EQ(gm->lastScore, 0);

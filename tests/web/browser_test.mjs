@@ -52,6 +52,20 @@ async function tapDesign(x, y) {
   await page.touchscreen.tap(p.x, p.y);
 }
 
+// Makes the page look hidden (or shown again) to the game, as a phone's home button would.
+async function setHidden(hidden) {
+  await page.evaluate((h) => {
+    if (h) {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    } else {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 async function canvasPixels() {
   const png = PNG.sync.read(await page.locator('#canvas').screenshot());
   return png;
@@ -160,10 +174,44 @@ test('touches lead from the menu through the tutorial into a run that the canvas
   assert.equal(s.scene, 'GameScene', 'the play button did not start a run');
   s = await waitForState((x) => x.game && x.game.tutorialActive && x.game.tutorialStep === 1 && !x.inTransition,
     'the tutorial');
+  // Turned to portrait, the run pauses (the page asks to turn the phone); back in landscape it shows
+  // the overlay and waits for the player.
+  await page.setViewportSize({ width: PHONE.height, height: PHONE.width });
+  s = await waitForState((x) => !x.animating, 'portrait stopping the frames');
+  assert.equal(s.game.paused, true, 'portrait did not pause the run');
+  assert.equal(await page.locator('#turn').isVisible(), true);
+  await page.setViewportSize(PHONE);
+  s = await waitForState((x) => x.animating, 'landscape again');
+  await waitForState((x) => x.frames > s.frames + 5, 'frames in landscape');
+  assert.equal(await page.locator('#turn').isVisible(), false);
+  assert.equal((await state()).game.paused, true, 'landscape resumed the run by itself');
+  await page.keyboard.press('Escape');
+  await waitForState((x) => x.game && !x.game.paused, 'escape resuming the run');
   await tapDesign(1700, 400);
   await waitForState((x) => x.game.tutorialStep === 2, 'the second tutorial step');
   await tapDesign(500, 400);
   s = await waitForState((x) => !x.game.tutorialActive && x.game.shots >= 1, 'the first shot');
+  // In play the arrow keys hold the halves: the last pressed wins, letting go hands back to the one held.
+  const play = (check) => (x) => x.game !== null && check(x.game);
+  await page.keyboard.down('ArrowRight');
+  s = await waitForState(play((g) => g.movingRight && !g.braking), 'the pillow driven right');
+  await waitForState(play((g) => g.pillowX > s.game.pillowX), 'the pillow moving right');
+  await page.keyboard.down('ArrowLeft');
+  await waitForState(play((g) => !g.movingRight && !g.braking), 'the later key winning');
+  await page.keyboard.up('ArrowLeft');
+  await waitForState(play((g) => g.movingRight && !g.braking), 'the right key held again');
+  await page.keyboard.up('ArrowRight');
+  s = await waitForState(play((g) => g.braking), 'the pillow braking with no key held');
+  // Hidden in a run, the page pauses the run before its frames stop; shown again, the overlay waits.
+  await setHidden(true);
+  s = await waitForState((x) => !x.animating, 'the background');
+  assert.equal(s.game.paused, true, 'the run went to the background without pausing');
+  await setHidden(false);
+  s = await waitForState((x) => x.animating, 'the foreground');
+  await waitForState((x) => x.frames > s.frames + 5, 'frames after the foreground');
+  assert.equal((await state()).game.paused, true, 'the run resumed by itself');
+  await page.keyboard.press('Escape');
+  s = await waitForState(play((g) => !g.paused), 'escape resuming the run');
   // The browser only lets sound start after a gesture; the taps above were that gesture.
   assert.equal(await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext.state), 'running');
   assert.equal(s.music, true);
@@ -204,6 +252,8 @@ test('a hidden page stops the frames and copies the save out; shown again, it re
   });
   const shown = await waitForState((s) => s.animating, 'the foreground');
   await waitForState((s) => s.frames > shown.frames + 5, 'frames after the foreground');
+  // A run still going was paused on the way out; the player resumes it so that it can end.
+  if ((await state()).game) await page.keyboard.press('Escape');
 });
 
 test('the death that ends the run is saved to IndexedDB and a reload keeps it', async () => {

@@ -1,0 +1,193 @@
+// Pausing a run: the HUD's pause button, back, P, a pad's start, losing focus and going to the
+// background stop everything under the run's layers and show the pause overlay, which stays live.
+// Only the player resumes; "back to menu" leaves the run without a death.
+#include "GameScene.h"
+#include "GlobalManager.h"
+#include "Helpers.h"
+#include "MenuScene.h"
+#include "SoundSettings.h"
+#include <cstdio>
+#include <string>
+
+#include "PlayerNode.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/Nodes.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/InputEvent.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
+
+namespace {
+
+const int kPauseLayerZ = 1000;
+const qe::Color3B kInk(86, 63, 22);
+
+// Pauses or resumes node and everything under it: actions, updates, scheduled callbacks, particles,
+// skeletons and touch listeners.
+void setTreePaused(qe::Node* node, bool paused) {
+    if (paused)
+        node->pause();
+    else
+        node->resume();
+    for (qe::Node* child : node->getChildren()) setTreePaused(child, paused);
+}
+
+qe::ui::Button* overlayButton(const char* name, const char* normal, const char* pressed, qe::Vec2 at) {
+    qe::ui::Button* button = qe::ui::Button::create(normal, pressed, normal);
+    button->setName(name);
+    button->setPosition(at);
+    return button;
+}
+
+}  // namespace
+
+// One line of what a pause must keep: the counters, the clock, the cannon's timer, every creature.
+std::string GameScene::describeRun() const {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "score %d nuts %d shots %d tutorial %d elapsed %.5f shotTimer %.5f pillow %.3f creatures %zu",
+                  score, nutsCollected, shotCount, tutorialStep, elapsedTime, shotTimer,
+                  pillowBody ? pillowBody->GetPosition().x : 0.0f, players.size());
+    std::string out = buf;
+    for (const PlayerNode* p : players) {
+        if (!p->body) continue;
+        b2Vec2 at = p->body->GetPosition(), v = p->body->GetLinearVelocity();
+        std::snprintf(buf, sizeof buf, " (%.4f %.4f %.4f %.4f)", at.x, at.y, v.x, v.y);
+        out += buf;
+    }
+    return out;
+}
+
+void GameScene::createPauseButton() {
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    pauseButton = qe::ui::Button::create("emptyLabel_2.png", "emptyLabel_2.png", "emptyLabel_2.png");
+    pauseButton->setName("pauseButton");
+    pauseButton->setScale(0.55f);
+    pauseButton->setAnchorPoint(qe::Vec2(0, 1));
+    pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
+    pauseButton->setTitleFontName("HEADTH__.TTF");
+    pauseButton->setTitleFontSize(150);
+    pauseButton->setTitleColor(kInk);
+    pauseButton->setTitleText("II");
+    pauseButton->addTouchEventListener([this](qe::Ref*, qe::ui::TouchEventType t) {
+        if (t == qe::ui::TouchEventType::ENDED) pauseRun();
+    });
+    hudLayer->addChild(pauseButton, 0);
+}
+
+bool GameScene::canPause() const { return !paused && !gameOver && !resultShown && isRunning() && isTransitionFinished(); }
+
+bool GameScene::pauseRun() {
+    if (!canPause()) return false;
+    paused = true;
+    // The player let go of everything: held fingers, keys and directions end as lifts.
+    qe::Director::getInstance()->getEventDispatcher()->liftAllTouches();
+    pause();
+    setTreePaused(backgroundLayer, true);
+    setTreePaused(gameLayer, true);
+    setTreePaused(hudLayer, true);
+    showPauseOverlay();
+    QE_LOGI("GAME", "paused: %s", describeRun().c_str());
+    return true;
+}
+
+void GameScene::resumeRun() {
+    if (!paused) return;
+    QE_LOGI("GAME", "resumed: %s", describeRun().c_str());
+    paused = false;
+    if (pauseLayer) pauseLayer->removeFromParent();
+    pauseLayer = nullptr;
+    resumeButton = nullptr;
+    setTreePaused(backgroundLayer, false);
+    setTreePaused(gameLayer, false);
+    setTreePaused(hudLayer, false);
+    resume();
+}
+
+// The run is abandoned: no death, no best score, no result scene. What it counted (rescues, nuts
+// caught) is already in the game state, and the menu's save stores it.
+void GameScene::backToMenu() {
+    if (!paused || resultShown) return;
+    resultShown = true;
+    qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+}
+
+void GameScene::showPauseOverlay() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    float W = win.width, H = win.height;
+    pauseLayer = qe::Layer::create();
+    pauseLayer->setName("pauseLayer");
+    addChild(pauseLayer, kPauseLayerZ);
+
+    qe::Sprite* dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
+    dim->setPosition(W / 2, H / 2);
+    qe::Size s = dim->getContentSize();
+    if (s.width > 0 && s.height > 0) dim->setScale(W / s.width + 0.1f, H / s.height + 0.1f);
+    dim->setOpacity(170);
+    pauseLayer->addChild(dim, 0);
+
+    qe::Label* title = qe::Label::createWithTTF("Paused", "HEADTH__.TTF", 200);
+    title->setPosition(W / 2, H / 2 + 330);
+    pauseLayer->addChild(title, 0);
+
+    using T = qe::ui::TouchEventType;
+    auto onEnded = [](std::function<void()> act) {
+        return [act](qe::Ref*, T t) {
+            if (t == T::ENDED) act();
+        };
+    };
+    resumeButton = overlayButton("resumeButton", "playBtn.png", "playBtn_sel.png", qe::Vec2(W / 2, H / 2 - 20));
+    resumeButton->addTouchEventListener(onEnded([this] { resumeRun(); }));
+    pauseLayer->addChild(resumeButton, 0);
+
+    qe::ui::Button* menu = overlayButton("menuButton", "backBtn.png", "backBtn_sel.png", qe::Vec2(W / 2 - 520, H / 2 - 60));
+    menu->addTouchEventListener(onEnded([this] { backToMenu(); }));
+    pauseLayer->addChild(menu, 0);
+
+    qe::ui::Button* music = overlayButton("musicButton", "musicBtn.png", "musicBtn.png", qe::Vec2(W / 2 + 480, H / 2 - 60));
+    tq::DressMusicButton(music);
+    music->addTouchEventListener(onEnded([music] {
+        tq::SetMusicOn(!GlobalManager::getInstance()->musicOn);
+        tq::DressMusicButton(music);
+    }));
+    pauseLayer->addChild(music, 0);
+
+    qe::ui::Button* sfx = tq::CreateSfxButton();
+    sfx->setPosition(W / 2 + 760, H / 2 - 60);
+    sfx->addTouchEventListener(onEnded([sfx] {
+        tq::SetSfxOn(!GlobalManager::getInstance()->sfxOn);
+        tq::DressSfxButton(sfx);
+    }));
+    pauseLayer->addChild(sfx, 0);
+}
+
+void GameScene::refreshSoundButtons() {
+    if (!pauseLayer) return;
+    tq::DressMusicButton(dynamic_cast<qe::ui::Button*>(pauseLayer->getChildByName("musicButton")));
+    tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(pauseLayer->getChildByName("sfxButton")));
+}
+
+void GameScene::controlPressed(const qe::Control& c) {
+    using K = qe::Control::Kind;
+    switch (c.kind) {
+    case K::Back:
+        // Back presses the button that is there: pause on the HUD, resume on the overlay.
+        if (paused) {
+            if (resumeButton) resumeButton->press();
+        } else if (pauseButton) {
+            pauseButton->press();
+        }
+        break;
+    case K::Pause:
+        if (paused)
+            resumeRun();
+        else
+            pauseRun();
+        break;
+    case K::Main:
+        if (paused && resumeButton) resumeButton->press();
+        break;
+    case K::Mute: refreshSoundButtons(); break;
+    case K::Scroll: break;
+    }
+}
