@@ -5,7 +5,9 @@
 #include "Helpers.h"
 #include "MenuScene.h"
 #include "SkeletonAnimation.h"
+#include "SkeletonCache.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/gfx/Texture.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
@@ -20,6 +22,20 @@ static const char* const soundEffects[] = {
     "hiscore/highscore1.wav", "save/ieeee.wav",     "save/imsave.wav",      "save/jUp.wav",
     "save/ohoo.wav",        "save/oje.wav",         "save/thankyou.wav",
 };
+
+// Pictures decoded on the pool while the splash is up. The menu and a run draw these at once, so the
+// menu waits for them; the result scene's and the shop's go on decoding in the background after it.
+static const char* const sheetsForMenuAndRun[] = {"menuSheet2d.plist", "gameSheet2d.plist"};
+static const char* const skeletonsForMenuAndRun[] = {
+    "zumbit", "fox", "explosion", "dice", "pilli", "pillow", "intia_pillow", "dino_pillow",
+    "cannon", "duck_cannon", "rainbow_cannon",
+};
+static const char* const picturesForMenuAndRun[] = {
+    "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "motionTex.png",
+};
+static const char* const laterSheets[] = {"fallSheet2d.plist", "menuSheet22d.plist"};
+static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
+static const char* const laterPictures[] = {"bgFall.png", "motionBloodTex.png", "particleDot.png"};
 
 StartUpScene* StartUpScene::create() {
     auto* layer = new StartUpScene;
@@ -46,6 +62,7 @@ bool StartUpScene::init() {
     splash->setPosition(win.width / 2, win.height / 2);
     splash->setScale(1.111f);
     addChild(splash);
+    startDecoding();
     firstFrame = true;
     loaded = false;
     elapsed = 0;
@@ -62,6 +79,11 @@ void StartUpScene::update(float dt) {
     elapsed += dt;
     if (elapsed < 1.0f) return;
     if (!loaded) {
+        // In wall time the splash stays up until the pictures are decoded; with a fixed frame time the
+        // wait is a block in this frame, so the menu comes on the same frame in every run.
+        if (!picturesReady() && !qe::Director::getInstance()->isFixedFrameTime()) return;
+        qe::TextureCache& textures = qe::TextureCache::getInstance();
+        for (const std::string& picture : neededPictures) textures.finishPreload(picture);
         loadResources();
         loaded = true;
         return;
@@ -69,6 +91,8 @@ void StartUpScene::update(float dt) {
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
     audio.playBackgroundMusic("bgMusic.mp3", true);
     if (!GlobalManager::getInstance()->musicOn) audio.stopBackgroundMusic(false);
+    // The splash is the launch sheet's only picture: it goes with this scene.
+    qe::SpriteFrameCache::getInstance().removeSpriteFramesFromFile("launchSheet2d.plist");
     // The replacement takes effect at the end of this frame; nothing here may run twice.
     unscheduleUpdate();
     qe::Director::getInstance()->replaceScene(MenuScene::createScene());
@@ -85,4 +109,34 @@ void StartUpScene::loadResources() {
     qe::SkeletonAnimation::createWithFile("explosion.json", tq::atlasName("explosion"), 1.0f);
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
     for (const char* effect : soundEffects) audio.preloadEffect(effect);
+}
+
+namespace {
+std::string atlasPicture(const char* skeleton) {
+    auto atlas = qe::SkeletonCache::getInstance().atlas(tq::atlasName(skeleton));
+    return atlas && atlas->texture() ? atlas->texture()->getPath() : std::string();
+}
+
+void preloadPicture(const std::string& picture, std::vector<std::string>* needed) {
+    if (picture.empty()) return;
+    qe::TextureCache::getInstance().preload(picture);
+    if (needed) needed->push_back(picture);
+}
+}  // namespace
+
+void StartUpScene::startDecoding() {
+    neededPictures.clear();
+    for (const char* sheet : sheetsForMenuAndRun) preloadPicture(qe::SpriteFrameCache::sheetPicture(sheet), &neededPictures);
+    for (const char* skeleton : skeletonsForMenuAndRun) preloadPicture(atlasPicture(skeleton), &neededPictures);
+    for (const char* picture : picturesForMenuAndRun) preloadPicture(picture, &neededPictures);
+    for (const char* sheet : laterSheets) preloadPicture(qe::SpriteFrameCache::sheetPicture(sheet), nullptr);
+    for (const char* skeleton : laterSkeletons) preloadPicture(atlasPicture(skeleton), nullptr);
+    for (const char* picture : laterPictures) preloadPicture(picture, nullptr);
+}
+
+bool StartUpScene::picturesReady() const {
+    const qe::TextureCache& textures = qe::TextureCache::getInstance();
+    for (const std::string& picture : neededPictures)
+        if (!textures.isReady(picture)) return false;
+    return true;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The first scene: shows the splash, waits about a second of counted frame time, loads in one frame
-// everything the other scenes expect in the engine's caches (shapes, sheets, the crash burst's atlas,
-// the sound effects), then starts the music and hands over to the main menu.
+// The first scene: shows the splash and starts decoding the pictures of the menu and a run on the
+// decode pool, waits about a second of counted frame time, loads in one frame everything the other
+// scenes expect in the engine's caches (shapes, sheets, the crash burst's atlas, the sound effects),
+// then starts the music, lets the launch sheet go and hands over to the main menu.
+#include <string>
+#include <vector>
+
 #include "engine/scene/Node.h"
 
 namespace qe {
@@ -20,10 +24,15 @@ public:
 
     // The loading step: run once, in the first frame whose counted time reaches one second.
     void loadResources();
+    // Queues every picture of the menu and a run on the decode pool, then those of later scenes.
+    void startDecoding();
+    // Whether the pictures the menu and a run need are decoded (or on the GPU already).
+    bool picturesReady() const;
 
     bool firstFrame = true;
     bool loaded = false;
     float elapsed = 0;
+    std::vector<std::string> neededPictures;  // what the menu waits for
 
 protected:
     StartUpScene() = default;

@@ -45,13 +45,34 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
     return true;
 }
 
-void premultiplyAlpha(std::vector<uint8_t>& rgba) {
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        unsigned a = rgba[i + 3];
+bool decodeImagePremultiplied(const std::vector<uint8_t>& fileData, DecodedImage& out) {
+    out = DecodedImage();
+    if (!fitsInt(fileData)) return false;
+    int w = 0, h = 0, comp = 0;
+    stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &w, &h, &comp, 4);
+    if (!px) return false;
+    out.pixels.reset(px);
+    out.width = w;
+    out.height = h;
+    // A picture without an alpha channel has nothing to premultiply.
+    if (comp == 2 || comp == 4) premultiplyAlpha(px, size_t(w) * size_t(h));
+    return true;
+}
+
+void premultiplyAlpha(uint8_t* rgba, size_t count) {
+    uint8_t* p = rgba;
+    for (uint8_t* end = rgba + count * 4; p != end; p += 4) {
+        unsigned a = p[3];
         if (a == 255) continue;
-        for (int c = 0; c < 3; ++c) rgba[i + c] = uint8_t((rgba[i + c] * a + 127) / 255);
+        // Exact round(c * a / 255) without a division: t + (t >> 8) >> 8 for t = c * a + 128.
+        for (int c = 0; c < 3; ++c) {
+            unsigned t = p[c] * a + 128u;
+            p[c] = uint8_t((t + (t >> 8)) >> 8);
+        }
     }
 }
+
+void premultiplyAlpha(std::vector<uint8_t>& rgba) { premultiplyAlpha(rgba.data(), rgba.size() / 4); }
 
 void unpremultiplyAlpha(std::vector<uint8_t>& rgba) {
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {

@@ -2,14 +2,53 @@
 
 #include <GLES2/gl2.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/gfx/DecodePool.h"
 #include "engine/gfx/ImageIO.h"
+#include "engine/gfx/Renderer.h"
 
 namespace qe {
 
+// What a decode on the pool hands back. The worker writes it before the job is marked done, and
+// the main thread reads it only after that.
+struct Texture::PendingDecode {
+    DecodePool::JobPtr job;
+    DecodedImage image;
+    bool ok = false;
+};
+
 namespace {
 unsigned g_contextGeneration = 0;
+constexpr int kUploadBandRows = 128;
+
+// Reads a whole file by its full path. Worker threads use this rather than FileUtils, whose
+// search-path lookups belong to the main thread.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size <= 0) return false;
+    out.resize(static_cast<size_t>(size));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+// Gives the heap's free pages back to the system after decode buffers were freed.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 bool isPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
 GLint glFilter(TexFilter f) { return f == TexFilter::Linear ? GL_LINEAR : GL_NEAREST; }
@@ -103,19 +142,49 @@ void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
     glGeneration_ = 0;  // upload again on next bind
 }
 
+bool Texture::startDecode() {
+    if (path_.empty() || keepPixels_ || failed_ || pending_ || decoded_ || isUploaded()) return false;
+    auto pending = std::make_shared<PendingDecode>();
+    std::string path = path_;
+    PendingDecode* out = pending.get();
+    // The job holds the record alive through the texture's pointer; the pool lets go of the work
+    // once it has run, so the record dies with whichever of the two goes last.
+    pending->job = DecodePool::shared().submit([out, path, keep = pending]() {
+        std::vector<uint8_t> data;
+        out->ok = readWholeFile(path, data) && decodeImagePremultiplied(data, out->image);
+    });
+    pending_ = std::move(pending);
+    return true;
+}
+
+bool Texture::isDecodeDone() const { return pending_ && pending_->job->done(); }
+
+bool Texture::isUploaded() const { return glName_ && glGeneration_ == g_contextGeneration; }
+
+bool Texture::adoptPending() const {
+    DecodePool::shared().wait(pending_->job);
+    std::shared_ptr<PendingDecode> done = std::move(pending_);
+    if (!done->ok) return false;
+    decoded_ = std::move(done->image);
+    return true;
+}
+
 bool Texture::decode() const {
-    if (!pixels_.empty()) return true;
+    if (decoded_) return true;
     if (path_.empty()) return false;
-    std::vector<uint8_t> data;
-    int w = 0, h = 0;
-    if (!FileUtils::getInstance().getData(path_, data) || !decodeImage(data, pixels_, w, h) || w != width_ ||
-        h != height_) {
-        pixels_.clear();
+    bool ok = false;
+    if (pending_) {
+        ok = adoptPending();
+    } else {
+        std::vector<uint8_t> data;
+        ok = FileUtils::getInstance().getData(path_, data) && decodeImagePremultiplied(data, decoded_);
+    }
+    if (!ok || decoded_.width != width_ || decoded_.height != height_) {
+        decoded_ = DecodedImage();
         if (!reportedBadDecode_) QE_LOGW("TEXTURE", "cannot decode %s", path_.c_str());
         reportedBadDecode_ = true;
         return false;
     }
-    premultiplyAlpha(pixels_);
     return true;
 }
 
@@ -128,30 +197,53 @@ void Texture::applyParams() const {
 }
 
 unsigned Texture::bind() const {
-    if (glName_ && glGeneration_ == g_contextGeneration) {
+    if (isUploaded() && rowsUploaded_ < 0) {
         glBindTexture(GL_TEXTURE_2D, glName_);
         if (paramsDirty_) applyParams();
         return glName_;
     }
-    if (failed_ || width_ <= 0 || height_ <= 0) return 0;
-    bool isTarget = path_.empty() && !keepPixels_;
-    if (!isTarget && !decode()) {
-        failed_ = true;
-        return 0;
+    return uploadRows(height_) ? glName_ : 0;
+}
+
+bool Texture::uploadRows(int rows) const {
+    if (isUploaded() && rowsUploaded_ < 0) return true;
+    if (!isUploaded()) {
+        rowsUploaded_ = -1;
+        if (failed_ || width_ <= 0 || height_ <= 0) return false;
+        bool isTarget = path_.empty() && !keepPixels_;
+        if (!isTarget && !keepPixels_ && !decode()) {
+            failed_ = true;
+            return false;
+        }
+        // A name from an older context died with it; only names of this context are ours to reuse.
+        if (!glName_ || glGeneration_ != g_contextGeneration) glGenTextures(1, &glName_);
+        glGeneration_ = g_contextGeneration;
+        glBindTexture(GL_TEXTURE_2D, glName_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        bool inBands = decoded_ && rows < height_;
+        const uint8_t* source = isTarget || inBands ? nullptr : keepPixels_ ? pixels_.data() : decoded_.pixels.get();
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, source);
+        if (!inBands) {
+            applyParams();
+            // A file's pixels can be had again from the file; only memory-made ones are kept.
+            decoded_ = DecodedImage();
+            return true;
+        }
+        rowsUploaded_ = 0;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, glName_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
-    // A name from an older context died with it; only names of this context are ours to reuse.
-    if (!glName_ || glGeneration_ != g_contextGeneration) glGenTextures(1, &glName_);
-    glGeneration_ = g_contextGeneration;
-    glBindTexture(GL_TEXTURE_2D, glName_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 isTarget ? nullptr : pixels_.data());
+    int n = std::min(std::max(rows, 1), height_ - rowsUploaded_);
+    const size_t stride = size_t(width_) * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, width_, n, GL_RGBA, GL_UNSIGNED_BYTE,
+                    decoded_.pixels.get() + size_t(rowsUploaded_) * stride);
+    rowsUploaded_ += n;
+    if (rowsUploaded_ < height_) return false;
+    rowsUploaded_ = -1;
     applyParams();
-    if (!keepPixels_) {
-        pixels_.clear();
-        pixels_.shrink_to_fit();
-    }
-    return glName_;
+    decoded_ = DecodedImage();
+    return true;
 }
 
 TextureCache& TextureCache::getInstance() {
@@ -189,6 +281,76 @@ Texture* TextureCache::getWhiteTexture() {
 void TextureCache::removeAllTextures() {
     for (auto& kv : byPath_) kv.second->release();
     byPath_.clear();
+}
+
+void TextureCache::removeTextureForKey(const std::string& file) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(file);
+    auto it = byPath_.find(full);
+    if (it == byPath_.end()) return;
+    it->second->release();
+    byPath_.erase(it);
+}
+
+Texture* TextureCache::preload(const std::string& file) {
+    Texture* t = addImage(file);
+    // Without a renderer nothing is drawn, so there is nothing to decode ahead.
+    if (!t || !Renderer::current() || !t->startDecode()) return t;
+    t->retain();
+    preloads_.push_back(t);
+    return t;
+}
+
+void TextureCache::dropUploadedPreloads() {
+    size_t kept = 0;
+    for (Texture* t : preloads_) {
+        if (t->isDecodePending() || t->isUploadInProgress()) {
+            preloads_[kept++] = t;
+        } else {
+            t->release();
+        }
+    }
+    preloads_.resize(kept);
+}
+
+unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
+    if (preloads_.empty()) return 0;
+    DecodePool& pool = DecodePool::shared();
+    if (pool.workerCount() == 0) pool.runQueuedJob();  // time-sliced: one picture per frame
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    auto spent = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    unsigned uploads = 0;
+    bool worked = false;
+    for (Texture* t : preloads_) {
+        if (!t->isDecodeDone() && !t->isUploadInProgress()) continue;
+        // Large pictures go up in bands of rows, so one upload never makes a long frame; each call
+        // moves at least one band.
+        bool done = false;
+        while (!done && !t->hasFailed() && (!worked || spent() < budgetSeconds)) {
+            done = t->uploadRows(kUploadBandRows);
+            worked = true;
+        }
+        if (done || t->hasFailed()) ++uploads;
+        if (spent() >= budgetSeconds) break;
+    }
+    dropUploadedPreloads();
+    if (uploads > 0 && preloads_.empty()) releaseFreedMemory();
+    return uploads;
+}
+
+bool TextureCache::isReady(const std::string& file) const {
+    Texture* t = getTextureForKey(file);
+    // A file that cannot be had, or nothing to draw with, leaves nothing to wait for.
+    if (!t || !Renderer::current()) return true;
+    return t->isUploaded() || t->isDecodeDone() || t->hasFailed();
+}
+
+void TextureCache::finishPreload(const std::string& file) {
+    Texture* t = getTextureForKey(file);
+    if (!t || !(t->isDecodePending() || t->isUploadInProgress())) return;
+    if (Renderer::current()) t->bind();
+    dropUploadedPreloads();
+    if (preloads_.empty()) releaseFreedMemory();
 }
 
 }  // namespace qe

@@ -2,6 +2,8 @@
 // A picture on the GPU. PNG files are decoded with their colours premultiplied by alpha (so every
 // texture blends the same way). The size is known without a GL context: a file's header is read at
 // load and the pixels are decoded and uploaded on first use, so logic-only runs never touch GL.
+// A picture can also be decoded ahead on the decode pool (TextureCache::preload) and uploaded
+// between frames; a bind before that decode is done waits for it instead of decoding twice.
 // A texture is uploaded again if the GL context it lived in was replaced (tests make many contexts).
 //
 // Wrapping: repeat works only for power-of-two sizes (GL ES 2); asking for it on another size logs
@@ -11,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
+#include "engine/gfx/ImageIO.h"
 
 namespace qe {
 
@@ -55,9 +60,27 @@ public:
     // The GL name, uploading first if needed (context required); 0 if the pixels cannot be had.
     unsigned bind() const;
 
+    // Starts decoding a file's pixels on the shared decode pool; false when there is nothing to
+    // decode (not from a file, already on the GPU of this context, already decoded or decoding).
+    bool startDecode();
+    // Whether a started decode has finished (its pixels wait for the upload).
+    bool isDecodeDone() const;
+    bool isDecodePending() const { return pending_ != nullptr; }
+    // Whether the pixels are on the GPU of the current context.
+    bool isUploaded() const;
+    // Uploads the next rows of its decoded pixels (starting the upload if needed); true once the
+    // whole picture is on the GPU. Memory-made pictures and render targets go up whole.
+    bool uploadRows(int rows) const;
+    // Whether an upload in bands has started and not finished.
+    bool isUploadInProgress() const { return rowsUploaded_ >= 0 && isUploaded(); }
+    // Whether its pixels could not be had (logged once); it draws nothing.
+    bool hasFailed() const { return failed_; }
+
 private:
+    struct PendingDecode;
     Texture() = default;
     bool decode() const;
+    bool adoptPending() const;
     void applyParams() const;
     std::string path_;
     int width_ = 0, height_ = 0;
@@ -65,9 +88,12 @@ private:
     bool flippedRows_ = false;
     bool keepPixels_ = false;  // made from memory: the pixels are the only source
     mutable bool failed_ = false;
-    mutable std::vector<uint8_t> pixels_;  // premultiplied, until uploaded (kept when keepPixels_)
+    mutable std::vector<uint8_t> pixels_;  // made from memory: premultiplied, kept for re-uploads
+    mutable DecodedImage decoded_;          // from the file: premultiplied, until uploaded
+    mutable std::shared_ptr<PendingDecode> pending_;
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
+    mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;
     bool reportedNpotRepeat_ = false;
@@ -84,10 +110,28 @@ public:
     Texture* getWhiteTexture();
     // Drops the cache's references (textures still in use live on).
     void removeAllTextures();
+    // Drops the cache's reference to one file's texture; it is freed once nothing draws it.
+    void removeTextureForKey(const std::string& file);
+
+    // Loads the texture and, when a renderer is current, starts decoding its pixels on the decode
+    // pool; uploadPreloaded then moves them to the GPU between frames. The texture, or nullptr.
+    Texture* preload(const std::string& file);
+    // Uploads the preloaded pictures whose decode is done, oldest first, until budgetSeconds have
+    // gone (at least one); with no decode workers it first decodes one queued picture here. After
+    // the last upload of a burst the freed decode buffers go back to the system. Returns the uploads.
+    unsigned uploadPreloaded(double budgetSeconds);
+    // Whether the file's texture is ready to draw without decoding: on the GPU or decoded.
+    bool isReady(const std::string& file) const;
+    // Waits for the file's decode (or decodes it here) and uploads it now.
+    void finishPreload(const std::string& file);
+    // Preloaded textures not yet uploaded.
+    size_t pendingPreloads() const { return preloads_.size(); }
 
 private:
     TextureCache() = default;
+    void dropUploadedPreloads();
     std::map<std::string, Texture*> byPath_;
+    std::vector<Texture*> preloads_;  // one reference each, until uploaded
     Texture* white_ = nullptr;
 };
 

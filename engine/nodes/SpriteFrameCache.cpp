@@ -68,6 +68,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
     Texture* texture = TextureCache::getInstance().addImage(picture);
     if (!texture) return false;  // the texture loader said why
+    SheetRecord& record = sheets_[full];
+    record.picture = picture;
     Size texSize = texture->getContentSizeInPixels();
     unsigned bad = 0;
     for (const auto& kv : frames.asDict()) {
@@ -96,7 +98,9 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         if (kv.second.has("sourceSize") &&
             !parsePair(kv.second["sourceSize"].asString(), original.width, original.height))
             original = rect.size;
-        addSpriteFrame(SpriteFrame::create(frameTexture, rect, offset, original), kv.first);
+        SpriteFrame* frame = SpriteFrame::create(frameTexture, rect, offset, original);
+        addSpriteFrame(frame, kv.first);
+        record.frames.emplace_back(kv.first, frame);
     }
     if (bad) QE_LOGW("SPRITES", "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
     loadedSheets_.insert(full);
@@ -118,10 +122,37 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     return nullptr;
 }
 
+std::string SpriteFrameCache::sheetPicture(const std::string& plist) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(plist);
+    if (full.empty()) return "";
+    PlistResult sheet = loadPlist(full);
+    if (!sheet.ok()) return "";
+    const std::string& pictureName = sheet.root["texture"].asString();
+    std::string picture = pictureName.empty() ? std::string() : findSheetPicture(full, pictureName);
+    if (picture.empty()) QE_LOGW("SPRITES", "%s names no picture that can be found", plist.c_str());
+    return picture;
+}
+
+void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(plist);
+    auto sheet = sheets_.find(full);
+    if (sheet == sheets_.end()) return;
+    for (const auto& [name, frame] : sheet->second.frames) {
+        auto it = frames_.find(name);
+        if (it == frames_.end() || it->second != frame) continue;  // replaced by a later sheet
+        frame->release();
+        frames_.erase(it);
+    }
+    TextureCache::getInstance().removeTextureForKey(sheet->second.picture);
+    sheets_.erase(sheet);
+    loadedSheets_.erase(full);
+}
+
 void SpriteFrameCache::removeSpriteFrames() {
     for (auto& kv : frames_) kv.second->release();
     frames_.clear();
     loadedSheets_.clear();
+    sheets_.clear();
     reportedMissing_.clear();
 }
 

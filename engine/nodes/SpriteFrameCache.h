@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qe {
 
@@ -16,6 +18,12 @@ public:
     // nothing. Returns whether frames were added (true for a sheet already loaded).
     bool addSpriteFramesWithFile(const std::string& plist);
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
+    // The picture a sheet names, as a path the texture cache takes; "" (logged) when the sheet or its
+    // picture cannot be found. Reads the sheet but adds no frames.
+    static std::string sheetPicture(const std::string& plist);
+    // Forgets the frames that the sheet added (unless a later sheet replaced them) and the sheet's
+    // picture in the texture cache; sprites that show them keep them until they go.
+    void removeSpriteFramesFromFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
     // nullptr for an unknown name, logged once per name.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
@@ -25,6 +33,12 @@ private:
     SpriteFrameCache() = default;
     std::map<std::string, SpriteFrame*> frames_;
     std::set<std::string> loadedSheets_;
+    // Per loaded sheet (by full path): its picture and the frames it added.
+    struct SheetRecord {
+        std::string picture;
+        std::vector<std::pair<std::string, SpriteFrame*>> frames;
+    };
+    std::map<std::string, SheetRecord> sheets_;
     std::set<std::string> reportedMissing_;
 };
 

@@ -3,11 +3,16 @@
 #include "engine/base/Geometry.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/StatsOverlay.h"
+#include "engine/gfx/Texture.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/View.h"
 
 namespace qe {
+
+namespace {
+constexpr double kPreloadUploadBudgetSeconds = 0.004;
+}  // namespace
 
 float FrameRateMeter::tick() {
     auto now = std::chrono::steady_clock::now();
@@ -22,6 +27,9 @@ float FrameRateMeter::tick() {
 
 unsigned drawViewFrame(Renderer& r, const View& view, Node* root, unsigned fbo, int w, int h,
                        FrameRateMeter& meter) {
+    // Pictures decoded ahead on the pool go to the GPU here, between frames, a few milliseconds'
+    // worth at a time.
+    TextureCache::getInstance().uploadPreloaded(kPreloadUploadBudgetSeconds);
     r.beginFrame();
     r.setDefaultTarget(fbo, w, h);
     r.clear(0, 0, 0, 1);

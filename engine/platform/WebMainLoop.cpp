@@ -33,6 +33,7 @@ void runWebMainLoop(FrameLoop& loop) {
     static WebLoopState state;
     state.loop = &loop;
     state.lastMs = emscripten_get_now();
+    Director::getInstance()->setFixedFrameTime(false);
     // 0 frames per second: paced by the page's animation frames. simulate_infinite_loop keeps main's
     // stack (and what it owns) alive.
     emscripten_set_main_loop_arg(webFrame, &state, 0, 1);

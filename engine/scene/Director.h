@@ -64,6 +64,11 @@ public:
     double getAnimationInterval() const { return interval_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
+    // Whether frames come with a fixed dt (the headless runner, tests) rather than measured wall
+    // time. With a fixed dt a scene that needs work finished blocks for it, so every run keeps its
+    // frames; in wall time it waits frame after frame instead.
+    void setFixedFrameTime(bool fixed) { fixedFrameTime_ = fixed; }
+    bool isFixedFrameTime() const { return fixedFrameTime_; }
     // Stopping freezes all scenes; after starting again the first dt is one frame interval.
     void stopAnimation() { animating_ = false; resumedFromStop_ = true; }
     void startAnimation() { animating_ = true; }
@@ -107,6 +112,7 @@ private:
     enum class Pending { None, Replace, Push, Pop } pending_ = Pending::None;
     float contentScale_ = 1.0f;
     double interval_ = 1.0 / 60;
+    bool fixedFrameTime_ = true;
     bool displayStats_ = false;
     bool animating_ = true;
     bool resumedFromStop_ = false;

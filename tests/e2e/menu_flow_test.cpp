@@ -28,18 +28,27 @@ std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> m
 }
 
 TEST(MenuFlow, TheMenuComesAtFrame63AfterTheUncountedFrameAndOneCountedSecond) {
+    // Drawn, the pictures are decoded on worker threads while the splash is up; the menu still comes
+    // on the same frame as in a run that draws nothing.
     struct Case {
         const char* frames;
+        bool drawn;
         std::vector<std::string> scenes;
     };
-    const Case cases[] = {{"62", {"StartUpScene"}}, {"63", {"StartUpScene", "MenuScene"}}};
+    const Case cases[] = {{"62", false, {"StartUpScene"}},
+                          {"63", false, {"StartUpScene", "MenuScene"}},
+                          {"62", true, {"StartUpScene"}},
+                          {"63", true, {"StartUpScene", "MenuScene"}}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frames) + (c.drawn ? " drawn" : " not drawn"));
         TempDir dir("launch");
-        auto r = runGame(headless(dir, {"--no-render", "--frames", c.frames, "--report", dir.file("r.json")}), dir);
+        std::vector<std::string> flags = {"--frames", c.frames, "--report", dir.file("r.json")};
+        if (!c.drawn) flags.push_back("--no-render");
+        auto r = runGame(headless(dir, flags), dir);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(e2e::reportedScenes(dir.file("r.json")), c.scenes) << c.frames;
+        EXPECT_EQ(e2e::reportedScenes(dir.file("r.json")), c.scenes);
         // The menu saves when it is built; the loading scene never does.
-        EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "nut"), c.scenes.size() == 2 ? 0 : -1) << c.frames;
+        EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "nut"), c.scenes.size() == 2 ? 0 : -1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GB2ShapeCache-x.h"
+#include "engine/gfx/Texture.h"
 #include "menu_harness.h"
 
 namespace menutest {
@@ -64,6 +65,11 @@ TEST_F(StartUpTest, TheMenuComesTheVeryNextFrameWhateverItsDt) {
         EXPECT_EQ(runningName(), "MenuScene");
         EXPECT_EQ(callsStartingWith("preloadEffect"), 27);  // loading did not run again
         EXPECT_EQ(scenesEntered, (std::vector<std::string>{"StartUpScene", "MenuScene"}));
+        // The splash was the launch sheet's only use: its frames and picture are let go.
+        EXPECT_FALSE(qe::SpriteFrameCache::getInstance().isSpriteFramesWithFileLoaded("launchSheet2d.plist"));
+        EXPECT_EQ(qe::TextureCache::getInstance().getTextureForKey(
+                      qe::SpriteFrameCache::sheetPicture("launchSheet2d.plist")),
+                  nullptr);
     }
 }
 

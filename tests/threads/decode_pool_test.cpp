@@ -1,0 +1,93 @@
+// The decode pool on real threads; this program is built with ThreadSanitizer, so a data race
+// between the work, the waiting thread and the pool's own bookkeeping fails it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/gfx/DecodePool.h"
+
+namespace {
+
+using qe::DecodePool;
+
+TEST(DecodePool, EveryJobRunsOnceAndWhatItWroteIsSeenOnceItIsDone) {
+    for (unsigned workers : {0u, 1u, 2u, 4u}) {
+        SCOPED_TRACE(workers);
+        DecodePool pool(workers);
+        EXPECT_EQ(pool.workerCount(), workers);
+        constexpr int kJobs = 64;
+        std::vector<int> slots(kJobs, 0);  // plain ints: only the job's own thread writes each
+        std::atomic<int> runs{0};
+        std::vector<DecodePool::JobPtr> jobs;
+        for (int i = 0; i < kJobs; ++i)
+            jobs.push_back(pool.submit([&slots, &runs, i] {
+                slots[size_t(i)] = i * i;
+                runs.fetch_add(1);
+            }));
+        // Wait from the back, so with workers some jobs are taken over by this thread.
+        for (int i = kJobs - 1; i >= 0; --i) {
+            pool.wait(jobs[size_t(i)]);
+            ASSERT_TRUE(jobs[size_t(i)]->done());
+            EXPECT_EQ(slots[size_t(i)], i * i);
+        }
+        EXPECT_EQ(runs.load(), kJobs);
+        EXPECT_FALSE(pool.runQueuedJob());  // nothing left
+    }
+}
+
+TEST(DecodePool, WaitingOnAJobNoWorkerStartedRunsItOnTheWaitingThread) {
+    DecodePool pool(1);
+    std::atomic<bool> release{false};
+    auto blocker = pool.submit([&] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::thread::id ranOn;
+    auto queued = pool.submit([&] { ranOn = std::this_thread::get_id(); });
+    pool.wait(queued);  // the only worker is busy: this thread runs it rather than waiting behind
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_FALSE(blocker->done());
+    release.store(true);
+    pool.wait(blocker);
+    EXPECT_TRUE(blocker->done());
+}
+
+TEST(DecodePool, WithoutWorkersJobsRunInOrderOnlyWhenTimeSliced) {
+    DecodePool pool(0);
+    std::vector<int> order;
+    auto a = pool.submit([&] { order.push_back(1); });
+    auto b = pool.submit([&] { order.push_back(2); });
+    EXPECT_FALSE(a->done());
+    EXPECT_TRUE(pool.runQueuedJob());
+    EXPECT_TRUE(a->done());
+    EXPECT_FALSE(b->done());
+    pool.wait(b);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(DecodePool, TheWorkIsLetGoOnceItRanAndAPoolGoingAwayDropsWhatNoOneStarted) {
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    std::atomic<int> runs{0};
+    DecodePool::JobPtr dropped;
+    {
+        DecodePool pool(0);
+        auto job = pool.submit([keep = std::move(held), &runs] { runs.fetch_add(*keep); });
+        pool.wait(job);
+        EXPECT_EQ(runs.load(), 7);
+        EXPECT_TRUE(watch.expired());  // the job handle no longer holds what the work captured
+        dropped = pool.submit([&runs] { runs.fetch_add(100); });
+    }
+    EXPECT_TRUE(dropped->done());
+    EXPECT_EQ(runs.load(), 7);
+}
+
+TEST(DecodePool, TheSharedPoolHasAtLeastTwoWorkersWhereThreadsExist) {
+    EXPECT_GE(DecodePool::defaultWorkerCount(), 2u);
+    EXPECT_LE(DecodePool::defaultWorkerCount(), 4u);
+    EXPECT_EQ(DecodePool::shared().workerCount(), DecodePool::defaultWorkerCount());
+}
+
+}  // namespace
