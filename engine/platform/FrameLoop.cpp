@@ -130,6 +130,11 @@ void FrameLoop::stepDirector(float dt) {
         sample.drawSeconds = draw;
         sample.updateSeconds = total - draw;
         sample.drawCalls = view ? view->lastDrawCalls() : 0;
+        if (view && director->isAnimating()) {
+            auto presentStart = Clock::now();
+            view->present();
+            sample.presentSeconds = std::chrono::duration<double>(Clock::now() - presentStart).count();
+        }
     }
     if (observer_) observer_(sample);
 }
@@ -147,15 +152,15 @@ bool FrameLoop::runFrame(float dt) {
 unsigned FrameLoop::runFixed(unsigned maxFrames, float dt) {
     unsigned first = frame_;
     Director* director = Director::getInstance();
+    director->setFixedFrameTime(true);
     while (frame_ - first < maxFrames && runFrame(dt)) {
-        View* view = director->getOpenGLView();
-        if (view && director->isAnimating()) view->present();
     }
     return frame_ - first;
 }
 
 void FrameLoop::runRealtime() {
     Director* director = Director::getInstance();
+    director->setFixedFrameTime(false);
     Clock::time_point last = Clock::now();
     while (!director->isQuitRequested()) {
         View* view = director->getOpenGLView();
@@ -164,7 +169,6 @@ void FrameLoop::runRealtime() {
         float measured = std::chrono::duration<float>(start - last).count();
         last = start;
         if (!runFrame(clampFrameDt(measured))) break;
-        if (view && director->isAnimating()) view->present();
         auto interval = std::chrono::duration<double>(director->getAnimationInterval());
         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(interval));
     }

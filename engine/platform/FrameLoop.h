@@ -24,8 +24,9 @@ float clampFrameDt(float measuredSeconds);
 struct FrameSample {
     bool stepped = false;        // false while the director was stopped
     double updateSeconds = 0;    // mainLoop minus drawing
-    double drawSeconds = 0;
+    double drawSeconds = 0;      // submitting the frame's draws
     unsigned drawCalls = 0;
+    double presentSeconds = 0;   // handing the frame to the screen (swap, or the offscreen finish)
 };
 
 class FrameLoop {
@@ -42,11 +43,12 @@ public:
     void setAutopilot(std::function<void(unsigned frame)> autopilot) { autopilot_ = std::move(autopilot); }
     // Commands sorted by frame, as parseScript returns them.
     void setScript(std::vector<ScriptCommand> commands);
-    // Told about every frame after it ran.
+    // Told about every frame after it ran and was presented.
     void setFrameObserver(std::function<void(const FrameSample&)> observer) { observer_ = std::move(observer); }
 
-    // One frame with time dt; false once the run should end. A script quit ends it before the
-    // director's frame (the frame is not counted); Director::end after it.
+    // One frame with time dt, presented to the view when the director ran it; false once the run
+    // should end. A script quit ends it before the director's frame (the frame is not counted);
+    // Director::end after it.
     bool runFrame(float dt);
     // Fixed-dt frames until maxFrames ran or the run ends; returns the frames run.
     unsigned runFixed(unsigned maxFrames, float dt);

@@ -41,6 +41,8 @@ std::string reportSceneName(const Scene* scene) {
 RunReport::RunReport(unsigned expectedFrames) {
     update_.reserve(expectedFrames);
     draw_.reserve(expectedFrames);
+    present_.reserve(expectedFrames);
+    total_.reserve(expectedFrames);
     drawCalls_.reserve(expectedFrames);
 }
 
@@ -48,6 +50,8 @@ void RunReport::addFrame(const FrameSample& sample) {
     if (!sample.stepped) return;
     update_.push_back(sample.updateSeconds);
     draw_.push_back(sample.drawSeconds);
+    present_.push_back(sample.presentSeconds);
+    total_.push_back(sample.updateSeconds + sample.drawSeconds + sample.presentSeconds);
     drawCalls_.push_back(sample.drawCalls);
 }
 
@@ -66,12 +70,27 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         callsMax = std::max(callsMax, c);
     }
     double callsMean = drawCalls_.empty() ? 0.0 : callsSum / static_cast<double>(drawCalls_.size());
+    // The longest frame, and the longest after the first (which carries the start-up work).
+    size_t longest = 0;
+    double afterFirst = 0;
+    for (size_t i = 0; i < total_.size(); ++i) {
+        if (total_[i] > total_[longest]) longest = i;
+        if (i > 0) afterFirst = std::max(afterFirst, total_[i]);
+    }
+    nlohmann::json longestJson = {
+        {"index", total_.empty() ? 0 : longest},
+        {"ms", total_.empty() ? 0.0 : total_[longest] * 1000.0},
+        {"after_first_ms", afterFirst * 1000.0},
+    };
     nlohmann::json j = {
         {"frames", frames},
         {"game_frames", gameFrames},
         {"scenes", scenes_},
         {"update_ms", timeJson(update_)},
         {"draw_ms", timeJson(draw_)},
+        {"present_ms", timeJson(present_)},
+        {"frame_ms", timeJson(total_)},
+        {"longest_frame", longestJson},
         {"draw_calls", {{"mean", callsMean}, {"max", callsMax}}},
         {"peak_rss_mb", peakResidentMegabytes()},
     };

@@ -1,7 +1,8 @@
 #pragma once
-// The headless runner's summary: frames run, scenes entered in order, update and draw time per
-// frame, draw calls per frame and peak resident memory, written as JSON at exit. Time statistics
-// cover the frames the director ran (not the ones spent in the background).
+// The headless runner's summary: frames run, scenes entered in order, update, draw-submission and
+// present time per frame and their sum (with the longest frame, so stalls show), draw calls per frame
+// and peak resident memory, written as JSON at exit. Time statistics cover the frames the director
+// ran (not the ones spent in the background).
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     bool write(const std::string& path, unsigned frames, unsigned gameFrames) const;
 
 private:
-    std::vector<double> update_, draw_;
+    std::vector<double> update_, draw_, present_, total_;
     std::vector<unsigned> drawCalls_;
     std::vector<std::string> scenes_;
 };

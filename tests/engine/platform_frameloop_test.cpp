@@ -3,7 +3,9 @@
 // count, and a quit ends the run where the script says.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/FrameLoop.h"
@@ -25,13 +27,25 @@ struct TouchSeen {
     float x, y;
 };
 
+// A view that counts the frames handed to it and takes a little while to present each.
+class PresentingView : public qe::NullView {
+public:
+    PresentingView() : qe::NullView("test", 1136, 768) { autorelease(); }
+    void present() override {
+        ++presents;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int presents = 0;
+};
+
 // A small app: a scene that records touches and the dt of every frame it runs.
 class RecordingApp : public qe::Application {
 public:
     void initGLContextAttrs() override { attrsAsked = true; }
     bool applicationDidFinishLaunching() override {
         qe::Director* d = qe::Director::getInstance();
-        d->setOpenGLView(qe::NullView::create("test", 1136, 768));
+        view = new PresentingView();
+        d->setOpenGLView(view);
         qe::Scene* scene = qe::Scene::create();
         auto* listener = qe::EventListenerTouchOneByOne::create();
         listener->onTouchBegan = [this](qe::Touch* t, qe::Event*) { return record('b', t); };
@@ -56,6 +70,7 @@ public:
         return true;
     }
 
+    PresentingView* view = nullptr;  // the director's
     bool launchResult = true;
     bool attrsAsked = false;
     int backgrounds = 0, foregrounds = 0;
@@ -130,6 +145,16 @@ TEST_F(FrameLoopTest, BackgroundFreezesTheDirectorButFramesStillCount) {
     EXPECT_EQ(qe::Director::getInstance()->getTotalFrames(), 10u);
     ASSERT_EQ(samples.size(), 20u);
     for (unsigned i = 0; i < 20; ++i) EXPECT_EQ(samples[i].stepped, i < 5 || i >= 15) << i;
+    // Each frame the director ran is presented once, and the present is timed apart; nothing is
+    // presented in the background.
+    EXPECT_EQ(app.view->presents, 10);
+    for (unsigned i = 0; i < 20; ++i) {
+        if (samples[i].stepped) {
+            EXPECT_GE(samples[i].presentSeconds, 0.002) << i;
+        } else {
+            EXPECT_EQ(samples[i].presentSeconds, 0.0) << i;
+        }
+    }
     // The first frame back is one animation interval, not the time spent away; then the fixed dt.
     auto interval = static_cast<float>(qe::Director::getInstance()->getAnimationInterval());
     size_t resumed = app.dts.size() - 5;

@@ -85,4 +85,25 @@ TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
     EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
 }
 
+TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) {
+    qe::RunReport report(8);
+    // The first frame carries start-up; the third is the stall: short to update and draw, long to present.
+    const qe::FrameSample frames[] = {
+        {true, 0.050, 0.020, 3, 0.001},
+        {true, 0.002, 0.001, 9, 0.001},
+        {false, 0.9, 0.9, 9, 0.9},  // in the background: not timed
+        {true, 0.004, 0.002, 9, 0.030},
+        {true, 0.010, 0.008, 9, 0.002},
+    };
+    for (const auto& f : frames) report.addFrame(f);
+    auto j = nlohmann::json::parse(report.toJson(5, 4));
+    EXPECT_NEAR(j["present_ms"]["max"].get<double>(), 30.0, 1e-9);
+    EXPECT_NEAR(j["present_ms"]["p50"].get<double>(), 1.0, 1e-9);
+    EXPECT_NEAR(j["draw_ms"]["max"].get<double>(), 20.0, 1e-9);  // the draw submission alone
+    EXPECT_NEAR(j["frame_ms"]["max"].get<double>(), 71.0, 1e-9);
+    EXPECT_EQ(j["longest_frame"]["index"], 0);
+    EXPECT_NEAR(j["longest_frame"]["ms"].get<double>(), 71.0, 1e-9);
+    EXPECT_NEAR(j["longest_frame"]["after_first_ms"].get<double>(), 36.0, 1e-9);
+}
+
 }  // namespace
