@@ -1,8 +1,14 @@
 // Cost of one game-scene frame with 20 creatures in flight: update only (null view), and with drawing
-// at the HDR tier into the offscreen GL view when this machine can make one.
+// at the HDR tier into the offscreen GL view when this machine can make one; beside it a bare GL ES
+// program that sends the very vertices of one drawn game frame in a single draw, into a target of
+// the same size, so the engine's own cost per frame shows as the difference. The instruction ratio
+// of the two is measured with callgrind by bench/callgrind_game_frame.sh.
 #include <benchmark/benchmark.h>
 
+#include <GLES2/gl2.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "GameScene.h"
 #include "GlobalManager.h"
@@ -11,7 +17,12 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/RenderTarget.h"
+#include "engine/gfx/Shaders.h"
+#include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrameCache.h"
+#include "engine/platform/GLContext.h"
 #include "engine/platform/NullView.h"
 #include "engine/platform/ViewFactories.h"
 #include "engine/scene/Director.h"
@@ -22,6 +33,12 @@ namespace {
 
 constexpr float kDt = 1.0f / 60;
 constexpr int kCreatures = 20;
+
+// QM_BENCH_ITERATIONS fixes the iterations (callgrind_game_frame.sh runs two counts and takes the
+// difference, so set-up costs cancel out).
+void fixedIterations(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("QM_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
+}
 
 // The HDR tier's search paths and sheets, as start-up and loading set them.
 void useHdrAssets() {
@@ -105,8 +122,119 @@ void BM_GameFrameWithDrawingHdr(benchmark::State& state) {
     GameScene* game = startGame(view);
     view->release();  // the director holds it now
     runFrames(state, game);
+    state.counters["draw_calls"] = view->lastDrawCalls();
     qe::Director::destroyInstance();
 }
-BENCHMARK(BM_GameFrameWithDrawingHdr)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameFrameWithDrawingHdr)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
+
+// The vertices and indices of one drawn game frame after the warm-up, every batch in one list.
+struct CapturedFrame {
+    std::vector<qe::Vertex> vertices;
+    std::vector<uint16_t> indices;
+    unsigned drawCalls = 0;
+};
+
+bool captureGameFrame(CapturedFrame& out) {
+    qe::setLogLevel(qe::LogLevel::Error);
+    qe::Director::destroyInstance();
+    qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+    qe::View* view = qe::createOffscreenView("bench", 2272, 1536);
+    if (!view) return false;
+    useHdrAssets();
+    GameScene* game = startGame(view);
+    view->release();
+    qe::Director* d = qe::Director::getInstance();
+    for (int i = 0; i < 60; ++i) {
+        keepInFlight(game);
+        d->mainLoop(kDt);
+    }
+    qe::Renderer* r = view->getRenderer();
+    r->setBatchObserver([&out](const std::vector<qe::Vertex>& v, const std::vector<uint16_t>& idx) {
+        auto base = static_cast<uint16_t>(out.vertices.size());
+        out.vertices.insert(out.vertices.end(), v.begin(), v.end());
+        for (uint16_t i : idx) out.indices.push_back(static_cast<uint16_t>(base + i));
+    });
+    keepInFlight(game);
+    d->mainLoop(kDt);
+    out.drawCalls = view->lastDrawCalls();
+    r->setBatchObserver(nullptr);
+    qe::Director::destroyInstance();
+    return !out.vertices.empty();
+}
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    return s;
+}
+
+void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
+    CapturedFrame frame;
+    if (!captureGameFrame(frame)) {
+        state.SkipWithError("no offscreen GL context on this machine");
+        return;
+    }
+    auto context = qe::GLContext::createOffscreen();
+    if (!context) {
+        state.SkipWithError("no offscreen GL context on this machine");
+        return;
+    }
+    {
+        auto target = qe::RenderTarget::create(2272, 1536, true);
+        GLuint program = glCreateProgram();
+        glAttachShader(program, compile(GL_VERTEX_SHADER, qe::shaders::kSpriteVertex));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER, qe::shaders::kSpriteFragment));
+        glLinkProgram(program);
+        // One picture for every vertex: the game sheet, the largest the frame samples.
+        useHdrAssets();
+        qe::Texture* sheet = qe::TextureCache::getInstance().addImage("gameSheet2d.png");
+        GLuint vbo = 0, ibo = 0;
+        glGenBuffers(1, &vbo);
+        glGenBuffers(1, &ibo);
+        GLint aPos = glGetAttribLocation(program, "a_position"), aTex = glGetAttribLocation(program, "a_texCoord"),
+              aCol = glGetAttribLocation(program, "a_color");
+        auto frameOnce = [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
+            glViewport(0, 0, 2272, 1536);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glUseProgram(program);
+            glUniform4f(glGetUniformLocation(program, "u_proj"), 2.0f / 2272, 2.0f / 1536, -1, -1);
+            glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+            glActiveTexture(GL_TEXTURE0);
+            if (sheet) sheet->bind();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frame.vertices.size() * sizeof(qe::Vertex)), frame.vertices.data(),
+                         GL_STREAM_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(frame.indices.size() * sizeof(uint16_t)),
+                         frame.indices.data(), GL_STREAM_DRAW);
+            glEnableVertexAttribArray(GLuint(aPos));
+            glEnableVertexAttribArray(GLuint(aTex));
+            glEnableVertexAttribArray(GLuint(aCol));
+            glVertexAttribPointer(GLuint(aPos), 2, GL_FLOAT, GL_FALSE, sizeof(qe::Vertex),
+                                  reinterpret_cast<void*>(offsetof(qe::Vertex, x)));
+            glVertexAttribPointer(GLuint(aTex), 2, GL_FLOAT, GL_FALSE, sizeof(qe::Vertex),
+                                  reinterpret_cast<void*>(offsetof(qe::Vertex, u)));
+            glVertexAttribPointer(GLuint(aCol), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(qe::Vertex),
+                                  reinterpret_cast<void*>(offsetof(qe::Vertex, r)));
+            glDrawElements(GL_TRIANGLES, GLsizei(frame.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        };
+        for (int i = 0; i < 60; ++i) frameOnce();
+        for (auto _ : state) frameOnce();
+        glFinish();
+        qe::TextureCache::getInstance().removeAllTextures();
+        qe::AutoreleasePool::instance().drain();
+        glDeleteBuffers(1, &vbo);
+        glDeleteBuffers(1, &ibo);
+        glDeleteProgram(program);
+    }
+    state.counters["vertices"] = static_cast<double>(frame.vertices.size());
+    state.counters["game_draw_calls"] = frame.drawCalls;
+}
+BENCHMARK(BM_BareGlesBatchOfTheGameFrameHdr)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 
 }  // namespace

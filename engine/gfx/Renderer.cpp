@@ -267,6 +267,7 @@ void Renderer::flush() {
                           reinterpret_cast<void*>(offsetof(Vertex, u)));
     glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
+    if (batchObserver_) batchObserver_(vertices_, indices_);
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls_;
     vertices_.clear();

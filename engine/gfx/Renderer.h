@@ -9,6 +9,7 @@
 // after its context exists, and must be destroyed while that context is still current.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     void beginFrame();
     // Draw calls issued since beginFrame().
     unsigned getDrawCalls() const { return drawCalls_; }
+    // Told about every batch just before it is drawn (benchmarks copy a frame's vertices with it).
+    using BatchObserver = std::function<void(const std::vector<Vertex>&, const std::vector<uint16_t>&)>;
+    void setBatchObserver(BatchObserver observer) { batchObserver_ = std::move(observer); }
     // Sends everything queued to GL now. Render textures and read-backs call it; the game may too
     // when it needs the pixels before the frame ends.
     void flush();
@@ -120,6 +124,7 @@ private:
     const Texture* batchTexture_ = nullptr;
     BlendMode batchBlend_ = BlendMode::Normal;
     unsigned drawCalls_ = 0;
+    BatchObserver batchObserver_;
     float alphaMul_ = 1;
     std::vector<Target> targets_;
     std::vector<Rect> projections_;

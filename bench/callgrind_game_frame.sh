@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Main-thread instructions of one drawn game frame at the full tier against a bare GL ES program
+# that sends the same vertices in one draw, measured with callgrind: each benchmark runs twice with a
+# fixed number of iterations and the difference, divided by the extra iterations, is the cost of one
+# frame (set-up and teardown cancel out). Prints both and their ratio.
+#   bench/callgrind_game_frame.sh [BUILD_DIR]
+set -euo pipefail
+BUILD=${1:-build}
+BIN="$BUILD/bench/bench_game_frame"
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
+LOW=20
+HIGH=80
+# Instructions of the main thread for one run of benchmark $1 with $2 iterations.
+instructions() {
+  local file="$OUT/$1-$2.out"
+  QM_BENCH_ITERATIONS=$2 valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$file" \
+    "$BIN" --benchmark_filter="^$1\$" >/dev/null 2>&1
+  # The main thread's file carries the suffix -01.
+  grep -m1 '^summary:\|^totals:' "$file-01" | awk '{print $2}'
+}
+per_frame() {
+  local lo hi
+  lo=$(instructions "$1" $LOW)
+  hi=$(instructions "$1" $HIGH)
+  echo $(( (hi - lo) / (HIGH - LOW) ))
+}
+game=$(per_frame BM_GameFrameWithDrawingHdr)
+bare=$(per_frame BM_BareGlesBatchOfTheGameFrameHdr)
+echo "game frame drawn at HDR: $game instructions (main thread)"
+echo "bare GL ES batch of the same vertices: $bare instructions (main thread)"
+awk -v g="$game" -v b="$bare" 'BEGIN { printf "ratio: %.3f\n", g / b }'
