@@ -164,8 +164,15 @@ void GameScene::update(float dt) {
     updateNuts(dt);
     if (gameOver) updateGameOver(dt);
     updateDifficultParams(dt);
-    scoreText->setString(tq::StringFromInt(score));
-    nutText->setString(tq::StringFromInt(nutsCollected));
+    // The counters are formatted only when their value changes.
+    if (score != shownScore) {
+        scoreText->setString(tq::StringFromInt(score));
+        shownScore = score;
+    }
+    if (nutsCollected != shownNuts) {
+        nutText->setString(tq::StringFromInt(nutsCollected));
+        shownNuts = nutsCollected;
+    }
     if (score > GlobalManager::getInstance()->getHighScore() && !highScoreCheered) {
         highScoreCheered = true;
         playEffect("hiscore/highscore1.wav");

@@ -134,6 +134,7 @@ public:
     int nutsCollected = 0;
     qe::Label* scoreText = nullptr;
     qe::Label* nutText = nullptr;
+    int shownScore = -1, shownNuts = -1;  // the values the two counters show now
     qe::SkeletonAnimation* scoreCounter = nullptr;
     qe::SkeletonAnimation* nutCounter = nullptr;
     bool gameOver = false;

@@ -43,6 +43,13 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
+// Decodes a file's bytes only if their header still gives the size read when the texture was made
+// (checked against the limits then): a file changed on disk since is refused before it is decoded.
+bool decodeExpected(const std::vector<uint8_t>& data, int width, int height, DecodedImage& out) {
+    int w = 0, h = 0;
+    return readImageSize(data, w, h) && w == width && h == height && decodeImagePremultiplied(data, out);
+}
+
 // Gives the heap's free pages back to the system after decode buffers were freed.
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
@@ -146,12 +153,13 @@ bool Texture::startDecode() {
     if (path_.empty() || keepPixels_ || failed_ || pending_ || decoded_ || isUploaded()) return false;
     auto pending = std::make_shared<PendingDecode>();
     std::string path = path_;
+    int w = width_, h = height_;
     PendingDecode* out = pending.get();
     // The job holds the record alive through the texture's pointer; the pool lets go of the work
     // once it has run, so the record dies with whichever of the two goes last.
-    pending->job = DecodePool::shared().submit([out, path, keep = pending]() {
+    pending->job = DecodePool::shared().submit([out, path, w, h, keep = pending]() {
         std::vector<uint8_t> data;
-        out->ok = readWholeFile(path, data) && decodeImagePremultiplied(data, out->image);
+        out->ok = readWholeFile(path, data) && decodeExpected(data, w, h, out->image);
     });
     pending_ = std::move(pending);
     return true;
@@ -177,7 +185,7 @@ bool Texture::decode() const {
         ok = adoptPending();
     } else {
         std::vector<uint8_t> data;
-        ok = FileUtils::getInstance().getData(path_, data) && decodeImagePremultiplied(data, decoded_);
+        ok = FileUtils::getInstance().getData(path_, data) && decodeExpected(data, width_, height_, decoded_);
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {
         decoded_ = DecodedImage();
