@@ -29,6 +29,9 @@ struct Texture::PendingDecode {
 namespace {
 unsigned g_contextGeneration = 0;
 constexpr int kUploadBandRows = 128;
+// Pictures decoded ahead but not yet uploaded at one time: one decodes while one goes up, so the
+// decode buffers never pile up in memory.
+constexpr size_t kDecodeWindow = 2;
 
 // Reads a whole file by its full path. Worker threads use this rather than FileUtils, whose
 // search-path lookups belong to the main thread.
@@ -289,6 +292,11 @@ Texture* TextureCache::getWhiteTexture() {
 void TextureCache::removeAllTextures() {
     for (auto& kv : byPath_) kv.second->release();
     byPath_.clear();
+    // Decodes under way finish on the pool and are dropped with their textures.
+    for (Texture* t : waiting_) t->release();
+    waiting_.clear();
+    for (Texture* t : preloads_) t->release();
+    preloads_.clear();
 }
 
 void TextureCache::removeTextureForKey(const std::string& file) {
@@ -302,10 +310,24 @@ void TextureCache::removeTextureForKey(const std::string& file) {
 Texture* TextureCache::preload(const std::string& file) {
     Texture* t = addImage(file);
     // Without a renderer nothing is drawn, so there is nothing to decode ahead.
-    if (!t || !Renderer::current() || !t->startDecode()) return t;
+    if (!t || !Renderer::current() || t->isUploaded() || t->isDecodePending()) return t;
+    if (std::find(waiting_.begin(), waiting_.end(), t) != waiting_.end()) return t;
     t->retain();
-    preloads_.push_back(t);
+    waiting_.push_back(t);
+    startWaitingDecodes();
     return t;
+}
+
+void TextureCache::startWaitingDecodes() {
+    while (preloads_.size() < kDecodeWindow && !waiting_.empty()) {
+        Texture* t = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        if (t->startDecode()) {
+            preloads_.push_back(t);  // the reference moves along
+        } else {
+            t->release();
+        }
+    }
 }
 
 void TextureCache::dropUploadedPreloads() {
@@ -321,6 +343,7 @@ void TextureCache::dropUploadedPreloads() {
 }
 
 unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
+    startWaitingDecodes();
     if (preloads_.empty()) return 0;
     DecodePool& pool = DecodePool::shared();
     if (pool.workerCount() == 0) pool.runQueuedJob();  // time-sliced: one picture per frame
@@ -342,6 +365,7 @@ unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
         if (spent() >= budgetSeconds) break;
     }
     dropUploadedPreloads();
+    startWaitingDecodes();
     if (uploads > 0 && preloads_.empty()) releaseFreedMemory();
     return uploads;
 }
@@ -355,9 +379,17 @@ bool TextureCache::isReady(const std::string& file) const {
 
 void TextureCache::finishPreload(const std::string& file) {
     Texture* t = getTextureForKey(file);
-    if (!t || !(t->isDecodePending() || t->isUploadInProgress())) return;
-    if (Renderer::current()) t->bind();
+    if (!t) return;
+    auto waiting = std::find(waiting_.begin(), waiting_.end(), t);
+    bool queued = waiting != waiting_.end();
+    if (queued) {
+        waiting_.erase(waiting);
+        t->release();  // the cache still holds it
+    }
+    if (!queued && !t->isDecodePending() && !t->isUploadInProgress()) return;
+    if (Renderer::current()) t->bind();  // a picture not started yet is decoded here
     dropUploadedPreloads();
+    startWaitingDecodes();
     if (preloads_.empty()) releaseFreedMemory();
 }
 

@@ -113,8 +113,10 @@ public:
     // Drops the cache's reference to one file's texture; it is freed once nothing draws it.
     void removeTextureForKey(const std::string& file);
 
-    // Loads the texture and, when a renderer is current, starts decoding its pixels on the decode
-    // pool; uploadPreloaded then moves them to the GPU between frames. The texture, or nullptr.
+    // Loads the texture and, when a renderer is current, queues the decode of its pixels on the
+    // decode pool (two pictures at a time are decoded or wait for their upload; the rest wait their
+    // turn in order); uploadPreloaded then moves them to the GPU between frames. The texture, or
+    // nullptr.
     Texture* preload(const std::string& file);
     // Uploads the preloaded pictures whose decode is done, oldest first, until budgetSeconds have
     // gone (at least one); with no decode workers it first decodes one queued picture here. After
@@ -122,16 +124,18 @@ public:
     unsigned uploadPreloaded(double budgetSeconds);
     // Whether the file's texture is ready to draw without decoding: on the GPU or decoded.
     bool isReady(const std::string& file) const;
-    // Waits for the file's decode (or decodes it here) and uploads it now.
+    // Waits for the file's decode (or decodes it here, if its turn has not come) and uploads it now.
     void finishPreload(const std::string& file);
-    // Preloaded textures not yet uploaded.
-    size_t pendingPreloads() const { return preloads_.size(); }
+    // Preloaded textures not yet uploaded, decoding or waiting their turn.
+    size_t pendingPreloads() const { return preloads_.size() + waiting_.size(); }
 
 private:
     TextureCache() = default;
     void dropUploadedPreloads();
+    void startWaitingDecodes();
     std::map<std::string, Texture*> byPath_;
-    std::vector<Texture*> preloads_;  // one reference each, until uploaded
+    std::vector<Texture*> preloads_;  // decoding or decoded, one reference each, until uploaded
+    std::vector<Texture*> waiting_;   // queued for a decode, one reference each
     Texture* white_ = nullptr;
 };
 

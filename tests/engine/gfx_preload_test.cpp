@@ -125,6 +125,35 @@ TEST_F(PreloadTest, DrawingBeforeTheUploadWaitsForTheDecodeAndADamagedFileFailsO
     EXPECT_EQ(warningsContaining("cannot decode"), 1u);
 }
 
+TEST_F(PreloadTest, TwoPicturesAtATimeAreDecodedAheadAndTheRestWaitTheirTurnInOrder) {
+    qe::TextureCache& cache = qe::TextureCache::getInstance();
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        files.push_back((dir / ("copy" + std::to_string(i) + ".png")).string());
+        fs::copy_file(file, files.back());
+    }
+    std::vector<qe::Texture*> textures;
+    for (const std::string& f : files) textures.push_back(cache.preload(f));
+    EXPECT_TRUE(textures[0]->isDecodePending());
+    EXPECT_TRUE(textures[1]->isDecodePending());
+    EXPECT_FALSE(textures[2]->isDecodePending());  // waiting: no buffer of it exists yet
+    EXPECT_FALSE(textures[3]->isDecodePending());
+    EXPECT_FALSE(cache.isReady(files[3]));
+    EXPECT_EQ(cache.pendingPreloads(), 4u);
+    // The loading frame may need one whose turn has not come: it is decoded and uploaded at once.
+    cache.finishPreload(files[3]);
+    EXPECT_TRUE(textures[3]->isUploaded());
+    EXPECT_EQ(cache.pendingPreloads(), 3u);
+    // As the first two go up, the third starts.
+    while (!textures[0]->isDecodeDone() || !textures[1]->isDecodeDone()) std::this_thread::yield();
+    while (!textures[1]->isUploaded()) cache.uploadPreloaded(1.0);
+    EXPECT_TRUE(textures[0]->isUploaded());
+    EXPECT_TRUE(textures[2]->isDecodePending() || textures[2]->isUploaded());
+    while (cache.pendingPreloads() > 0) cache.uploadPreloaded(1.0);
+    for (qe::Texture* t : textures) EXPECT_EQ(drawn(t), drawn(textures[0]));
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(GfxTest, RemovingASheetForgetsItsFramesAndPictureButNotAFrameThatReplacedOne) {
     qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
     ASSERT_TRUE(frames.addSpriteFramesWithFile("gfx_sheet.plist"));
