@@ -100,7 +100,9 @@ void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
     pixels_.assign(rgba, rgba + size_t(widthPx) * size_t(heightPx) * 4);
     premultiplyAlpha(pixels_);
     failed_ = false;
-    glGeneration_ = 0;  // upload again on next bind
+    // Uploaded again on the next bind, into the same GL name: a label whose text changes every
+    // frame keeps one texture, not one per text.
+    reupload_ = true;
 }
 
 bool Texture::decode() const {
@@ -128,11 +130,12 @@ void Texture::applyParams() const {
 }
 
 unsigned Texture::bind() const {
-    if (glName_ && glGeneration_ == g_contextGeneration) {
+    if (glName_ && glGeneration_ == g_contextGeneration && !reupload_) {
         glBindTexture(GL_TEXTURE_2D, glName_);
         if (paramsDirty_) applyParams();
         return glName_;
     }
+    reupload_ = false;
     if (failed_ || width_ <= 0 || height_ <= 0) return 0;
     bool isTarget = path_.empty() && !keepPixels_;
     if (!isTarget && !decode()) {

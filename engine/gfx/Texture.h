@@ -68,6 +68,7 @@ private:
     mutable std::vector<uint8_t> pixels_;  // premultiplied, until uploaded (kept when keepPixels_)
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
+    mutable bool reupload_ = false;  // the pixels changed since the last upload
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;
     bool reportedNpotRepeat_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
 #include <unistd.h>
 
 #include "engine/nodes/Label.h"
@@ -206,6 +207,32 @@ TEST_F(Text, FontSizesOutsideTheCapAreHeldWithALine) {
         EXPECT_LE(l->getFontSize(), 512);
         EXPECT_GT(l->getContentSize().height, 0);
     }
+}
+
+// GL names that are live textures in the current context, among the first `upTo`.
+int liveTextures(unsigned upTo) {
+    int n = 0;
+    for (GLuint name = 1; name <= upTo; ++name) n += glIsTexture(name) == GL_TRUE;
+    return n;
+}
+
+// Each new text is drawn into the label's one texture: the old picture is not left behind in GL.
+TEST_F(Text, ALabelWhoseTextChangesEveryFrameKeepsOneTexture) {
+    Label* l = show("0", 30);
+    frames(1);
+    GLuint probe = 0;
+    glGenTextures(1, &probe);  // names are handed out in order: this bounds the ones in use
+    glDeleteTextures(1, &probe);
+    const int before = liveTextures(probe + 20000);
+    for (int i = 1; i <= 10000; ++i) {
+        l->setString(std::to_string(i));
+        director->mainLoop(fxtest::kDt);
+    }
+    frames(1);
+    EXPECT_EQ(liveTextures(probe + 20000), before);
+    // And it shows the last text, not the first.
+    EXPECT_GT(l->getContentSize().width, 3 * Label::createWithTTF("0", kFont, 30)->getContentSize().width);
+    EXPECT_GT(inkAround(l->getBoundingBox()).inside, 100);
 }
 
 TEST_F(Text, AFileThatIsNoFontLogsOneLineAndDrawsNothing) {
