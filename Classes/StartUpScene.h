@@ -2,6 +2,8 @@
 // The first scene: shows the splash, waits about a second of counted frame time, loads in one frame
 // everything the other scenes expect in the engine's caches (shapes, sheets, the crash burst's atlas,
 // the sound effects), then starts the music and hands over to the main menu.
+#include <string>
+
 #include "engine/scene/Node.h"
 
 namespace qe {
@@ -20,10 +22,17 @@ public:
 
     // The loading step: run once, in the first frame whose counted time reaches one second.
     void loadResources();
+    // After it: "" when every file the game cannot run without is usable (the shape file with the
+    // shapes the game asks for, the sheets, the font, the shop layout), else "<file>: <what is wrong>"
+    // for the first one that is not. The caller then raises the error stop.
+    std::string checkRequiredFiles();
 
     bool firstFrame = true;
     bool loaded = false;
     float elapsed = 0;
+    // "<file>: <the first problem logged>" while the shape file, and then the sheets, were read.
+    std::string shapeProblem;
+    std::string sheetProblem;
 
 protected:
     StartUpScene() = default;
