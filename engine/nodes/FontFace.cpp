@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,6 +13,25 @@
 namespace qe {
 
 namespace {
+
+// FreeType's own wording of its error codes, built from its error list as its documentation shows.
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* text;
+} kFreetypeErrors[] =
+#include FT_ERRORS_H
+
+std::string describe(FT_Error error) {
+    for (const auto& e : kFreetypeErrors)
+        if (e.text && e.code == error) return e.text;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "error 0x%02x", unsigned(error));
+    return buf;
+}
 
 // One FreeType library for every face; it lives until the process ends, like the faces.
 FT_Library freetype() {
@@ -81,14 +101,14 @@ FontFace* FontFace::get(const std::string& fontFile) {
                          : FT_Err_Invalid_Library_Handle;
     int badChar = 0;
     if (error != 0) {
-        QE_LOGW("FONT", "%s is not a font FreeType can read (error 0x%02x); its labels draw nothing", fontFile.c_str(),
-                unsigned(error));
+        QE_LOGW("FONT", "%s is not a font FreeType can read (%s); its labels draw nothing", fontFile.c_str(),
+                describe(error).c_str());
     } else if (!FT_IS_SCALABLE(face->info_->face) || face->info_->face->ascender <= face->info_->face->descender) {
         QE_LOGW("FONT", "%s is not a scalable font with a line height; its labels draw nothing", fontFile.c_str());
         error = FT_Err_Invalid_File_Format;
     } else if (!glyphsLoad(face->info_->face, badChar, error)) {
-        QE_LOGW("FONT", "%s: the glyph of '%c' cannot be read (error 0x%02x); its labels draw nothing",
-                fontFile.c_str(), char(badChar), unsigned(error));
+        QE_LOGW("FONT", "%s: the glyph of '%c' cannot be read (%s); its labels draw nothing", fontFile.c_str(),
+                char(badChar), describe(error).c_str());
     }
     if (error != 0) {
         misses[fontFile] = version;

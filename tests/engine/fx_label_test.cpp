@@ -209,6 +209,35 @@ TEST_F(Text, FontSizesOutsideTheCapAreHeldWithALine) {
     }
 }
 
+// A font cut anywhere is either refused with one line or, when what is left still holds every
+// printable glyph, drawn; FreeType reads nothing past the end (the sanitizer builds would see it).
+TEST_F(Text, AFontCutShortIsRefusedOrDrawnButNeverReadPastItsEnd) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qe-cut-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ifstream in(kFont, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    qe::FileUtils::getInstance().addSearchPath(dir.string());
+    for (size_t cut : {size_t(11), size_t(12), size_t(100), size_t(1000), size_t(5000), size_t(20000),
+                       size_t(60000), size_t(100000), whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::string name = "fx_cut_" + std::to_string(cut) + ".ttf";
+        std::ofstream(dir / name, std::ios::binary) << whole.substr(0, cut);
+        warnings.clear();
+        Label* l = Label::createWithTTF("Quick 0123", name, 30);
+        l->setPosition(100, 100);
+        scene->addChild(l);
+        frames(1);
+        if (l->getContentSize().width > 0)
+            EXPECT_EQ(warningsContaining(name), 0u);
+        else
+            EXPECT_EQ(warningsContaining(name), 1u);
+        l->removeFromParent();
+    }
+    qe::FileUtils::getInstance().clearSearchPaths();
+    fs::remove_all(dir);
+}
+
 // GL names that are live textures in the current context, among the first `upTo`.
 int liveTextures(unsigned upTo) {
     int n = 0;
