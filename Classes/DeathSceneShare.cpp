@@ -32,6 +32,18 @@ static qe::Label* captionText(int value, float size, qe::Vec2 at, qe::Vec2 ancho
     return text;
 }
 
+// The best score grows to the right from x = 274 and the death total to the left from x = 596; when
+// the two would come closer than a gap, both shrink by the same factor, so large totals never run
+// into each other (up to 9,999,999 and beyond).
+void fitCaption(qe::Label* best, qe::Label* deaths) {
+    const float room = 596 - 274, gap = 24;
+    float wide = best->getContentSize().width + deaths->getContentSize().width;
+    if (wide + gap <= room) return;
+    float k = (room - gap) / wide;
+    best->setScale(k);
+    deaths->setScale(k);
+}
+
 void DeathScene::takeScreenshot() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     tq::AlignPoints a = tq::GetAlignPointsNonMenu();
@@ -43,8 +55,11 @@ void DeathScene::takeScreenshot() {
     strip->setAnchorPoint(qe::Vec2(0.5f, 0));
     strip->setPosition(win.width / 2, 0);
     worldLayer->addChild(strip, 100);
-    strip->addChild(captionText(gm->getDeathCount(), 104, qe::Vec2(596, 54), qe::Vec2(1.0f, 0.5f)));
-    strip->addChild(captionText(gm->getHighScore(), 96, qe::Vec2(274, 54), qe::Vec2(0, 0.5f)));
+    qe::Label* deaths = captionText(gm->getDeathCount(), 104, qe::Vec2(596, 54), qe::Vec2(1.0f, 0.5f));
+    qe::Label* best = captionText(gm->getHighScore(), 96, qe::Vec2(274, 54), qe::Vec2(0, 0.5f));
+    fitCaption(best, deaths);
+    strip->addChild(deaths);
+    strip->addChild(best);
 
     screenshot->beginWithClear(1, 1, 1, 1);
     screenshot->visitNode(backLayer);
@@ -59,6 +74,7 @@ void DeathScene::takeScreenshot() {
 
     screenshot->setLocalZOrder(100);
     screenshot->setPosition(a.right.x - 256 + 128, win.height / 2);
+    screenshot->setName("picture");
     screenshot->setScale(0.25f);
     screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f),
                                                qe::EaseInOut::create(qe::ScaleTo::create(0.5f, 1.0f), 1.5f),
@@ -71,6 +87,8 @@ void DeathScene::takeScreenshot() {
     dark->setScale(18);
     dark->setOpacity(0);
     worldLayer->addChild(dark);
+    darkOverlay = dark;
+    coverScreen();
     dark->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f), qe::FadeTo::create(0.5f, 150)));
 }
 

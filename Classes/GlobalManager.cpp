@@ -1,6 +1,8 @@
 #include "GlobalManager.h"
 
 #include "engine/base/KeyValueStore.h"
+#include "engine/base/Log.h"
+#include "engine/scene/ErrorStop.h"
 
 namespace {
 
@@ -59,6 +61,12 @@ void GlobalManager::loadGameState() {
 }
 
 void GlobalManager::saveGameState() {
+    // After an error stop the game never ran: whatever is in memory is not the player's progress, and
+    // the save file is left exactly as it was, whichever path (quit, signal, background) asks.
+    if (qe::errorStopRaised()) {
+        qe::log(qe::LogLevel::Info, "SAVE", "not saved: the game stopped at the error screen");
+        return;
+    }
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     store.beginBatch();
     store.setIntegerForKey("hiscore", highScore);

@@ -1,5 +1,7 @@
 #include "StartUpScene.h"
 
+#include "Backdrop.h"
+
 #include "GB2ShapeCache-x.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -8,10 +10,15 @@
 #include "SkeletonCache.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/gfx/Texture.h"
+#include "engine/base/Log.h"
+#include "engine/nodes/ErrorScreen.h"
+#include "engine/nodes/FontFace.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/LayoutLoader.h"
 
 static const char* const soundEffects[] = {
     "bounce/bou1.wav",      "bounce/poing2.wav",    "bounce/pom1.wav",      "bounce/pung.wav",
@@ -36,6 +43,30 @@ static const char* const picturesForMenuAndRun[] = {
 static const char* const laterSheets[] = {"fallSheet2d.plist", "menuSheet22d.plist"};
 static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
 static const char* const laterPictures[] = {"bgFall.png", "motionBloodTex.png", "particleDot.png"};
+static const char* const requiredSheets[] = {"gameSheet2d.plist", "fallSheet2d.plist", "menuSheet2d.plist",
+                                             "menuSheet22d.plist"};
+// The shapes the game asks the shape library for.
+static const char* const requiredShapes[] = {"hiscoreObj", "death_prerender"};
+
+// "<file>: <what the reader that refused it logged>", without the file's name or path repeated inside.
+static std::string problemOf(const std::string& file, const qe::LogWatch& watch) {
+    std::string reason = watch.firstProblem(), out, word;
+    reason += ' ';
+    for (char c : reason) {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        bool colon = !word.empty() && word.back() == ':';
+        std::string bare = colon ? word.substr(0, word.size() - 1) : word;
+        bool names = bare.size() >= file.size() && bare.compare(bare.size() - file.size(), file.size(), file) == 0;
+        if (!names) out += (out.empty() ? "" : " ") + word;
+        else if (colon && !out.empty()) out += ":";
+        word.clear();
+    }
+    if (!out.empty() && out.back() == ':') out.pop_back();
+    return file + ": " + (out.empty() ? std::string("unusable") : out);
+}
 
 StartUpScene* StartUpScene::create() {
     auto* layer = new StartUpScene;
@@ -56,11 +87,14 @@ qe::Scene* StartUpScene::createScene() {
 
 bool StartUpScene::init() {
     if (!qe::Layer::init()) return false;
-    qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist");
-    qe::Size win = qe::Director::getInstance()->getWinSize();
-    qe::Sprite* splash = qe::Sprite::createWithSpriteFrameName("startupBg.png");
-    splash->setPosition(win.width / 2, win.height / 2);
-    splash->setScale(1.111f);
+    {
+        qe::LogWatch watch;
+        if (!qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist"))
+            sheetProblem = problemOf("launchSheet2d.plist", watch);
+    }
+    // The splash at the centre of the design area, mirrored around it on screens of another shape.
+    // Without its sheet the splash is missing (logged); the loading step then stops at the error screen.
+    splash = Backdrop::create("startupBg.png", 1.111f);
     addChild(splash);
     startDecoding();
     firstFrame = true;
@@ -69,6 +103,8 @@ bool StartUpScene::init() {
     scheduleUpdate();
     return true;
 }
+
+void StartUpScene::onScreenResized() { splash->cover(); }
 
 void StartUpScene::update(float dt) {
     if (firstFrame) {
@@ -86,6 +122,13 @@ void StartUpScene::update(float dt) {
         for (const std::string& picture : neededPictures) textures.finishPreload(picture);
         loadResources();
         loaded = true;
+        std::string problem = checkRequiredFiles();
+        if (!problem.empty()) {
+            // Nothing past this point could run: no menu, no music, and nothing is saved from now on.
+            unscheduleUpdate();
+            qe::raiseErrorStop(problem);
+            qe::Director::getInstance()->replaceScene(qe::createErrorScene(problem));
+        }
         return;
     }
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
@@ -99,12 +142,17 @@ void StartUpScene::update(float dt) {
 }
 
 void StartUpScene::loadResources() {
-    GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile("physSheet.plist");
+    {
+        qe::LogWatch watch;
+        GB2ShapeCache::sharedGB2ShapeCache()->addShapesWithFile("physSheet.plist");
+        if (!watch.firstProblem().empty()) shapeProblem = problemOf("physSheet.plist", watch);
+    }
     qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
-    frames.addSpriteFramesWithFile("gameSheet2d.plist");
-    frames.addSpriteFramesWithFile("fallSheet2d.plist");
-    frames.addSpriteFramesWithFile("menuSheet2d.plist");
-    frames.addSpriteFramesWithFile("menuSheet22d.plist");
+    for (const char* sheet : requiredSheets) {
+        qe::LogWatch watch;
+        if (!frames.addSpriteFramesWithFile(sheet) && sheetProblem.empty())
+            sheetProblem = problemOf(sheet, watch);
+    }
     // Built and dropped at once: only its atlas is wanted, in the cache before the first run.
     qe::SkeletonAnimation::createWithFile("explosion.json", tq::atlasName("explosion"), 1.0f);
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
@@ -139,4 +187,26 @@ bool StartUpScene::picturesReady() const {
     for (const std::string& picture : neededPictures)
         if (!textures.isReady(picture)) return false;
     return true;
+}
+
+std::string StartUpScene::checkRequiredFiles() {
+    GB2ShapeCache* shapes = GB2ShapeCache::sharedGB2ShapeCache();
+    for (const char* name : requiredShapes) {
+        auto it = shapes->shapeObjects.find(name);
+        if (it == shapes->shapeObjects.end()) {
+            if (shapes->shapeObjects.empty() && !shapeProblem.empty()) return shapeProblem;
+            return std::string("physSheet.plist: body '") + name + "' is missing";
+        }
+        if (!it->second->firstFixture) return std::string("physSheet.plist: body '") + name + "' has no fixtures";
+    }
+    if (!sheetProblem.empty()) return sheetProblem;
+    {
+        qe::LogWatch watch;
+        if (!qe::FontFace::get("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
+    }
+    {
+        qe::LogWatch watch;
+        if (!qe::ui::loadLayout("ShopScene.csb")) return problemOf("ShopScene.csb", watch);
+    }
+    return "";
 }

@@ -12,6 +12,8 @@ namespace qe {
 class Scene;
 }
 
+class Backdrop;
+
 class StartUpScene : public qe::Layer {
 public:
     // Builds the layer; nullptr when the base layer fails.
@@ -21,6 +23,8 @@ public:
 
     bool init() override;
     void update(float dt) override;
+    // Fills the new screen with the splash.
+    void onScreenResized() override;
 
     // The loading step: run once, in the first frame whose counted time reaches one second.
     void loadResources();
@@ -28,11 +32,19 @@ public:
     void startDecoding();
     // Whether the pictures the menu and a run need are decoded (or on the GPU already).
     bool picturesReady() const;
+    // After it: "" when every file the game cannot run without is usable (the shape file with the
+    // shapes the game asks for, the sheets, the font, the shop layout), else "<file>: <what is wrong>"
+    // for the first one that is not. The caller then raises the error stop.
+    std::string checkRequiredFiles();
 
     bool firstFrame = true;
     bool loaded = false;
     float elapsed = 0;
     std::vector<std::string> neededPictures;  // what the menu waits for
+    // "<file>: <the first problem logged>" while the shape file, and then the sheets, were read.
+    std::string shapeProblem;
+    std::string sheetProblem;
+    Backdrop* splash = nullptr;
 
 protected:
     StartUpScene() = default;

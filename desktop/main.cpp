@@ -1,6 +1,7 @@
 // The desktop game and the headless runner: one binary. Without --headless it opens the window;
 // with it, the runner drives the same game without one (see engine/platform/RunnerOptions.h).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,30 +13,43 @@
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
+#include "engine/base/FileUtils.h"
+#include "engine/nodes/ErrorScreen.h"
+#include "engine/platform/SdlWindowView.h"
+#include "engine/platform/WindowPlacement.h"
 #include "engine/platform/ViewFactories.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/View.h"
 
 namespace {
 
 const char* const kCompiledResources = QM_SOURCE_DIR "/Resources";
 
-// The window opens at half the design size unless --frame-size says otherwise.
+// The window opens where and as large as it was last time, else at half the design size; --frame-size
+// and --fullscreen win over what it remembers.
 int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     qe::SetupResult setup = qe::applyCommonOptions(o, kCompiledResources);
-    if (setup.status != qe::kExitOk) {
+    // Without resources the game cannot launch, but the window still tells the player why.
+    const bool errorStop = setup.status == qe::kExitDataError;
+    if (setup.status != qe::kExitOk && !errorStop) {
         qe::printRunnerError(setup.error, false);
         return setup.status;
     }
     chooseWindowAudio();
     int w = o.frameSizeGiven ? o.frameWidth : 1136;
     int h = o.frameSizeGiven ? o.frameHeight : 768;
+    const std::string dir = qe::FileUtils::getInstance().getWritablePath();
+    std::optional<qe::WindowPlacement> remembered;
+    if (!o.frameSizeGiven && !o.fullscreen) remembered = qe::loadWindowPlacement(dir);
     qe::View* window = qe::createWindowView("Vorrik", w, h, o.fullscreen);
     if (!window || !window->getRenderer()) {
         if (window) window->release();
         qe::printRunnerError("cannot open a window here (no display or no GL); --headless runs without one", false);
         return qe::kExitFailure;
     }
+    auto* sdlWindow = dynamic_cast<qe::SdlWindowView*>(window);
+    if (sdlWindow && remembered) sdlWindow->restorePlacement(*remembered);
     // The game finds the window on the director; anyone asking the factory gets the same one.
     qe::Director::getInstance()->setOpenGLView(window);
     qe::View::setFactory([window](const std::string&) {
@@ -44,13 +58,23 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     });
     window->release();
     qe::FrameLoop loop(app);
-    if (!loop.launch()) {
+    if (errorStop) {
+        window->setDesignResolutionSize(float(w), float(h), qe::ResolutionPolicy::NoBorder);
+        qe::Director::getInstance()->runWithScene(qe::createErrorScene(setup.error));
+    } else if (!loop.launch()) {
         qe::printRunnerError("the game did not launch", false);
         qe::Director::destroyInstance();
         return qe::kExitFailure;
     }
     loop.runRealtime();
+    if (sdlWindow)
+        if (std::optional<qe::WindowPlacement> place = sdlWindow->placement()) qe::saveWindowPlacement(dir, *place);
     qe::Director::destroyInstance();
+    // The player has closed the error screen.
+    if (qe::errorStopRaised()) {
+        qe::printRunnerError(qe::errorStopMessage(), false);
+        return qe::kExitDataError;
+    }
     return qe::kExitOk;
 }
 
@@ -70,7 +94,12 @@ int main(int argc, char** argv) {
     }
     GameApp app;
     if (!o.headless) return runWindow(o, app);
-    // Headless runs are silent: nothing to hear, and no audio device needed on a build machine.
-    chooseSilentAudio();
+    // Headless runs are silent: nothing to hear, and no audio device needed on a build machine. Tests
+    // that need the real decoders set QM_HEADLESS_AUDIO=mixer (with SDL_AUDIODRIVER=dummy).
+    const char* audio = std::getenv("QM_HEADLESS_AUDIO");
+    if (audio && std::string(audio) == "mixer")
+        chooseWindowAudio();
+    else
+        chooseSilentAudio();
     return qe::runHeadless(o, app, o.autoplay ? makeAutopilot() : nullptr, kCompiledResources);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the static libraries the browser build links against (SDL2, SDL2_mixer with its own MP3
-# decoder, Box2D, SQLite, pugixml) with Debian's emscripten, from Debian's own source packages, into a
+# decoder, Box2D, SQLite, pugixml, FreeType) with Debian's emscripten, from Debian's own source packages, into a
 # prefix cached outside the clone:
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/quillmoor-web/<key>
 # where key hashes this script, the emscripten version and the source package versions, so fresh
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-SOURCES=(libsdl2 libsdl2-mixer box2d sqlite3 pugixml)
+SOURCES=(libsdl2 libsdl2-mixer box2d sqlite3 pugixml freetype)
 JOBS=${WEB_JOBS:-6}
 export NODE_PATH=/usr/share/nodejs
 
@@ -93,6 +93,12 @@ build_pugixml() {
   cmake_lib pugixml "$(src_dir "$WORK/src" pugixml)" "$1" -DPUGIXML_BUILD_TESTS=OFF
 }
 
+build_freetype() {
+  # TrueType outlines only: no compressed fonts, no PNG glyphs, no shaping library.
+  cmake_lib freetype "$(src_dir "$WORK/src" freetype)" "$1" -DFT_DISABLE_ZLIB=TRUE -DFT_DISABLE_BZIP2=TRUE \
+    -DFT_DISABLE_PNG=TRUE -DFT_DISABLE_HARFBUZZ=TRUE -DFT_DISABLE_BROTLI=TRUE
+}
+
 build_sqlite() {
   local prefix=$1 src
   src=$(src_dir "$WORK/src" sqlite3)
@@ -141,6 +147,7 @@ main() {
   build_box2d "$stage"
   build_pugixml "$stage"
   build_sqlite "$stage"
+  build_freetype "$stage"
   touch "$stage/.complete"
   # Moved into place whole, so an interrupted build never leaves a half prefix behind.
   rm -rf "$prefix"

@@ -11,6 +11,7 @@ struct LogState {
     LogLevel level = LogLevel::Info;
     FILE* file = nullptr;
     std::function<void(LogLevel, const std::string&)> sink;
+    LogWatch* watch = nullptr;
     ~LogState() {
         if (file) std::fclose(file);
     }
@@ -59,7 +60,19 @@ void vlog(LogLevel level, const char* subsystem, const char* fmt, va_list args) 
         std::fprintf(s.file, "%s\n", line.c_str());
         std::fflush(s.file);
     }
+    if (s.watch && level >= LogLevel::Warning && s.watch->first_.empty()) s.watch->first_ = message;
     if (s.sink) s.sink(level, line);
+}
+
+LogWatch::LogWatch() {
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    outer_ = state().watch;
+    state().watch = this;
+}
+
+LogWatch::~LogWatch() {
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
+    state().watch = outer_;
 }
 
 void log(LogLevel level, const char* subsystem, const char* fmt, ...) {

@@ -20,6 +20,23 @@ bool setLogFile(const std::string& path);
 // Tests may observe every formatted line ("LEVEL: SUBSYSTEM: message"); nullptr removes the sink.
 void setLogSink(std::function<void(LogLevel, const std::string& line)> sink);
 
+// While alive, keeps the first warning or error logged (its message, without level and subsystem), so
+// a caller that saw a load fail can say why in the words of the reader that refused it. Watches nest;
+// the innermost one sees the lines.
+class LogWatch {
+public:
+    LogWatch();
+    ~LogWatch();
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+    const std::string& firstProblem() const { return first_; }
+
+private:
+    friend void vlog(LogLevel, const char*, const char*, va_list);
+    LogWatch* outer_ = nullptr;
+    std::string first_;
+};
+
 }  // namespace qe
 
 #define QE_LOGD(sub, ...) ::qe::log(::qe::LogLevel::Debug, sub, __VA_ARGS__)

@@ -1,4 +1,4 @@
-// The one translation unit that compiles the stb libraries' bodies (image in, PNG out, TrueType).
+// The one translation unit that compiles the stb libraries' bodies (image in, PNG out).
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_FAILURE_USERMSG
@@ -6,6 +6,3 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
-
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb_truetype.h>

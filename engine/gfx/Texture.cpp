@@ -149,7 +149,9 @@ void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
     pixels_.assign(rgba, rgba + size_t(widthPx) * size_t(heightPx) * 4);
     premultiplyAlpha(pixels_);
     failed_ = false;
-    glGeneration_ = 0;  // upload again on next bind
+    // Uploaded again on the next bind, into the same GL name: a label whose text changes every
+    // frame keeps one texture, not one per text.
+    reupload_ = true;
 }
 
 bool Texture::startDecode() {
@@ -208,7 +210,7 @@ void Texture::applyParams() const {
 }
 
 unsigned Texture::bind() const {
-    if (isUploaded() && rowsUploaded_ < 0) {
+    if (isUploaded() && rowsUploaded_ < 0 && !reupload_) {
         glBindTexture(GL_TEXTURE_2D, glName_);
         if (paramsDirty_) applyParams();
         return glName_;
@@ -217,8 +219,9 @@ unsigned Texture::bind() const {
 }
 
 bool Texture::uploadRows(int rows) const {
-    if (isUploaded() && rowsUploaded_ < 0) return true;
-    if (!isUploaded()) {
+    if (isUploaded() && rowsUploaded_ < 0 && !reupload_) return true;
+    if (!isUploaded() || reupload_) {
+        reupload_ = false;
         rowsUploaded_ = -1;
         if (failed_ || width_ <= 0 || height_ <= 0) return false;
         bool isTarget = path_.empty() && !keepPixels_;

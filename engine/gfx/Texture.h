@@ -94,6 +94,7 @@ private:
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way
+    mutable bool reupload_ = false;  // the pixels changed since the last upload
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;
     bool reportedNpotRepeat_ = false;

@@ -1,16 +1,80 @@
 #include "engine/nodes/FontFace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#include <stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 
 namespace qe {
 
+namespace {
+
+// FreeType's own wording of its error codes, built from its error list as its documentation shows.
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* text;
+} kFreetypeErrors[] =
+#include FT_ERRORS_H
+
+std::string describe(FT_Error error) {
+    for (const auto& e : kFreetypeErrors)
+        if (e.text && e.code == error) return e.text;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "error 0x%02x", unsigned(error));
+    return buf;
+}
+
+// One FreeType library for every face; it lives until the process ends, like the faces.
+FT_Library freetype() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) {
+            QE_LOGE("FONT", "FreeType cannot start; text draws nothing");
+            l = nullptr;
+        }
+        return l;
+    }();
+    return lib;
+}
+
+// Every printable ASCII glyph must load: a font cut short often still opens (its tables are read on
+// demand), and it is better refused at start-up than found missing letters in the middle of a run.
+bool glyphsLoad(FT_Face face, int& badChar, FT_Error& error) {
+    for (int c = 32; c < 127; ++c) {
+        FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
+        if (index == 0) continue;  // not in the font: drawn as the missing glyph, which is no fault
+        error = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        if (error != 0) {
+            badChar = c;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 struct FontFace::Info {
-    stbtt_fontinfo font;
+    FT_Face face = nullptr;
+    mutable float sizedEmPixels = 0;  // the em size the face is set to now
+    ~Info() {
+        if (face) FT_Done_Face(face);
+    }
+    // The face is shared by every pixel size; each glyph cache sets its own size before it asks.
+    void useEmPixels(float em) const {
+        if (em == sizedEmPixels) return;
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72);
+        sizedEmPixels = em;
+    }
 };
 
 FontFace* FontFace::get(const std::string& fontFile) {
@@ -31,10 +95,22 @@ FontFace* FontFace::get(const std::string& fontFile) {
         return nullptr;
     }
     face->info_.reset(new Info());
-    // stb reads the header without bounds checks, so a file shorter than one is refused first.
-    int offset = face->data_.size() < 12 ? -1 : stbtt_GetFontOffsetForIndex(face->data_.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&face->info_->font, face->data_.data(), offset)) {
-        QE_LOGW("FONT", "%s is not a TrueType font; its labels draw nothing", fontFile.c_str());
+    FT_Library lib = freetype();
+    FT_Error error = lib ? FT_New_Memory_Face(lib, face->data_.data(), FT_Long(face->data_.size()), 0,
+                                              &face->info_->face)
+                         : FT_Err_Invalid_Library_Handle;
+    int badChar = 0;
+    if (error != 0) {
+        QE_LOGW("FONT", "%s is not a font FreeType can read (%s); its labels draw nothing", fontFile.c_str(),
+                describe(error).c_str());
+    } else if (!FT_IS_SCALABLE(face->info_->face) || face->info_->face->ascender <= face->info_->face->descender) {
+        QE_LOGW("FONT", "%s is not a scalable font with a line height; its labels draw nothing", fontFile.c_str());
+        error = FT_Err_Invalid_File_Format;
+    } else if (!glyphsLoad(face->info_->face, badChar, error)) {
+        QE_LOGW("FONT", "%s: the glyph of '%c' cannot be read (%s); its labels draw nothing", fontFile.c_str(),
+                char(badChar), describe(error).c_str());
+    }
+    if (error != 0) {
         misses[fontFile] = version;
         return nullptr;
     }
@@ -53,42 +129,54 @@ GlyphCache& FontFace::atPixelSize(float pixelSize) {
     return *slot;
 }
 
+// The pixel size is the height from the font's ascender to its descender (not the em), so a label
+// of size 40 is 40 pixels from the top of its tallest letters to the bottom of its lowest.
 GlyphCache::GlyphCache(const FontFace& face, float pixelSize) : face_(face) {
-    const stbtt_fontinfo* f = &face.info().font;
-    scale_ = stbtt_ScaleForPixelHeight(f, pixelSize);
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(f, &ascent, &descent, &gap);
-    ascent_ = ascent * scale_;
-    descent_ = descent * scale_;
-    lineHeight_ = (ascent - descent + gap) * scale_;
+    FT_Face f = face.info().face;
+    scale_ = pixelSize / float(f->ascender - f->descender);
+    emPixels_ = scale_ * float(f->units_per_EM);
+    ascent_ = f->ascender * scale_;
+    descent_ = f->descender * scale_;
+    lineHeight_ = f->height * scale_;
 }
 
 const Glyph& GlyphCache::glyph(uint32_t codepoint) {
     auto it = glyphs_.find(codepoint);
     if (it != glyphs_.end()) return it->second;
-    const stbtt_fontinfo* f = &face_.info().font;
+    const FontFace::Info& info = face_.info();
+    FT_Face f = info.face;
     Glyph& g = glyphs_[codepoint];
-    g.index = stbtt_FindGlyphIndex(f, int(codepoint));
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(f, g.index, &advance, &bearing);
-    g.advance = advance * scale_;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBox(f, g.index, scale_, scale_, &x0, &y0, &x1, &y1);
-    g.width = x1 - x0;
-    g.height = y1 - y0;
-    g.xOffset = x0;
-    g.yOffset = y0;
-    if (g.width > 0 && g.height > 0) {
-        g.coverage.resize(size_t(g.width) * size_t(g.height));
-        stbtt_MakeGlyphBitmap(f, g.coverage.data(), g.width, g.height, g.width, scale_, scale_, g.index);
-    } else {
+    g.index = int(FT_Get_Char_Index(f, FT_ULong(codepoint)));
+    info.useEmPixels(emPixels_);
+    // Unhinted outlines, antialiased: the letters keep their drawn shapes at every size.
+    if (FT_Load_Glyph(f, FT_UInt(g.index), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        FT_Render_Glyph(f->glyph, FT_RENDER_MODE_NORMAL) != 0) {
         g.width = g.height = 0;
+        return g;
+    }
+    FT_GlyphSlot slot = f->glyph;
+    g.advance = float(slot->linearHoriAdvance) / 65536.0f;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        g.width = int(bm.width);
+        g.height = int(bm.rows);
+        g.xOffset = slot->bitmap_left;
+        g.yOffset = -slot->bitmap_top;
+        g.coverage.resize(size_t(g.width) * size_t(g.height));
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
+            std::copy(row, row + g.width, g.coverage.begin() + ptrdiff_t(y) * g.width);
+        }
     }
     return g;
 }
 
 float GlyphCache::kerning(const Glyph& left, const Glyph& right) const {
-    return stbtt_GetGlyphKernAdvance(&face_.info().font, left.index, right.index) * scale_;
+    FT_Face f = face_.info().face;
+    if (!FT_HAS_KERNING(f)) return 0;
+    FT_Vector delta{0, 0};
+    if (FT_Get_Kerning(f, FT_UInt(left.index), FT_UInt(right.index), FT_KERNING_UNSCALED, &delta) != 0) return 0;
+    return float(delta.x) * scale_;
 }
 
 std::vector<uint32_t> decodeUtf8(const std::string& text) {

@@ -1,6 +1,6 @@
 #pragma once
-// TrueType fonts for labels: a face per font file (the file's bytes stay loaded) and, per face and
-// pixel size, the rasterised glyphs (coverage bitmaps) with their metrics. Both are shared by every
+// TrueType fonts for labels, read by FreeType: a face per font file (the file's bytes stay loaded) and,
+// per face and pixel size, the rasterised glyphs (coverage bitmaps) with their metrics. Both are shared by every
 // label and live until the process ends; a label of a new size costs one set of glyphs, not a font.
 #include <cstdint>
 #include <map>
@@ -35,15 +35,17 @@ public:
 
 private:
     const FontFace& face_;
-    float scale_;
+    float scale_;      // pixels per font unit
+    float emPixels_;   // the em size those pixels come from
     float ascent_, descent_, lineHeight_;
     std::map<uint32_t, Glyph> glyphs_;
 };
 
 class FontFace {
 public:
-    // The face of a TTF found through the search paths; nullptr when it is missing or not a font
-    // (logged once per name and search paths: a miss is looked up again after the paths change).
+    // The face of a TTF found through the search paths; nullptr when it is missing, not a font
+    // FreeType can read, or a printable ASCII glyph of it cannot be loaded (logged once per name and
+    // search paths: a miss is looked up again after the paths change).
     static FontFace* get(const std::string& fontFile);
     GlyphCache& atPixelSize(float pixelSize);
     ~FontFace();

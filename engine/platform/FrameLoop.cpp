@@ -13,6 +13,7 @@
 #include "engine/ui/UiTree.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/View.h"
 
@@ -154,6 +155,9 @@ unsigned FrameLoop::runFixed(unsigned maxFrames, float dt) {
     Director* director = Director::getInstance();
     director->setFixedFrameTime(true);
     while (frame_ - first < maxFrames && runFrame(dt)) {
+        // Without a window there is no one to show the error screen to: the run ends with the frame
+        // that raised it.
+        if (errorStopRaised()) break;
     }
     return frame_ - first;
 }

@@ -50,10 +50,11 @@ public:
     // should end. A script quit ends it before the director's frame (the frame is not counted);
     // Director::end after it.
     bool runFrame(float dt);
-    // Fixed-dt frames until maxFrames ran or the run ends; returns the frames run.
+    // Fixed-dt frames until maxFrames ran, the run ends or the error stop is raised; returns the
+    // frames run.
     unsigned runFixed(unsigned maxFrames, float dt);
     // Measured, clamped dt until the view reports a quit or the director ends; paces to the
-    // director's animation interval.
+    // director's animation interval. The error stop does not end it: the error screen stays up.
     void runRealtime();
 
     // Frames started so far (0-based index of the next frame).

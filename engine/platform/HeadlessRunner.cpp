@@ -9,6 +9,7 @@
 #include "engine/platform/ViewFactories.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/View.h"
 
 namespace qe {
@@ -27,6 +28,8 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     SetupResult setup = applyCommonOptions(o, compiledRoot);
     if (setup.status != kExitOk) {
         printRunnerError(setup.error, false);
+        // An error stop still leaves its report: no frames, no scenes.
+        if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport(o.frames).write(o.reportFile, 0, 0);
         return setup.status;
     }
 
@@ -56,9 +59,13 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     QE_LOGI("RUNNER", "ran %u frames", frames);
 
     int status = kExitOk;
+    if (errorStopRaised()) {
+        printRunnerError(errorStopMessage(), false);
+        status = kExitDataError;
+    }
     if (!o.reportFile.empty() && !report.write(o.reportFile, frames, director->getTotalFrames())) {
         printRunnerError("cannot write the report " + o.reportFile, false);
-        status = kExitFailure;
+        if (status == kExitOk) status = kExitFailure;
     }
     director->setSceneEnteredHook(nullptr);
     // Scenes go while every other singleton still lives, not in static destruction.

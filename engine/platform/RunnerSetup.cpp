@@ -7,6 +7,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/scene/ErrorStop.h"
 
 namespace qe {
 
@@ -27,10 +28,12 @@ SetupResult applyCommonOptions(const RunnerOptions& o, const std::string& compil
     }
     std::error_code ec;
     std::string root = chooseResourceRoot(o.resources, compiledRoot);
+    // Without its resource folder the game has nothing to run: an error stop, like any file it needs.
     if (!fs::is_directory(root, ec)) {
-        if (!o.resources.empty()) return {kExitUsage, "--resources: no folder " + o.resources};
-        QE_LOGW("RUNNER", "no Resources folder (looked in %s and ./Resources); assets will be missing",
-                compiledRoot.c_str());
+        std::string what = !o.resources.empty() ? "--resources: no folder " + o.resources
+                                                : "no Resources folder (looked in " + compiledRoot + " and ./Resources)";
+        raiseErrorStop(what);
+        return {kExitDataError, what};
     }
     FileUtils::getInstance().setResourceRoot(root);
     QE_LOGI("RUNNER", "resources: %s", root.c_str());

@@ -11,6 +11,7 @@ namespace qe {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // the run could not start or finish (no window, unwritable folder)
 constexpr int kExitUsage = 2;    // bad flags or a bad script
+constexpr int kExitDataError = 3;  // the error stop: a file the game cannot run without is unusable
 
 struct SetupResult {
     int status = kExitOk;
@@ -20,7 +21,7 @@ struct SetupResult {
 // --resources if given (it must be a folder), else compiledRoot if it is a folder, else ./Resources.
 std::string chooseResourceRoot(const std::string& given, const std::string& compiledRoot);
 
-// Opens the log file, sets the resource root and the writable directory (created if missing) and
+// Opens the log file, sets the resource root (a missing one raises the error stop: kExitDataError) and the writable directory (created if missing) and
 // seeds lrand48 when a seed is given (otherwise the generator keeps its default state).
 SetupResult applyCommonOptions(const RunnerOptions& options, const std::string& compiledRoot);
 

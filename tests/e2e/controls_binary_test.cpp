@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "runner_process.h"
 
 namespace {
@@ -55,6 +57,21 @@ std::vector<std::string> pauseLines(const std::string& log, const std::string& w
     return out;
 }
 
+// The node named name in a UI tree file written by "FRAME ui", or null.
+nlohmann::json uiNode(const std::string& file, const std::string& name) {
+    nlohmann::json tree = nlohmann::json::parse(readFile(file), nullptr, false);
+    if (tree.is_object())
+        for (const auto& n : tree["nodes"])
+            if (n["name"] == name) return n;
+    return nullptr;
+}
+
+// "X Y" of a UI node's centre, for a tap line.
+std::string centreOf(const nlohmann::json& node) {
+    double x = node["rect"][0], y = node["rect"][1], w = node["rect"][2], h = node["rect"][3];
+    return std::to_string(int(x + w / 2)) + " " + std::to_string(int(y + h / 2));
+}
+
 using Scenes = std::vector<std::string>;
 const Scenes kToResult = {"StartUpScene", "MenuScene", "GameScene", "DeathScene"};
 
@@ -89,6 +106,24 @@ TEST(ControlsBinary, BackDoesWhatTheScreensBackButtonDoes) {
         EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")), row.scenes);
         EXPECT_EQ(storedValue(dir.file("data/save.db"), "killed"), row.killed);
     }
+}
+
+TEST(ControlsBinary, OneBackInTheMenuShowsTheQuitHintForTwoSeconds) {
+    TempDir dir("controls-hint");
+    auto r = runGame(headless(dir, "100 key escape down\n101 key escape up\n102 ui " + dir.file("on.json") +
+                                       "\n230 ui " + dir.file("off.json") + "\n240 quit\n",
+                              false),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json on = nlohmann::json::parse(readFile(dir.file("on.json")), nullptr, false);
+    nlohmann::json off = nlohmann::json::parse(readFile(dir.file("off.json")), nullptr, false);
+    ASSERT_TRUE(on.is_object() && off.is_object());
+    bool shown = false, gone = true;
+    for (const auto& n : on["nodes"]) shown = shown || n["text"] == "Press back again to quit";
+    for (const auto& n : off["nodes"]) gone = gone && n["text"] != "Press back again to quit";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(uiNode(dir.file("on.json"), "sfxButton").is_null()) << "the effects toggle beside the music";
 }
 
 TEST(ControlsBinary, TwoBacksInTheMenuWithinTwoSecondsSaveAndQuit) {
@@ -133,7 +168,7 @@ TEST(ControlsBinary, TheBackgroundPausesTheRunAndTheFirstFrameBackShowsTheOverla
                               true),
                      byKey);
     auto w = runGame(headless(byAway, start + "300 background\n331 foreground\n332 shot " + byAway.file("back.png") +
-                                          "\n400 quit\n",
+                                          "\n332 ui " + byAway.file("back.json") + "\n400 quit\n",
                               true),
                      byAway);
     ASSERT_EQ(k.status, 0) << k.err;
@@ -144,14 +179,22 @@ TEST(ControlsBinary, TheBackgroundPausesTheRunAndTheFirstFrameBackShowsTheOverla
     std::string shown = readFile(byAway.file("back.png"));
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown, readFile(byKey.file("back.png")));
+    for (const char* name : {"resumeButton", "menuButton", "musicButton", "sfxButton"})
+        EXPECT_FALSE(uiNode(byAway.file("back.json"), name).is_null()) << name << " on the overlay";
 }
 
 // Leaving a paused run for the menu: no death, no best score, no result scene; the rescues of the
 // run stay counted.
 TEST(ControlsBinary, BackToMenuFromThePauseRecordsNoDeath) {
+    std::string pause = firstLaunchUntil(640) + "640 pad start down\n641 pad start up\n";
+    TempDir look("controls-menu-look");
+    auto seen = runGame(headless(look, pause + "645 ui " + look.file("pause.json") + "\n646 quit\n", false), look);
+    ASSERT_EQ(seen.status, 0) << seen.err;
+    nlohmann::json menuButton = uiNode(look.file("pause.json"), "menuButton");
+    ASSERT_FALSE(menuButton.is_null()) << readFile(look.file("pause.json"));
+
     TempDir dir("controls-menu");
-    std::string script = firstLaunchUntil(640) + "640 pad start down\n641 pad start up\n650 tap 616 708\n800 quit\n";
-    auto r = runGame(headless(dir, script, false), dir);
+    auto r = runGame(headless(dir, pause + "650 tap " + centreOf(menuButton) + "\n800 quit\n", false), dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")), (Scenes{"StartUpScene", "MenuScene", "GameScene", "MenuScene"}));
     std::string db = dir.file("data/save.db");

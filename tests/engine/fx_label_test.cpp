@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
 #include <unistd.h>
 
 #include "engine/nodes/Label.h"
@@ -206,6 +207,61 @@ TEST_F(Text, FontSizesOutsideTheCapAreHeldWithALine) {
         EXPECT_LE(l->getFontSize(), 512);
         EXPECT_GT(l->getContentSize().height, 0);
     }
+}
+
+// A font cut anywhere is either refused with one line or, when what is left still holds every
+// printable glyph, drawn; FreeType reads nothing past the end (the sanitizer builds would see it).
+TEST_F(Text, AFontCutShortIsRefusedOrDrawnButNeverReadPastItsEnd) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qe-cut-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ifstream in(kFont, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    qe::FileUtils::getInstance().addSearchPath(dir.string());
+    for (size_t cut : {size_t(11), size_t(12), size_t(100), size_t(1000), size_t(5000), size_t(20000),
+                       size_t(60000), size_t(100000), whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const std::string name = "fx_cut_" + std::to_string(cut) + ".ttf";
+        std::ofstream(dir / name, std::ios::binary) << whole.substr(0, cut);
+        warnings.clear();
+        Label* l = Label::createWithTTF("Quick 0123", name, 30);
+        l->setPosition(100, 100);
+        scene->addChild(l);
+        frames(1);
+        if (l->getContentSize().width > 0)
+            EXPECT_EQ(warningsContaining(name), 0u);
+        else
+            EXPECT_EQ(warningsContaining(name), 1u);
+        l->removeFromParent();
+    }
+    qe::FileUtils::getInstance().clearSearchPaths();
+    fs::remove_all(dir);
+}
+
+// GL names that are live textures in the current context, among the first `upTo`.
+int liveTextures(unsigned upTo) {
+    int n = 0;
+    for (GLuint name = 1; name <= upTo; ++name) n += glIsTexture(name) == GL_TRUE;
+    return n;
+}
+
+// Each new text is drawn into the label's one texture: the old picture is not left behind in GL.
+TEST_F(Text, ALabelWhoseTextChangesEveryFrameKeepsOneTexture) {
+    Label* l = show("0", 30);
+    frames(1);
+    GLuint probe = 0;
+    glGenTextures(1, &probe);  // names are handed out in order: this bounds the ones in use
+    glDeleteTextures(1, &probe);
+    const int before = liveTextures(probe + 20000);
+    for (int i = 1; i <= 10000; ++i) {
+        l->setString(std::to_string(i));
+        director->mainLoop(fxtest::kDt);
+    }
+    frames(1);
+    EXPECT_EQ(liveTextures(probe + 20000), before);
+    // And it shows the last text, not the first.
+    EXPECT_GT(l->getContentSize().width, 3 * Label::createWithTTF("0", kFont, 30)->getContentSize().width);
+    EXPECT_GT(inkAround(l->getBoundingBox()).inside, 100);
 }
 
 TEST_F(Text, AFileThatIsNoFontLogsOneLineAndDrawsNothing) {

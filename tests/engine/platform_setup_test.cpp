@@ -11,6 +11,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/platform/RunnerSetup.h"
+#include "engine/scene/ErrorStop.h"
 
 namespace {
 
@@ -74,13 +75,15 @@ TEST_F(RunnerSetupTest, RefusesWhatCannotBeUsed) {
     qe::RunnerOptions badWritable = options();
     badWritable.writableDir = (dir_ / "file" / "sub").string();
     { std::FILE* f = std::fopen((dir_ / "file").c_str(), "w"); std::fclose(f); }  // a file in the way
-    const Case cases[] = {{"missing resources", noResources, qe::kExitUsage},
+    const Case cases[] = {{"missing resources", noResources, qe::kExitDataError},
                           {"log in a missing folder", badLog, qe::kExitFailure},
                           {"writable dir under a file", badWritable, qe::kExitFailure}};
     for (const Case& c : cases) {
         qe::SetupResult r = qe::applyCommonOptions(c.options, "");
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_FALSE(r.error.empty()) << c.what;
+        EXPECT_EQ(qe::errorStopRaised(), c.status == qe::kExitDataError) << c.what;
+        qe::clearErrorStopForTests();
     }
 }
 

@@ -10,14 +10,21 @@
 #include <thread>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "GlobalManager.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
+#include "engine/scene/ErrorStop.h"
 
 namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class GlobalManagerTest : public ::testing::Test {
 protected:
@@ -162,6 +169,26 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_EQ(gm->selectedCannon, 0);  // selections are not persisted
     EXPECT_EQ(gm->lastScore, 0);
     EXPECT_EQ(gm->runsSinceInvite, 0);
+}
+
+// After an error stop the state in memory is not the player's: no path may write it, and the store's
+// file is left as it was.
+TEST_F(GlobalManagerTest, NothingIsSavedAfterAnErrorStop) {
+    gm->nuts = 125;
+    gm->saveGameState();
+    qe::KeyValueStore::resetInstance();  // closed, so the file holds everything
+    const std::string before = readAll(dir + "save.db");
+    reload();
+    qe::raiseErrorStop("physSheet.plist: body 'hiscoreObj' has no fixtures");
+    gm->nuts = 999;
+    gm->highScore = 50;
+    gm->saveGameState();
+    gm->buyItem(4, 2);  // a purchase saves too
+    qe::KeyValueStore::resetInstance();
+    qe::clearErrorStopForTests();
+    EXPECT_EQ(readAll(dir + "save.db"), before);
+    reload();
+    EXPECT_EQ(gm->nuts, 125);
 }
 
 TEST_F(GlobalManagerTest, AbsentOrMinusOneCountersLeaveTheFieldsAlone) {

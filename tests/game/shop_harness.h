@@ -23,18 +23,19 @@ protected:
         shop = running<ShopScene>();
         ASSERT_NE(shop, nullptr);
     }
-    // The same, with folder searched before the shipped assets (for layouts of the test's own).
+    // The same, with folder searched before the shipped assets (for layouts of the test's own) once
+    // the menu is up: the loading scene has checked the shipped layout by then.
     void openShopSearchingFirst(const std::string& folder) {
         launch();
+        for (int i = 0; i < 200 && runningName() != "MenuScene"; ++i) frame();
+        menu = running<MenuScene>();
+        ASSERT_NE(menu, nullptr);
         qe::FileUtils& files = qe::FileUtils::getInstance();
         std::vector<std::string> paths = files.getSearchPaths();
         files.clearSearchPaths();
         files.addSearchPath(folder);
         for (const std::string& p : paths)
             if (p != files.getResourceRoot()) files.addSearchPath(p);
-        for (int i = 0; i < 200 && runningName() != "MenuScene"; ++i) frame();
-        menu = running<MenuScene>();
-        ASSERT_NE(menu, nullptr);
         tapNode(menu->getChildByName("shopButton"));
         frame();
         shop = running<ShopScene>();

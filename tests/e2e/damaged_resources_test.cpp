@@ -1,0 +1,219 @@
+// The real game binary on damaged copies of Resources/: each damage gives its log line, and the game
+// either plays on (the file is not needed to play) or stops at the error screen, which headless means
+// exit status 3 with the message, the report still written and the save file left byte for byte.
+// Nothing aborts or crashes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "../engine/huge_png.h"
+#include "runner_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::readFile;
+using e2e::runGame;
+using e2e::TempDir;
+using e2e::writeFile;
+
+// The text of a file of the shipped resources.
+std::string shipped(const std::string& rel) { return readFile(std::string(QM_RESOURCES) + "/" + rel); }
+
+// text with the first `from` after the first `anchor` replaced by `to`.
+std::string replaceAfter(std::string text, const std::string& anchor, const std::string& from, const std::string& to) {
+    size_t at = text.find(anchor);
+    EXPECT_NE(at, std::string::npos) << anchor;
+    at = text.find(from, at == std::string::npos ? 0 : at);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = char(gen() & 0xff);
+    return out;
+}
+
+std::string nested(const std::string& open, const std::string& close, int depth, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+const char* const kPieces = "<key>polygons</key>\n\t\t\t\t\t<array>";
+
+enum class Outcome { PlaysOn, ErrorStop };
+
+struct Damage {
+    const char* name;
+    const char* file;  // relative to Resources/
+    std::function<std::string()> content;
+    const char* logged;  // a fragment of the log line the damage gives
+    Outcome outcome;
+};
+
+const Damage kDamages[] = {
+    // Fonts: the labels cannot do without theirs.
+    {"TruncatedFont", "HEADTH__.TTF", [] { return shipped("HEADTH__.TTF").substr(0, 5000); },
+     "ERROR: STARTUP: HEADTH__.TTF: ", Outcome::ErrorStop},
+    {"FontOfRandomBytes", "HEADTH__.TTF", [] { return randomBytes(40000, 15); }, "ERROR: STARTUP: HEADTH__.TTF: ",
+     Outcome::ErrorStop},
+    // The shape file: a piece the physics cannot take is skipped; a file or body that is not there stops.
+    {"ShapePieceOfNineVertices", "physSheet.plist",
+     [] {
+         return replaceAfter(shipped("physSheet.plist"), "hiscoreObj", kPieces,
+                             std::string(kPieces) + "<array><string>{0,40}</string><string>{26,31}</string>"
+                             "<string>{39,7}</string><string>{34,-20}</string><string>{14,-38}</string>"
+                             "<string>{-14,-38}</string><string>{-34,-20}</string><string>{-39,7}</string>"
+                             "<string>{-26,31}</string></array>");
+     },
+     "body hiscoreObj fixture 0 has a polygon piece of 9 vertices (3 to 8 fit); skipped", Outcome::PlaysOn},
+    {"ShapeVertexInfinite", "physSheet.plist",
+     [] { return replaceAfter(shipped("physSheet.plist"), "hiscoreObj", "{-67.2,96}", "{inf,96}"); },
+     "body hiscoreObj fixture 0 has a polygon piece with a vertex that is not a number", Outcome::PlaysOn},
+    {"ShapeVertexHuge", "physSheet.plist",
+     [] { return replaceAfter(shipped("physSheet.plist"), "hiscoreObj", "{67.2,96}", "{1e24,96}"); },
+     "beyond 1000 m; skipped", Outcome::PlaysOn},
+    {"ShapeCircleRadiusNan", "physSheet.plist",
+     [] {
+         return replaceAfter(shipped("physSheet.plist"), "hiscoreObj", "<array>",
+                             "<array><dict><key>density</key><real>1</real><key>filter_categoryBits</key>"
+                             "<integer>1</integer><key>filter_groupIndex</key><integer>0</integer>"
+                             "<key>filter_maskBits</key><integer>65535</integer><key>fixture_type</key>"
+                             "<string>CIRCLE</string><key>friction</key><real>0.5</real><key>isSensor</key>"
+                             "<integer>0</integer><key>restitution</key><real>0</real><key>circle</key><dict>"
+                             "<key>radius</key><real>nan</real><key>position</key><string>{0,0}</string>"
+                             "</dict></dict>");
+     },
+     "body hiscoreObj fixture 0 has a circle whose radius or centre is not a number", Outcome::PlaysOn},
+    {"ShapeFileMalformed", "physSheet.plist",
+     [] { return shipped("physSheet.plist").substr(0, 3000); }, "ERROR: SHAPES: Shape-file malformed",
+     Outcome::ErrorStop},
+    {"ShapeFileMissingABody", "physSheet.plist",
+     [] {
+         return replaceAfter(shipped("physSheet.plist"), "<key>bodies</key>", "<key>death_prerender</key>",
+                             "<key>death_prerender_old</key>");
+     },
+     "ERROR: STARTUP: physSheet.plist: body 'death_prerender' is missing", Outcome::ErrorStop},
+    {"ShapeBodyWithoutFixtures", "physSheet.plist",
+     [] { return replaceAfter(shipped("physSheet.plist"), "hiscoreObj", "<real>1</real>", "<real>nan</real>"); },
+     "ERROR: STARTUP: physSheet.plist: body 'hiscoreObj' has no fixtures", Outcome::ErrorStop},
+    // The layout.
+    {"HugeFontSize", "UI/ShopScene.csb",
+     [] { return replaceAfter(shipped("UI/ShopScene.csb"), "\"fontSize\"", "\"fontSize\":", "\"fontSize\": 100000, \"x\":"); },
+     "ERROR: STARTUP: ShopScene.csb: 'fontSize' is not a number above 0 and at most 512", Outcome::ErrorStop},
+    {"DeepLayout", "UI/ShopScene.csb",
+     [] { return nested(R"({"type": "Node", "children": [)", "]}", 20000, R"({"type": "Node"})"); },
+     "ERROR: STARTUP: ShopScene.csb: nested deeper than 64 widgets", Outcome::ErrorStop},
+    // Property lists and pictures of the sheets.
+    {"DeepPlist", "HDR/fallSheet2d.plist",
+     [] { return "<plist>" + nested("<array>", "</array>", 100000, "") + "</plist>"; },
+     "ERROR: STARTUP: fallSheet2d.plist: malformed file: containers nested deeper than 64 levels",
+     Outcome::ErrorStop},
+    {"HugePicture", "HDR/menuSheet2d.png", [] { return testpng::hugePng(16384, 16384); },
+     "is 16384x16384, beyond the", Outcome::ErrorStop},
+    {"TruncatedSheet", "HDR/gameSheet2d.plist", [] { return shipped("HDR/gameSheet2d.plist").substr(0, 2000); },
+     "ERROR: STARTUP: gameSheet2d.plist: malformed file", Outcome::ErrorStop},
+    // Files it can play without.
+    {"TruncatedSkeleton", "spine/explosion.json", [] { return shipped("spine/explosion.json").substr(0, 700); },
+     "WARNING: SKELETON: ", Outcome::PlaysOn},
+    {"DamagedMusic", "audio/bgMusic.mp3", [] { return shipped("audio/bgMusic.mp3").substr(0, 40) + randomBytes(20000, 3); },
+     "WARNING: AUDIO: cannot decode music", Outcome::PlaysOn},
+};
+
+// A mirror of Resources/ whose files are links to the shipped ones, except the damaged file.
+void mirrorResources(const fs::path& to, const Damage& d) {
+    const fs::path from = fs::absolute(QM_RESOURCES);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+        fs::path mirrored = to / fs::relative(e.path(), from);
+        if (e.is_directory())
+            fs::create_directories(mirrored);
+        else
+            fs::create_symlink(e.path(), mirrored);
+    }
+    fs::remove(to / d.file);
+    writeFile((to / d.file).string(), d.content());
+}
+
+// A save store with progress in it, as a player who has played before has (the game keeps its store
+// in write-ahead-log mode).
+void writeSave(const std::string& db) {
+    sqlite3* s = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &s), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(s,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                           "INSERT INTO kv VALUES('hiscore', 31), ('killed', 12), ('rescue', 77), ('nut', 940),"
+                           "('nuton', 1), ('musicon', 1), ('tq1', 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(s);
+}
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedResources : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedResources, LogsTheDamageAndPlaysOnOrStopsAtTheErrorScreen) {
+    const Damage& d = GetParam();
+    TempDir dir("damaged");
+    mirrorResources(dir.path() / "res", d);
+    fs::create_directories(dir.path() / "data");
+    const std::string db = dir.file("data/save.db");
+    writeSave(db);
+    const std::string savedBefore = readFile(db);
+    // The real mixer on SDL's silent device, so the music is decoded as a player's machine would.
+    setenv("QM_HEADLESS_AUDIO", "mixer", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto r = runGame({"--headless", "--no-render", "--autoplay", "--seed", "4", "--frames", "900", "--resources",
+                      dir.file("res"), "--writable-dir", dir.file("data"), "--log", dir.file("log.txt"), "--report",
+                      dir.file("report.json")},
+                     dir);
+    const std::string log = readFile(dir.file("log.txt"));
+    EXPECT_NE(log.find(d.logged), std::string::npos) << log;
+    std::vector<std::string> scenes = e2e::reportedScenes(dir.file("report.json"));
+    if (d.outcome == Outcome::PlaysOn) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(log.find("ERROR: STARTUP"), std::string::npos) << log;
+        ASSERT_GE(scenes.size(), 3u);
+        EXPECT_EQ(scenes[1], "MenuScene");
+        EXPECT_EQ(scenes[2], "GameScene");
+    } else {
+        EXPECT_EQ(r.status, 3) << r.err;
+        // The message names the file, on standard error and in the log.
+        size_t line = log.find("ERROR: STARTUP: ");
+        ASSERT_NE(line, std::string::npos) << log;
+        std::string message = log.substr(line + 16, log.find('\n', line) - line - 16);
+        EXPECT_EQ(message.rfind(fs::path(d.file).stem().string(), 0), 0u) << message;
+        EXPECT_NE(r.err.find("quillmoor: " + message), std::string::npos) << r.err;
+        EXPECT_EQ(scenes, (std::vector<std::string>{"StartUpScene", "ErrorScene"}));
+        EXPECT_TRUE(readFile(db) == savedBefore) << "the save file changed after an error stop";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, DamagedResources, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without its resource folder the game stops the same way.
+TEST(DamagedResourcesFolder, AMissingResourceFolderIsAnErrorStop) {
+    TempDir dir("no-resources");
+    auto r = runGame({"--headless", "--no-render", "--frames", "100", "--resources", dir.file("absent"),
+                      "--writable-dir", dir.file("data"), "--report", dir.file("report.json")},
+                     dir);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("quillmoor: --resources: no folder " + dir.file("absent")), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(dir.file("report.json")));
+    EXPECT_FALSE(fs::exists(dir.file("data/save.db")));
+}
+
+}  // namespace
