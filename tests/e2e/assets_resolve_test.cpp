@@ -92,6 +92,9 @@ bool parseRect(const std::string& s, Rect& r) {
     return std::sscanf(s.c_str(), "{{%d,%d},{%d,%d}}", &r.x, &r.y, &r.w, &r.h) == 4;
 }
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const Tier& c, std::ostream* os) { *os << c.folder; }
+
 class AssetsAtTier : public ::testing::TestWithParam<Tier> {
 protected:
     void SetUp() override {

@@ -30,6 +30,9 @@ const BatchCase kBatches[] = {
     {"nothingToDraw", "", 0},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Batching : public GfxTest, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(Batching, CountsOneDrawCallPerRunOfTextureAndBlend) {

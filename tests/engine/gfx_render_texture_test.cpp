@@ -47,6 +47,9 @@ struct ScaleCase {
     int pixels;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "content scale " << c.contentScale; }
+
 class RenderTextureScale : public RenderTextureTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(RenderTextureScale, SavesAnOpaquePngOfPointsTimesScaleHoldingWhatWasVisited) {

@@ -45,6 +45,9 @@ const PlacementCase kPlacements[] = {
      {{80, 120, kGreen}, {120, 120, kRed}}},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 class SpritePlacement : public GfxTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(SpritePlacement, LandsOnTheExpectedPixels) {

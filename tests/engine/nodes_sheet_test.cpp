@@ -100,6 +100,9 @@ const BadAssetCase kBadAssets[] = {
      [](qe::Node* r) { EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_none.plist")); }},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BadAssetCase& c, std::ostream* os) { *os << c.name; }
+
 class BadAssets : public SheetTest, public ::testing::WithParamInterface<BadAssetCase> {};
 
 TEST_P(BadAssets, LogOneLineAndDrawNothing) {

@@ -61,6 +61,9 @@ bool near(Px got, Px want, int tolerance = 4) {
            std::abs(got.b - want.b) <= tolerance;
 }
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 class SkeletonDraw : public ::testing::TestWithParam<DrawCase> {
 protected:
     static constexpr int kSize = 64;
