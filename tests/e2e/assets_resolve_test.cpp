@@ -279,7 +279,7 @@ TEST_P(AssetsAtTier, SkeletonsNameOnlyRegionsOfTheirOwnAtlas) {
 
 INSTANTIATE_TEST_SUITE_P(Tiers, AssetsAtTier,
                          ::testing::Values(Tier{"HDR", 1.0f}, Tier{"HD", 0.5f}, Tier{"SD", 0.25f}),
-                         [](const ::testing::TestParamInfo<Tier>& info) { return std::string(info.param.folder); });
+                         [](const ::testing::TestParamInfo<Tier>& c) { return std::string(c.param.folder); });
 
 class SharedAssets : public ::testing::Test {
 protected:

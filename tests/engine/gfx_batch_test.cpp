@@ -57,7 +57,7 @@ TEST_P(Batching, CountsOneDrawCallPerRunOfTextureAndBlend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, Batching, ::testing::ValuesIn(kBatches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // 4x4 texture of 2x2-texel quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
 class Wrapping : public GfxTest {

@@ -66,7 +66,7 @@ TEST_P(SpritePlacement, LandsOnTheExpectedPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, SpritePlacement, ::testing::ValuesIn(kPlacements),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class SpriteLook : public GfxTest {};
 

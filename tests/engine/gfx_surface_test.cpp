@@ -82,6 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Gfx, SurfaceAttributes,
                                            SurfaceCase{"depthOnly", 16, 0, true},
                                            SurfaceCase{"stencilOnly", 0, 8, true},
                                            SurfaceCase{"neither", 0, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

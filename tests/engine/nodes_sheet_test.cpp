@@ -115,7 +115,7 @@ TEST_P(BadAssets, LogOneLineAndDrawNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, BadAssets, ::testing::ValuesIn(kBadAssets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class AnimateTest : public SheetTest {
 protected:

@@ -123,7 +123,7 @@ TEST_P(SkeletonDraw, RegionsLandWhereTheirBonesAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkeletonDraw, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DrawCase>& c) { return c.param.name; });
 
 TEST_F(SkeletonDraw, OneDrawCallForAWholeSkeletonAndNothingWithoutItsPage) {
     SkeletonAnimation* s = SkeletonAnimation::createWithFile("skeleton_arm.json", "skeleton_arm.atlas", 1.0f);
