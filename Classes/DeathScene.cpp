@@ -128,7 +128,6 @@ void DeathScene::createTouchListener() {
 }
 
 void DeathScene::createBackgrounds() {
-    qe::Size win = qe::Director::getInstance()->getWinSize();
     backLayer = qe::Layer::create();
     addChild(backLayer, 0);
     worldLayer = qe::Layer::create();

@@ -18,7 +18,6 @@ using qe::ui::Button;
 using qe::ui::TouchEventType;
 
 void DeathScene::createGUI(bool lockRetry) {
-    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
     qe::Size win = qe::Director::getInstance()->getWinSize();
     auto handler = [this](void (DeathScene::*callback)(qe::Ref*, TouchEventType)) {
         return [this, callback](qe::Ref* sender, TouchEventType type) { (this->*callback)(sender, type); };

@@ -9,7 +9,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/gfx/Renderer.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -19,10 +18,6 @@ using qe::ui::TouchEventType;
 
 // Fixed: the share targets always receive the latest picture under this one name.
 static const char* const kScreenshotName = "new_ss_zumbit.png";
-
-static void flushRenderer() {
-    if (qe::Renderer* renderer = qe::Renderer::current()) renderer->render();
-}
 
 static qe::Label* captionText(int value, float size, qe::Vec2 at, qe::Vec2 anchor) {
     qe::Label* text = qe::Label::createWithTTF(tq::StringFromInt(value), "HEADTH__.TTF", size);
@@ -64,9 +59,8 @@ void DeathScene::takeScreenshot() {
     screenshot->beginWithClear(1, 1, 1, 1);
     screenshot->visitNode(backLayer);
     screenshot->visitNode(worldLayer);
+    // end() has drawn everything into the texture before anything moves again.
     screenshot->end();
-    // The texture must hold the picture before anything moves again.
-    flushRenderer();
 
     backLayer->setPosition(0, 0);
     worldLayer->setPosition(0, 0);
@@ -95,8 +89,7 @@ void DeathScene::takeScreenshot() {
 void DeathScene::screenshotCallback() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     std::string path = qe::FileUtils::getInstance().getWritablePath() + kScreenshotName;
-    screenshot->saveToFile(kScreenshotName, true);
-    flushRenderer();
+    screenshot->saveToFile(kScreenshotName, true);  // the file is complete when it returns
     screenshotPath = path;
     qe::log(qe::LogLevel::Info, "DEATHSCENE", "%s", path.c_str());
 

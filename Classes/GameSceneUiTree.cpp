@@ -81,8 +81,8 @@ void GameScene::describeUi(qe::ui::UiTree& tree) const {
     // The run itself, so a tool can tell that it goes on unchanged (across a resize, for example).
     nlohmann::json creatures = nlohmann::json::array();
     for (const PlayerNode* p : players) {
-        b2Vec2 at = p->body->GetPosition();
-        creatures.push_back({{"kind", p->kind}, {"x", at.x}, {"y", at.y}});
+        b2Vec2 body = p->body->GetPosition();
+        creatures.push_back({{"kind", p->kind}, {"x", body.x}, {"y", body.y}});
     }
     tree.setSection("run", {{"score", score}, {"shots", shotCount}, {"gameOver", gameOver}, {"creatures", creatures}});
 }

@@ -1,9 +1,6 @@
 #include "engine/base/KeyValueStore.h"
 
 #include <sqlite3.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#endif
 
 #include <cstring>
 #include <filesystem>
@@ -64,13 +61,13 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-// In the browser the file lives in memory; the page copies it to IndexedDB after each commit.
+std::function<void()>& commitListener() {
+    static std::function<void()> listener;
+    return listener;
+}
+
 void noteCommitted() {
-#ifdef __EMSCRIPTEN__
-    EM_ASM({
-        if (Module['onStoreCommitted']) Module['onStoreCommitted']();
-    });
-#endif
+    if (commitListener()) commitListener()();
 }
 
 }  // namespace
@@ -82,6 +79,8 @@ KeyValueStore& KeyValueStore::getInstance() {
 }
 
 void KeyValueStore::resetInstance() { sharedStore().reset(); }
+
+void KeyValueStore::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
 
 KeyValueStore::KeyValueStore(const std::string& path) : path_(path) { open(); }
 

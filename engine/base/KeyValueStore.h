@@ -8,6 +8,7 @@
 // query that reports corruption (SQLITE_CORRUPT / SQLITE_NOTADB) does; other errors (busy, disk
 // full) are logged and the call gives its default, so a healthy save is never moved for them.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ public:
     void commitBatch();
 
     const std::string& path() const { return path_; }
+
+    // Called after every commit that landed, by every store (the browser's page copies the file to
+    // lasting storage then). An empty function removes it.
+    static void setCommitListener(std::function<void()> listener);
 
 private:
     void open();

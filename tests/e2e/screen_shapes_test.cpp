@@ -77,6 +77,9 @@ void expectDesignArena(const json& arena, const std::string& what) {
     EXPECT_NEAR(arena["rightLedge"]["top"].get<double>(), 0.5625, 1e-4) << what;
 }
 
+// Names the case in test listings by its size, not its bytes.
+void PrintTo(const Shape& s, std::ostream* os) { *os << sizeText(s); }
+
 class ScreenShapes : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(ScreenShapes, EverySceneHasEveryNodeInsideAndTheArenaOfTheDesignShape) {

@@ -57,7 +57,9 @@ TEST(WindowPlacement, TheSizeNeverGoesBelowTheMinimumAndAPositionOffEveryDisplay
         EXPECT_EQ(out.width, c.w) << c.in.x << "," << c.in.y;
         EXPECT_EQ(out.height, c.h) << c.in.x << "," << c.in.y;
         EXPECT_EQ(out.hasPosition, c.keepsPosition) << c.in.x << "," << c.in.y;
-        if (c.keepsPosition) EXPECT_EQ(out.x, c.in.x);
+        if (c.keepsPosition) {
+            EXPECT_EQ(out.x, c.in.x);
+        }
     }
     EXPECT_FALSE(qe::fitToDisplays({10, 10, 800, 600, true}, {}).hasPosition) << "no display known";
 }
