@@ -7,6 +7,7 @@ PACKAGES=(
   libbox2d-dev libsdl2-dev libsdl2-mixer-dev libpugixml-dev nlohmann-json3-dev libstb-dev
   libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev zlib1g-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  libx11-dev x11-apps imagemagick
   default-jdk-headless
 )
 if [ "${1:-}" = "--assets" ]; then
