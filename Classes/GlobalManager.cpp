@@ -60,12 +60,12 @@ void GlobalManager::loadGameState() {
     }
 }
 
-void GlobalManager::saveGameState() {
+bool GlobalManager::saveGameState() {
     // After an error stop the game never ran: whatever is in memory is not the player's progress, and
     // the save file is left exactly as it was, whichever path (quit, signal, background) asks.
     if (qe::errorStopRaised()) {
         qe::log(qe::LogLevel::Info, "SAVE", "not saved: the game stopped at the error screen");
-        return;
+        return false;
     }
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     store.beginBatch();
@@ -79,7 +79,7 @@ void GlobalManager::saveGameState() {
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }
-    store.commitBatch();
+    return store.commitBatch();
 }
 
 int GlobalManager::getRescueCount() { return rescueCount; }

@@ -16,8 +16,9 @@ public:
     static void resetForTests();
 
     void loadGameState();
-    // Writes everything in one batch of the store.
-    void saveGameState();
+    // Writes everything in one batch of the store; true when it is stored (false: the store keeps
+    // it in memory and writes it with its next commit).
+    bool saveGameState();
 
     int getRescueCount();
     int getDeathCount();

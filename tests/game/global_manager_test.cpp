@@ -274,25 +274,37 @@ TEST_F(GlobalManagerTest, SaveKilledAtAnyMomentLeavesOneWholeSave) {
     std::uniform_int_distribution<int> delayMs(2, 30);
     for (int round = 0; round < 15; round++) {
         qe::KeyValueStore::resetInstance();  // the child opens its own connection
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(fds[0]);
             GlobalManager::resetForTests();
             gm->loadGameState();
             for (int i = gm->nuts + 1; i < 1000000; i++) {
                 gm->highScore = gm->deathCount = gm->rescueCount = gm->nuts = i;
                 gm->musicOn = i % 2 == 0;
-                gm->saveGameState();
+                // Each save reported as stored is told to the test.
+                if (gm->saveGameState() && write(fds[1], &i, sizeof i) != sizeof i) break;
             }
             _exit(0);
         }
+        close(fds[1]);
+        // The kill comes after the child's first save, at a random moment of the ones after it.
+        int committed = 0, v = 0;
+        ASSERT_EQ(read(fds[0], &committed, sizeof committed), static_cast<ssize_t>(sizeof committed)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        while (read(fds[0], &v, sizeof v) == sizeof v) committed = v;
+        close(fds[0]);
 
         std::map<std::string, int> rows = saved();
-        if (rows.empty()) continue;  // killed before the first save
+        ASSERT_FALSE(rows.empty()) << "round " << round << ": every round checks a real save";
         int n = rows["nut"];
+        EXPECT_GE(n, committed) << "round " << round << ": a save reported as stored is there";
+        EXPECT_LE(n, committed + 1) << "round " << round << ": at most the save in flight is extra";
         EXPECT_EQ(rows["hiscore"], n) << "round " << round;
         EXPECT_EQ(rows["killed"], n) << "round " << round;
         EXPECT_EQ(rows["rescue"], n) << "round " << round;
