@@ -101,7 +101,15 @@ void GameApp::applicationDidEnterBackground() {
     qe::Director::getInstance()->stopAnimation();
     qe::AudioEngine::getInstance().pauseBackgroundMusic();
     // A backgrounded app may be ended without notice; save so nuts caught since the last save survive.
-    GlobalManager::getInstance()->saveGameState();
+    saveOnLeaving(false);
+}
+
+void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
+
+void GameApp::saveOnLeaving(bool onlyIfChanged) {
+    GlobalManager* gm = GlobalManager::getInstance();
+    if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
+    gm->saveGameState();
 }
 
 void GameApp::applicationWillEnterForeground() {

@@ -57,6 +57,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
     unsigned frames = loop.runFixed(o.frames, o.dt);
     QE_LOGI("RUNNER", "ran %u frames", frames);
+    loop.finish();
 
     int status = kExitOk;
     if (errorStopRaised()) {

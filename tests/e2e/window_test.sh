@@ -4,10 +4,13 @@
 #   window_test.sh GAME X11_WINDOW launch
 #     the menu comes up with no missing file or sprite frame logged, the window shows it (many
 #     colours, the same picture the headless runner draws of the menu) and closing the window exits 0.
+#   window_test.sh GAME X11_WINDOW close|term
+#     a nut caught in the menu (seed 13 drops the first one on the idle pillow) is in save.db after
+#     the window is closed, or after SIGTERM, and a relaunch reads it.
 set -euo pipefail
 game=$1 x11=$2 mode=$3
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-for tool in xvfb-run xwd convert compare; do
+for tool in xvfb-run xwd convert compare sqlite3; do
   command -v "$tool" >/dev/null || { echo "window test: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 if [ -z "${QM_UNDER_XVFB:-}" ]; then
@@ -69,6 +72,33 @@ launch)
   if grep -E "not found|no sprite frame" "$tmp/err" >&2; then fail "the launch logged missing files"; fi
   grep -q "resources: $repo/Resources/" "$tmp/err" || fail "the resource root was not made absolute"
   ;;
-*) echo "usage: window_test.sh GAME X11_WINDOW launch" >&2; exit 2 ;;
+close|term)
+  mkdir -p "$XDG_DATA_HOME/quillmoor"
+  db=$XDG_DATA_HOME/quillmoor/save.db
+  sqlite3 "$db" "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL); INSERT INTO kv VALUES('nut', 10);"
+  launch --seed 13 --frame-size 568x384
+  # The nut comes 15 s into the menu and falls for 5 s; the wait allows for a slow machine.
+  for _ in $(seq 1 900); do
+    grep -q "caught a nut, 11 in all" "$tmp/err" && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+    sleep 0.1
+  done
+  grep -q "caught a nut, 11 in all" "$tmp/err" || fail "no nut was caught in the menu (too few frames a second?)"
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 10 ] || fail "the nut was saved before quitting"
+  if [ "$mode" = close ]; then
+    close_and_expect_exit_0
+  else
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "SIGTERM gave exit status $status"
+  fi
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 11 ] || fail "quitting lost the nut caught in the menu"
+  # A relaunch reads it (the menu saves what was loaded).
+  "$game" --headless --no-render --frames 70 --resources "$repo/Resources" 2>"$tmp/relaunch.log" || fail "relaunch failed"
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 11 ] || fail "the relaunch did not read 11 nuts"
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term" >&2; exit 2 ;;
 esac
 echo "window test $mode: ok"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <random>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "GlobalManager.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/ErrorStop.h"
 
 namespace {
@@ -267,6 +269,57 @@ TEST_F(GlobalManagerTest, CountersAndBestScore) {
     EXPECT_EQ(gm->getDeathCount(), 1);
     EXPECT_EQ(gm->getNuts(), 51);
     EXPECT_EQ(saved().size(), 0u);  // none of these saves by itself
+}
+
+// A stored count near the largest int stays the largest int instead of wrapping negative, in memory
+// and in the save.
+TEST_F(GlobalManagerTest, CountersStopAtTheLargestIntAndSaveIt) {
+    store().beginBatch();
+    store().setIntegerForKey("nut", INT_MAX - 30);
+    store().setIntegerForKey("rescue", INT_MAX);
+    store().setIntegerForKey("killed", INT_MAX - 1);
+    store().commitBatch();
+    reload();
+    gm->addNuts(1);
+    EXPECT_EQ(gm->getNuts(), INT_MAX - 29);
+    gm->addNuts(50);  // a share reward
+    EXPECT_EQ(gm->getNuts(), INT_MAX);
+    gm->addNuts(1);
+    gm->rescuePlayer();
+    gm->killPlayer();
+    gm->killPlayer();
+    EXPECT_EQ(gm->getNuts(), INT_MAX);
+    EXPECT_EQ(gm->getRescueCount(), INT_MAX);
+    EXPECT_EQ(gm->getDeathCount(), INT_MAX);
+    ASSERT_TRUE(gm->saveGameState());
+    std::map<std::string, int> rows = saved();
+    EXPECT_EQ(rows["nut"], INT_MAX);
+    EXPECT_EQ(rows["rescue"], INT_MAX);
+    EXPECT_EQ(rows["killed"], INT_MAX);
+}
+
+// What a quit saves: nothing when nothing changed since the load, else everything; after an error
+// stop nothing at all.
+TEST_F(GlobalManagerTest, UnsavedChangesAreTrackedAndSavingCanBeSwitchedOff) {
+    store().setIntegerForKey("nut", 5);
+    reload();
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    gm->nutsOn = false;
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    gm->nutsOn = true;
+    gm->addNuts(1);
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    ASSERT_TRUE(gm->saveGameState());
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    gm->items.push_back(ItemNode{3, 2});
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+
+    qe::raiseErrorStop("test: a file the game cannot run without");
+    gm->addNuts(10);
+    EXPECT_FALSE(gm->saveGameState());
+    qe::clearErrorStopForTests();
+    EXPECT_EQ(saved()["nut"], 6);
+    EXPECT_EQ(saved().count("tq9"), 0u);
 }
 
 TEST_F(GlobalManagerTest, SaveKilledAtAnyMomentLeavesOneWholeSave) {
