@@ -425,7 +425,10 @@ bool KeyValueStore::writePending(std::string& reason, int& rc) {
 }
 
 bool KeyValueStore::commitPending() {
-    if (!hasPendingChanges()) return true;
+    if (!hasPendingChanges()) {
+        noteCommitted();  // the file holds everything: the browser copy may be taken now
+        return true;
+    }
     std::string reason;
     bool hadKv = false;
     int rc = SQLITE_OK;
