@@ -98,11 +98,12 @@ bool GlobalManager::saveGameState() {
 
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
-           highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && bought == o.bought;
+           highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
+           bought == o.bought;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, {}};
+    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
     return p;
 }

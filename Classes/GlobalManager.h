@@ -61,7 +61,7 @@ private:
     // The persisted fields as last loaded or stored, for hasUnsavedChanges.
     struct Persisted {
         int nuts, rescueCount, deathCount, highScore;
-        bool nutsOn, musicOn;
+        bool nutsOn, musicOn, sfxOn;
         std::vector<bool> bought;
         bool operator==(const Persisted& o) const;
     };

@@ -307,6 +307,10 @@ TEST_F(GlobalManagerTest, UnsavedChangesAreTrackedAndSavingCanBeSwitchedOff) {
     gm->nutsOn = false;
     EXPECT_TRUE(gm->hasUnsavedChanges());
     gm->nutsOn = true;
+    gm->sfxOn = false;
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    gm->sfxOn = true;
+    EXPECT_FALSE(gm->hasUnsavedChanges());
     gm->addNuts(1);
     EXPECT_TRUE(gm->hasUnsavedChanges());
     ASSERT_TRUE(gm->saveGameState());
