@@ -13,6 +13,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
 
@@ -107,6 +108,7 @@ void GameApp::applicationDidEnterBackground() {
 void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
 
 void GameApp::saveOnLeaving(bool onlyIfChanged) {
+    if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
     GlobalManager* gm = GlobalManager::getInstance();
     if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
     gm->saveGameState();

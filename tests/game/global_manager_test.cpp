@@ -19,7 +19,6 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/scene/ErrorStop.h"
-#include "engine/scene/ErrorStop.h"
 
 namespace {
 
