@@ -300,12 +300,8 @@ KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::strin
         f.reason = "the file is read-only";
         return fail(false);
     }
-    if (!run(db_,
-             "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-             "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);",
-             f))
-        return fail(isCorruption(f.rc));
+    // The journal mode and the tables are made by the first commit: opening never changes the file.
+    if (!run(db_, "PRAGMA synchronous=FULL", f)) return fail(isCorruption(f.rc));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return Verdict::Ok;
 }
@@ -383,7 +379,13 @@ bool KeyValueStore::writePending(std::string& reason, int& rc) {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     };
-    if (!run(db_, "BEGIN IMMEDIATE", f)) return fail();
+    if (!run(db_,
+             "PRAGMA journal_mode=WAL;"
+             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);"
+             "BEGIN IMMEDIATE",
+             f))
+        return fail();
     {
         Statement put(db_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)");
         if (put.rc != SQLITE_OK) {
