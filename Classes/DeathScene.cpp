@@ -1,6 +1,10 @@
 // Construction with the bookkeeping of the run, entering and leaving the stage, and the frame step.
 #include "DeathScene.h"
 
+#include <algorithm>
+
+#include "Backdrop.h"
+
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "PlatformManager.h"
@@ -60,7 +64,6 @@ bool DeathScene::init() {
     scheduleUpdate();
 
     fallBackground = qe::Sprite::createWithSpriteFrameName("bgFall.png");
-    fallBackground->setScale(5.0f);
     fallBackground->setPosition(win.width / 2, win.height / 2);
     // The scroll moves the texture rectangle, which only tiles with repeat wrapping.
     if (qe::Texture* texture = fallBackground->getTexture()) {
@@ -72,6 +75,7 @@ bool DeathScene::init() {
         texture->setTexParameters(params);
     }
     worldLayer->addChild(fallBackground, 5);
+    coverScreen();
 
     fallNode = qe::Node::create();
     fallNode->setPosition(win.width / 2, win.height + 300);
@@ -124,7 +128,6 @@ void DeathScene::createTouchListener() {
 }
 
 void DeathScene::createBackgrounds() {
-    qe::Size win = qe::Director::getInstance()->getWinSize();
     backLayer = qe::Layer::create();
     addChild(backLayer, 0);
     worldLayer = qe::Layer::create();
@@ -132,9 +135,29 @@ void DeathScene::createBackgrounds() {
     guiLayer = qe::Layer::create();
     addChild(guiLayer, 105);
 
-    qe::Sprite* background = qe::Sprite::createWithSpriteFrameName("death_prerender.png");
-    background->setPosition(win.width / 2, win.height / 2);
-    backLayer->addChild(background);
+    backdrop = Backdrop::create("death_prerender.png");
+    backLayer->addChild(backdrop);
+}
+
+// The valley mirrored where the screen reaches past it; the falling sky and the dimming over all of it.
+void DeathScene::coverScreen() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    qe::Rect v = tq::VisibleRect();
+    backdrop->cover();
+    // Twice the distance from the design centre to the farthest visible edge, on each axis.
+    float spanX = 2 * std::max(win.width / 2 - v.minX(), v.maxX() - win.width / 2);
+    float spanY = 2 * std::max(win.height / 2 - v.minY(), v.maxY() - win.height / 2);
+    float side = fallBackground->getContentSize().width;
+    if (side > 0) fallBackground->setScale(std::max(5.0f, std::max(spanX, spanY) / side));
+    if (darkOverlay) {
+        float dark = darkOverlay->getContentSize().width;
+        if (dark > 0) darkOverlay->setScale(std::max(18.0f, std::max(spanX, spanY) / dark));
+    }
+}
+
+void DeathScene::onScreenResized() {
+    coverScreen();
+    placeGUI();
 }
 
 void DeathScene::onEnter() {

@@ -29,6 +29,14 @@ class Text;
 
 class PlayerNode;
 
+class Backdrop;
+namespace qe {
+class Label;
+}
+
+// Shrinks the caption's best score and death total alike when they would run into each other.
+void fitCaption(qe::Label* best, qe::Label* deaths);
+
 class DeathScene : public qe::Layer, public b2ContactListener {
 public:
     // Builds the layer (the whole construction runs); nullptr when the base layer fails.
@@ -51,6 +59,8 @@ public:
     void update(float dt) override;
     // Back and the main button press continue, once it shows.
     void controlPressed(const qe::Control& control);
+    // Places retry and the score counter by the new edges and fills the new screen.
+    void onScreenResized() override;
 
     // Physics and the kill.
     void createStaticPhysics();
@@ -105,6 +115,9 @@ public:
     qe::ui::Button* shareButton = nullptr;
     qe::ui::Button* facebookButton = nullptr;
     qe::ui::Button* twitterButton = nullptr;
+    qe::Node* scoreCounter = nullptr;
+    Backdrop* backdrop = nullptr;
+    qe::Sprite* darkOverlay = nullptr;
 
 protected:
     DeathScene() = default;
@@ -117,6 +130,8 @@ private:
     void createVictim();
     void createTouchListener();
     void createBackgrounds();
+    void placeGUI();
+    void coverScreen();
     void playEffect(const char* path);
     void deletePlayersAndWorld();
 };

@@ -18,13 +18,13 @@ using qe::ui::Button;
 using qe::ui::TouchEventType;
 
 void DeathScene::createGUI(bool lockRetry) {
-    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
     qe::Size win = qe::Director::getInstance()->getWinSize();
     auto handler = [this](void (DeathScene::*callback)(qe::Ref*, TouchEventType)) {
         return [this, callback](qe::Ref* sender, TouchEventType type) { (this->*callback)(sender, type); };
     };
 
     continueButton = Button::create("contBtn.png", "contBtn_sel.png", "contBtn.png");
+    continueButton->setName("continueButton");
     continueButton->setPosition(880, 250);
     continueButton->addTouchEventListener(handler(&DeathScene::continueCallback));
     continueButton->setVisible(false);
@@ -32,41 +32,53 @@ void DeathScene::createGUI(bool lockRetry) {
 
     const char* retryPicture = lockRetry ? "retryBtn_dis.png" : "retryBtn.png";
     retryButton = Button::create(retryPicture, "retryBtn_sel.png", retryPicture);
-    retryButton->setPosition(a.topLeft);
+    retryButton->setName("retryButton");
     retryButton->addTouchEventListener(handler(&DeathScene::replayCallback));
     retryButton->setEnabled(!lockRetry);
     retryButton->setAnchorPoint(qe::Vec2(0, 1));
     guiLayer->addChild(retryButton);
 
     shareButton = Button::create("shareBtn.png", "shareBtn_sel.png", "shareBtn.png");
+    shareButton->setName("shareButton");
     shareButton->setPosition(1398, 250);
     shareButton->addTouchEventListener(handler(&DeathScene::shareCallback));
     shareButton->setVisible(false);
     guiLayer->addChild(shareButton);
 
     facebookButton = Button::create("facebookBtn.png", "facebookBtn_sel.png", "facebookBtn.png");
+    facebookButton->setName("facebookButton");
     facebookButton->setPosition(win.width / 2 + 100, 800);
     facebookButton->addTouchEventListener(handler(&DeathScene::shareCallback));
     facebookButton->setVisible(false);
     guiLayer->addChild(facebookButton);
 
     twitterButton = Button::create("twitterBtn.png", "twitterBtn_sel.png", "twitterBtn.png");
+    twitterButton->setName("twitterButton");
     twitterButton->setPosition(win.width / 2 - 100, 800);
     twitterButton->addTouchEventListener(handler(&DeathScene::shareCallback));
     twitterButton->setVisible(false);
     guiLayer->addChild(twitterButton);
 
     auto* counter = qe::SkeletonAnimation::createWithFile("dice.json", tq::atlasName("dice"), 1.0f);
-    counter->setPosition(a.topRight.x - 200, a.top.y - 120);
     counter->setScale(0.75f);
+    scoreCounter = counter;
     guiLayer->addChild(counter);
     auto* scoreText = qe::ui::Text::create(tq::StringFromInt(GlobalManager::getInstance()->lastScore), "HEADTH__.TTF", 100);
+    scoreText->setName("score");
     scoreText->setPosition(0, -15);
     counter->addChild(scoreText, 1);
     qe::Sprite* base = qe::Sprite::createWithSpriteFrameName("vorCounterBase.png");
     base->setAnchorPoint(qe::Vec2(1.0f, 0.5f));
     base->setPosition(0, 0);
     counter->addChild(base, -1);
+    placeGUI();
+}
+
+// Retry hangs from the top-left corner of the screen, the score counter from the top-right one.
+void DeathScene::placeGUI() {
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    retryButton->setPosition(a.topLeft);
+    scoreCounter->setPosition(a.topRight.x - 200, a.top.y - 120);
 }
 
 void DeathScene::continueCallback(qe::Ref* sender, TouchEventType type) {

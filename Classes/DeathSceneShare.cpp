@@ -9,7 +9,6 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
-#include "engine/gfx/Renderer.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -20,16 +19,24 @@ using qe::ui::TouchEventType;
 // Fixed: the share targets always receive the latest picture under this one name.
 static const char* const kScreenshotName = "new_ss_zumbit.png";
 
-static void flushRenderer() {
-    if (qe::Renderer* renderer = qe::Renderer::current()) renderer->render();
-}
-
 static qe::Label* captionText(int value, float size, qe::Vec2 at, qe::Vec2 anchor) {
     qe::Label* text = qe::Label::createWithTTF(tq::StringFromInt(value), "HEADTH__.TTF", size);
     text->setAnchorPoint(anchor);
     text->setPosition(at);
     text->setTextColor(qe::Color4B(92, 71, 13, 255));
     return text;
+}
+
+// The best score grows to the right from x = 274 and the death total to the left from x = 596; when
+// the two would come closer than a gap, both shrink by the same factor, so large totals never run
+// into each other (up to 9,999,999 and beyond).
+void fitCaption(qe::Label* best, qe::Label* deaths) {
+    const float room = 596 - 274, gap = 24;
+    float wide = best->getContentSize().width + deaths->getContentSize().width;
+    if (wide + gap <= room) return;
+    float k = (room - gap) / wide;
+    best->setScale(k);
+    deaths->setScale(k);
 }
 
 void DeathScene::takeScreenshot() {
@@ -43,15 +50,17 @@ void DeathScene::takeScreenshot() {
     strip->setAnchorPoint(qe::Vec2(0.5f, 0));
     strip->setPosition(win.width / 2, 0);
     worldLayer->addChild(strip, 100);
-    strip->addChild(captionText(gm->getDeathCount(), 104, qe::Vec2(596, 54), qe::Vec2(1.0f, 0.5f)));
-    strip->addChild(captionText(gm->getHighScore(), 96, qe::Vec2(274, 54), qe::Vec2(0, 0.5f)));
+    qe::Label* deaths = captionText(gm->getDeathCount(), 104, qe::Vec2(596, 54), qe::Vec2(1.0f, 0.5f));
+    qe::Label* best = captionText(gm->getHighScore(), 96, qe::Vec2(274, 54), qe::Vec2(0, 0.5f));
+    fitCaption(best, deaths);
+    strip->addChild(deaths);
+    strip->addChild(best);
 
     screenshot->beginWithClear(1, 1, 1, 1);
     screenshot->visitNode(backLayer);
     screenshot->visitNode(worldLayer);
+    // end() has drawn everything into the texture before anything moves again.
     screenshot->end();
-    // The texture must hold the picture before anything moves again.
-    flushRenderer();
 
     backLayer->setPosition(0, 0);
     worldLayer->setPosition(0, 0);
@@ -59,6 +68,7 @@ void DeathScene::takeScreenshot() {
 
     screenshot->setLocalZOrder(100);
     screenshot->setPosition(a.right.x - 256 + 128, win.height / 2);
+    screenshot->setName("picture");
     screenshot->setScale(0.25f);
     screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f),
                                                qe::EaseInOut::create(qe::ScaleTo::create(0.5f, 1.0f), 1.5f),
@@ -71,14 +81,15 @@ void DeathScene::takeScreenshot() {
     dark->setScale(18);
     dark->setOpacity(0);
     worldLayer->addChild(dark);
+    darkOverlay = dark;
+    coverScreen();
     dark->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f), qe::FadeTo::create(0.5f, 150)));
 }
 
 void DeathScene::screenshotCallback() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     std::string path = qe::FileUtils::getInstance().getWritablePath() + kScreenshotName;
-    screenshot->saveToFile(kScreenshotName, true);
-    flushRenderer();
+    screenshot->saveToFile(kScreenshotName, true);  // the file is complete when it returns
     screenshotPath = path;
     qe::log(qe::LogLevel::Info, "DEATHSCENE", "%s", path.c_str());
 

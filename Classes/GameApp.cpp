@@ -55,7 +55,7 @@ bool GameApp::applicationDidFinishLaunching() {
         director->setOpenGLView(glview);
     }
 
-    glview->setDesignResolutionSize(designWidth, designHeight, qe::ResolutionPolicy::NoBorder);
+    glview->setDesignResolutionSize(designWidth, designHeight, qe::ResolutionPolicy::Expand);
     qe::Size frameSize = glview->getFrameSize();
 
     qe::FileUtils& fileUtils = qe::FileUtils::getInstance();

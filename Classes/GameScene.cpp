@@ -1,6 +1,8 @@
 // Construction, the frame step, the end of the run and the teardown of the game scene.
 #include "GameScene.h"
 
+#include "Backdrop.h"
+
 #include <algorithm>
 
 #include "DeathScene.h"
@@ -18,6 +20,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 #include "engine/scene/Transition.h"
+#include "engine/ui/Button.h"
+
 
 GameScene* GameScene::create() {
     auto* scene = new GameScene;
@@ -106,11 +110,11 @@ void GameScene::createBackdrop() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Vec2 centre(win.width / 2, win.height / 2);
 
-    qe::Sprite* background = qe::Sprite::createWithSpriteFrameName("background_prerender_hd.png");
-    background->setPosition(centre);
-    backgroundLayer->addChild(background, 0);
+    // The picture with its mirrored copies wherever the screen reaches past the design area.
+    backdrop = Backdrop::create("background_prerender_hd.png");
+    backgroundLayer->addChild(backdrop, 0);
 
-    qe::Sprite* water = qe::Sprite::createWithSpriteFrameName("background_prerender_water1.png");
+    water = qe::Sprite::createWithSpriteFrameName("background_prerender_water1.png");
     water->setPosition(centre);
     water->setScale(2.0f);
     water->setOpacity(160);
@@ -120,13 +124,57 @@ void GameScene::createBackdrop() {
     // Without its frames the animation would last no time at all, and repeating it would never end.
     if (waves && !waves->getFrames().empty()) water->runAction(qe::RepeatForever::create(qe::Animate::create(waves)));
 
-    qe::Sprite* glow = qe::Sprite::createWithSpriteFrameName("bgGlow.png");
+    glow = qe::Sprite::createWithSpriteFrameName("bgGlow.png");
     glow->setPosition(centre);
     glow->setScale(4.0f);
     glow->setOpacity(0);
     backgroundLayer->addChild(glow, 0);
     glow->runAction(qe::RepeatForever::create(
         qe::Sequence::create(qe::FadeTo::create(3, 0), qe::FadeTo::create(3, 150))));
+
+    // In front of the play field, both beyond the design area: they hide where creatures leave the
+    // arena on wider or taller screens than the design's.
+    sideHill = qe::Sprite::createWithSpriteFrameName("sideHill.png");
+    sideHill->setAnchorPoint(qe::Vec2(0, 0));
+    gameLayer->addChild(sideHill, 150);
+    waterFront = qe::Sprite::createWithSpriteFrameName("waterFront.png");
+    waterFront->setAnchorPoint(qe::Vec2(0.5f, 1));
+    gameLayer->addChild(waterFront, 150);
+    fillScreen();
+}
+
+// The lowest the end-of-run slide lifts the backdrop and the play field above the screen's bottom.
+static const float kSlide = 256;
+
+void GameScene::fillScreen() {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    qe::Rect v = tq::VisibleRect();
+    backdrop->cover(kSlide);
+    // The animated water and the glow are stretched rather than mirrored: they have no edges to join.
+    water->setScaleX(std::max(2.0f, 2.0f * v.size.width / win.width));
+    water->setScaleY(std::max(2.0f, 2.0f * v.size.height / win.height));
+    glow->setScaleX(std::max(4.0f, 4.0f * v.size.width / win.width));
+    glow->setScaleY(std::max(4.0f, 4.0f * v.size.height / win.height));
+
+    ArenaLines lines = ArenaLines::forDesignWidth(win.width);
+    qe::Size hill = sideHill->getContentSize();
+    sideHill->setPosition(lines.hillX, 0);
+    if (hill.width > 0 && hill.height > 0) {
+        sideHill->setScaleX(std::max(1.0f, (v.maxX() - lines.hillX) / hill.width));
+        sideHill->setScaleY(std::max(1.0f, v.maxY() / hill.height));
+    }
+    sideHill->setVisible(v.maxX() > lines.hillX);
+
+    // The water reaches from below the screen (and the slide) to a little above the fall line.
+    float below = -v.minY();
+    float top = lines.fallY + std::min(60.0f, below);
+    qe::Size front = waterFront->getContentSize();
+    waterFront->setPosition(win.width / 2, top);
+    if (front.width > 0 && front.height > 0) {
+        waterFront->setScaleX(std::max(2.0f, v.size.width / front.width));
+        waterFront->setScaleY(std::max(2.0f, (top - (v.minY() - kSlide)) / front.height));
+    }
+    waterFront->setVisible(below > 0);
 }
 
 // One counter: the dice skeleton with its digits above and its base picture below.
@@ -146,11 +194,28 @@ static qe::SkeletonAnimation* makeCounter(qe::Node* hud, qe::Vec2 at, const char
 }
 
 void GameScene::createCounters() {
+    scoreCounter = makeCounter(hudLayer, qe::Vec2(0, 0), "vorCounterBase.png", &scoreText);
+    nutCounter = makeCounter(hudLayer, qe::Vec2(0, 0), "acoCounterBase.png", &nutText);
+    scoreText->setName("score");
+    nutText->setName("nuts");
+    placeHud();
+}
+
+// The HUD hangs from the screen's edges: the counters from the top-right corner, the tutorial hints
+// from the bottom corners.
+void GameScene::placeHud() {
     tq::AlignPoints a = tq::GetAlignPointsNonMenu();
-    scoreCounter = makeCounter(hudLayer, qe::Vec2(a.topRight.x - 120, a.top.y - 120), "vorCounterBase.png",
-                               &scoreText);
-    nutCounter = makeCounter(hudLayer, qe::Vec2(a.topRight.x - 440, a.top.y - 120), "acoCounterBase.png",
-                             &nutText);
+    scoreCounter->setPosition(a.topRight.x - 120, a.top.y - 120);
+    nutCounter->setPosition(a.topRight.x - 440, a.top.y - 120);
+    if (pauseButton) pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
+    if (tutorialLeft) tutorialLeft->setPosition(a.bottomLeft);
+    if (tutorialRight) tutorialRight->setPosition(a.bottomRight);
+}
+
+void GameScene::onScreenResized() {
+    placeHud();
+    fillScreen();
+    coverPauseDim();
 }
 
 void GameScene::onEnterTransitionDidFinish() {

@@ -25,6 +25,7 @@ class Button;
 }
 }  // namespace qe
 
+class Backdrop;
 class NutNode;
 class PlayerNode;
 
@@ -39,6 +40,7 @@ struct ArenaLines {
     float fallY;        // a creature below it has fallen
     float pillowMinX;   // the pillow's travel, in points of its centre
     float pillowMaxX;
+    float hillX;        // the scenery past the right edge starts here; it hides every creature behind it
     static ArenaLines forDesignWidth(float w);
 };
 
@@ -54,6 +56,8 @@ public:
     void onEnterTransitionDidFinish() override;
     void onExit() override;
     void update(float dt) override;
+    // Places the HUD by the new screen edges and fills the new screen with scenery; the run goes on.
+    void onScreenResized() override;
 
     virtual bool tqTouchBegan(qe::Touch* touch, qe::Event* event);
     virtual void tqTouchEnded(qe::Touch* touch, qe::Event* event);
@@ -61,7 +65,9 @@ public:
     virtual void tqTouchCanceled(qe::Touch* touch, qe::Event* event);
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
-    // The pillow (kind "pillow"), the counters and the tutorial hints, and the section "arena" in metres.
+    // The pillow (kind "pillow"), the cannon, the counters and the tutorial hints; the section "arena"
+    // (ledges, pillow line and travel, the lines of rescue, exit, fox blast, throw-back and fall, in
+    // metres) and the section "run" (score, shots, and each creature's kind and place in metres).
     void describeUi(qe::ui::UiTree& tree) const override;
 
     // Arena and frame.
@@ -149,6 +155,12 @@ public:
     qe::ui::Button* pauseButton = nullptr;   // on the HUD
     qe::Layer* pauseLayer = nullptr;         // the overlay while paused, above the three layers
     qe::ui::Button* resumeButton = nullptr;  // on the overlay
+    // Scenery for screens of other shapes than the design area's (see docs/screen-fitting.md).
+    Backdrop* backdrop = nullptr;
+    qe::Sprite* water = nullptr;
+    qe::Sprite* glow = nullptr;
+    qe::Sprite* sideHill = nullptr;
+    qe::Sprite* waterFront = nullptr;
 
 protected:
     GameScene() = default;
@@ -160,6 +172,9 @@ private:
     void createPillow();
     void createCannon();
     void createCounters();
+    void placeHud();
+    void coverPauseDim();
+    void fillScreen();
     void createTutorial();
     void createPauseButton();
     void showPauseOverlay();

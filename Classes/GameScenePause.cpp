@@ -2,6 +2,7 @@
 // background stop everything under the run's layers and show the pause overlay, which stays live.
 // Only the player resumes; "back to menu" leaves the run without a death.
 #include "GameScene.h"
+#include "Backdrop.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "MenuScene.h"
@@ -112,6 +113,16 @@ void GameScene::backToMenu() {
     qe::Director::getInstance()->replaceScene(MenuScene::createScene());
 }
 
+// The dimming covers the whole screen, whatever its shape.
+void GameScene::coverPauseDim() {
+    auto* dim = pauseLayer ? dynamic_cast<qe::Sprite*>(pauseLayer->getChildByName("pauseDim")) : nullptr;
+    if (!dim) return;
+    qe::Rect v = tq::VisibleRect();
+    dim->setPosition(v.origin.x + v.size.width / 2, v.origin.y + v.size.height / 2);
+    qe::Size s = dim->getContentSize();
+    if (s.width > 0 && s.height > 0) dim->setScale(v.size.width / s.width + 0.1f, v.size.height / s.height + 0.1f);
+}
+
 void GameScene::showPauseOverlay() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     float W = win.width, H = win.height;
@@ -120,11 +131,10 @@ void GameScene::showPauseOverlay() {
     addChild(pauseLayer, kPauseLayerZ);
 
     qe::Sprite* dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
-    dim->setPosition(W / 2, H / 2);
-    qe::Size s = dim->getContentSize();
-    if (s.width > 0 && s.height > 0) dim->setScale(W / s.width + 0.1f, H / s.height + 0.1f);
+    dim->setName("pauseDim");
     dim->setOpacity(170);
     pauseLayer->addChild(dim, 0);
+    coverPauseDim();
 
     qe::Label* title = qe::Label::createWithTTF("Paused", "HEADTH__.TTF", 200);
     title->setPosition(W / 2, H / 2 + 330);

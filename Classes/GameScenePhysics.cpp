@@ -38,6 +38,7 @@ ArenaLines ArenaLines::forDesignWidth(float w) {
     a.fallY = 0;
     a.pillowMinX = 0.9f * 500;
     a.pillowMaxX = w - 375;
+    a.hillX = w + 50;
     return a;
 }
 

@@ -81,7 +81,8 @@ void GameScene::updatePointer(PlayerNode* player) {
     qe::Sprite* pointer = player->pointer;
     float line = a.top.y + 25;
     pointer->setPosition(at.x, a.top.y);
-    pointer->setVisible(at.y > line);
+    float hillX = ArenaLines::forDesignWidth(qe::Director::getInstance()->getWinSize().width).hillX;
+    pointer->setVisible(at.y > line && at.x < hillX);
     float r = line / at.y;
     if (r < 0.25f) r = 0.25f;
     if (r > 1) r = 1;

@@ -1,6 +1,7 @@
 // The tutorial for new players: tap the right half, then the left half, before the cannon starts.
 #include "GameScene.h"
 #include "GlobalManager.h"
+#include "Helpers.h"
 #include "engine/action/Actions.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
@@ -20,15 +21,14 @@ void GameScene::createTutorial() {
         tutorialActive = false;
         return;
     }
-    float w = qe::Director::getInstance()->getWinSize().width;
     tutorialLeft = qe::Sprite::createWithSpriteFrameName("tutorialLeft.png");
     tutorialLeft->setAnchorPoint(qe::Vec2(0, 0));
-    tutorialLeft->setPosition(0, 0);
+    tutorialLeft->setPosition(tq::GetAlignPointsNonMenu().bottomLeft);
     tutorialLeft->setOpacity(50);
     hudLayer->addChild(tutorialLeft);
     tutorialRight = qe::Sprite::createWithSpriteFrameName("tutorialRight.png");
     tutorialRight->setAnchorPoint(qe::Vec2(1, 0));
-    tutorialRight->setPosition(w, 0);
+    tutorialRight->setPosition(tq::GetAlignPointsNonMenu().bottomRight);
     hudLayer->addChild(tutorialRight);
     tutorialStep = 1;
     tutorialRight->runAction(blink());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "PlayerNode.h"
 #include "SkeletonAnimation.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
@@ -76,4 +77,12 @@ void GameScene::describeUi(qe::ui::UiTree& tree) const {
         {"fallLine", m(a.fallY)},
     };
     tree.setSection("arena", arena);
+
+    // The run itself, so a tool can tell that it goes on unchanged (across a resize, for example).
+    nlohmann::json creatures = nlohmann::json::array();
+    for (const PlayerNode* p : players) {
+        b2Vec2 body = p->body->GetPosition();
+        creatures.push_back({{"kind", p->kind}, {"x", body.x}, {"y", body.y}});
+    }
+    tree.setSection("run", {{"score", score}, {"shots", shotCount}, {"gameOver", gameOver}, {"creatures", creatures}});
 }

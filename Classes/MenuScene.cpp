@@ -1,6 +1,8 @@
 // Construction, the frame step, touches and buttons of the main menu.
 #include "MenuScene.h"
 
+#include "Backdrop.h"
+
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -86,8 +88,7 @@ void MenuScene::createNodes() {
     tq::AlignPoints anchors = tq::GetAlignPointsNonMenu();
     GlobalManager* gm = GlobalManager::getInstance();
 
-    qe::Sprite* backdrop = qe::Sprite::createWithSpriteFrameName("menuBg.png");
-    backdrop->setPosition(W / 2, H / 2);
+    backdrop = Backdrop::create("menuBg.png");
     addChild(backdrop, 0);
 
     banner = qe::Sprite::createWithSpriteFrameName("menuBanner.png");
@@ -133,6 +134,12 @@ void MenuScene::createNodes() {
     quitHint->setPosition(W / 2, H / 2 + 300);
     quitHint->setVisible(false);
     addChild(quitHint, 1);
+}
+
+void MenuScene::onScreenResized() {
+    backdrop->cover();
+    // A banner flying away for the entry sequence keeps its way.
+    if (!entering) banner->setPositionY(tq::GetAlignPointsNonMenu().top.y - 40);
 }
 
 void MenuScene::askForPrompts() {

@@ -25,6 +25,8 @@ class Text;
 
 class NutNode;
 
+class Backdrop;
+
 class MenuScene : public qe::Layer {
 public:
     // Builds the layer; nullptr when the base layer fails.
@@ -35,6 +37,8 @@ public:
 
     bool init() override;
     void update(float dt) override;
+    // Places the banner under the new top edge and fills the new screen with the backdrop.
+    void onScreenResized() override;
 
     virtual bool tqTouchBegan(qe::Touch* touch, qe::Event* event);
     virtual void tqTouchEnded(qe::Touch* touch, qe::Event* event);
@@ -68,6 +72,7 @@ public:
     float nutTimer = 0;
     qe::Label* quitHint = nullptr;
     float quitHintTime = 0;  // seconds left in which a second back quits
+    Backdrop* backdrop = nullptr;
 
 protected:
     MenuScene() = default;

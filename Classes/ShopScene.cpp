@@ -1,6 +1,10 @@
 // Construction of the shop, the layout and its item buttons, the catalogue mapping and the frame step.
 #include "ShopScene.h"
 
+#include "Backdrop.h"
+
+#include <algorithm>
+
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "ShopSceneCatalogue.h"
@@ -53,9 +57,7 @@ bool ShopScene::init() {
     if (!qe::Layer::init()) return false;
     createTouchListener();
     audio = &qe::AudioEngine::getInstance();
-    qe::Size win = qe::Director::getInstance()->getWinSize();
-    qe::Sprite* backdrop = qe::Sprite::createWithSpriteFrameName("shopBg.png");
-    backdrop->setPosition(win.width / 2, win.height / 2);
+    backdrop = Backdrop::create("shopBg.png");
     addChild(backdrop, 0);
     createBaseGUI();
     pendingItem = "";
@@ -88,28 +90,51 @@ void ShopScene::createPreviews() {
 }
 
 void ShopScene::createControls() {
-    tq::AlignPoints anchors = tq::GetAlignPointsNonMenu();
-    qe::Sprite* banner = qe::Sprite::createWithSpriteFrameName("shopBanner.png");
+    banner = qe::Sprite::createWithSpriteFrameName("shopBanner.png");
     banner->setAnchorPoint(qe::Vec2(0, 1));
-    banner->setPosition(220, anchors.top.y + 20);
     banner->setScale(0.75f);
     addChild(banner, 0);
 
     using T = qe::ui::TouchEventType;
-    qe::ui::Button* back = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
-    back->setName("backButton");
-    back->setAnchorPoint(qe::Vec2(0, 1));
-    back->setPosition(anchors.topLeft);
-    back->addTouchEventListener([this](qe::Ref* s, T t) { exitCallback(s, t); });
-    addChild(back, 0);
+    backButton = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
+    backButton->setName("backButton");
+    backButton->setAnchorPoint(qe::Vec2(0, 1));
+    backButton->addTouchEventListener([this](qe::Ref* s, T t) { exitCallback(s, t); });
+    addChild(backButton, 0);
 
     const char* corn = GlobalManager::getInstance()->nutsOn ? "enableAco.png" : "disableAco.png";
-    qe::ui::Button* toggle = qe::ui::Button::create(corn, corn, corn);
-    toggle->setName("nutToggle");
-    toggle->setAnchorPoint(qe::Vec2(0, 0));
-    toggle->setPosition(anchors.bottomLeft.x - 20, anchors.bottomLeft.y - 20);
-    toggle->addTouchEventListener([this](qe::Ref* s, T t) { cornCallback(s, t); });
-    addChild(toggle, 0);
+    nutToggle = qe::ui::Button::create(corn, corn, corn);
+    nutToggle->setName("nutToggle");
+    nutToggle->setAnchorPoint(qe::Vec2(0, 0));
+    nutToggle->addTouchEventListener([this](qe::Ref* s, T t) { cornCallback(s, t); });
+    addChild(nutToggle, 0);
+    placeControls();
+}
+
+void ShopScene::placeControls() {
+    tq::AlignPoints anchors = tq::GetAlignPointsNonMenu();
+    banner->setPosition(220, anchors.top.y + 20);
+    backButton->setPosition(anchors.topLeft);
+    // In the bottom-left corner itself: a toggle hanging over the edge would be cut off.
+    nutToggle->setPosition(anchors.bottomLeft);
+}
+
+void ShopScene::onScreenResized() {
+    backdrop->cover();
+    placeControls();
+    fitScrollView();
+}
+
+// The scroll view gives up the design height that a screen crops away, half at its top and half at its
+// bottom, so its whole viewport stays in sight. A screen showing all of the design height keeps it as
+// laid out.
+void ShopScene::fitScrollView() {
+    qe::ui::ScrollView* scroll = scrollView();
+    if (!scroll) return;
+    qe::Director* director = qe::Director::getInstance();
+    float d = std::max(0.0f, director->getWinSize().height - director->getVisibleSize().height);
+    scroll->setPositionY(layoutScrollY + d);
+    scroll->setContentSize(qe::Size(scroll->getContentSize().width, layoutScrollHeight - 2 * d));
 }
 
 qe::ui::ScrollView* ShopScene::scrollView() {
@@ -117,10 +142,6 @@ qe::ui::ScrollView* ShopScene::scrollView() {
 }
 
 void ShopScene::createBaseGUI() {
-    qe::Director* director = qe::Director::getInstance();
-    qe::Size visible = director->getVisibleSize();
-    qe::Size win = director->getWinSize();
-
     layoutRoot = qe::ui::loadLayout("ShopScene.csb");
     // A layout that cannot be read (already logged) leaves an empty screen with a working back button.
     if (!layoutRoot) layoutRoot = qe::Node::create();
@@ -129,10 +150,9 @@ void ShopScene::createBaseGUI() {
     qe::ui::ScrollView* scroll = scrollView();
     qe::Node* content = layoutRoot;
     if (scroll) {
-        float d = win.height - visible.height;
-        scroll->setPositionY(scroll->getPositionY() + d);
-        qe::Size size = scroll->getContentSize();
-        scroll->setContentSize(qe::Size(size.width, size.height - 2 * d));
+        layoutScrollY = scroll->getPositionY();
+        layoutScrollHeight = scroll->getContentSize().height;
+        fitScrollView();
         content = scroll->getInnerContainer();
     } else {
         qe::log(qe::LogLevel::Warning, "SHOP", "the layout has no scroll view ScrollView_1");

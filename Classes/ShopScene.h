@@ -17,12 +17,15 @@ class EventListenerTouchOneByOne;
 class Ref;
 class Scene;
 class SkeletonAnimation;
+class Sprite;
 class Touch;
 namespace ui {
 class Button;
 class ScrollView;
 }  // namespace ui
 }  // namespace qe
+
+class Backdrop;
 
 class ShopScene : public qe::Layer {
 public:
@@ -34,6 +37,8 @@ public:
 
     bool init() override;
     void update(float dt) override;
+    // Places the banner, back button and nut toggle by the new edges and fills the new screen.
+    void onScreenResized() override;
 
     virtual bool tqTouchBegan(qe::Touch* touch, qe::Event* event);
     virtual void tqTouchEnded(qe::Touch* touch, qe::Event* event);
@@ -67,6 +72,10 @@ public:
     qe::SkeletonAnimation* pillowPreview = nullptr;
     qe::SkeletonAnimation* cannonPreview = nullptr;
     qe::SkeletonAnimation* motorPreview = nullptr;
+    Backdrop* backdrop = nullptr;
+    qe::Sprite* banner = nullptr;
+    qe::ui::Button* backButton = nullptr;
+    qe::ui::Button* nutToggle = nullptr;
 
 protected:
     ShopScene() = default;
@@ -75,6 +84,11 @@ private:
     void createTouchListener();
     void createPreviews();
     void createControls();
+    void placeControls();
+    // The scroll view's place and height in the layout, before fitting it to the screen.
+    float layoutScrollY = 0;
+    float layoutScrollHeight = 0;
+    void fitScrollView();
     qe::ui::ScrollView* scrollView();
     void offerItem(qe::ui::Button* item, const std::string& name, int id, int type);
     void playEffect(const char* path);

@@ -1,5 +1,7 @@
 #include "StartUpScene.h"
 
+#include "Backdrop.h"
+
 #include "GB2ShapeCache-x.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -75,19 +77,18 @@ bool StartUpScene::init() {
         if (!qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist"))
             sheetProblem = problemOf("launchSheet2d.plist", watch);
     }
-    qe::Size win = qe::Director::getInstance()->getWinSize();
+    // The splash at the centre of the design area, mirrored around it on screens of another shape.
     // Without its sheet the splash is missing (logged); the loading step then stops at the error screen.
-    if (qe::Sprite* splash = qe::Sprite::createWithSpriteFrameName("startupBg.png")) {
-        splash->setPosition(win.width / 2, win.height / 2);
-        splash->setScale(1.111f);
-        addChild(splash);
-    }
+    splash = Backdrop::create("startupBg.png", 1.111f);
+    addChild(splash);
     firstFrame = true;
     loaded = false;
     elapsed = 0;
     scheduleUpdate();
     return true;
 }
+
+void StartUpScene::onScreenResized() { splash->cover(); }
 
 void StartUpScene::update(float dt) {
     if (firstFrame) {

@@ -10,6 +10,8 @@ namespace qe {
 class Scene;
 }
 
+class Backdrop;
+
 class StartUpScene : public qe::Layer {
 public:
     // Builds the layer; nullptr when the base layer fails.
@@ -19,6 +21,8 @@ public:
 
     bool init() override;
     void update(float dt) override;
+    // Fills the new screen with the splash.
+    void onScreenResized() override;
 
     // The loading step: run once, in the first frame whose counted time reaches one second.
     void loadResources();
@@ -33,6 +37,7 @@ public:
     // "<file>: <the first problem logged>" while the shape file, and then the sheets, were read.
     std::string shapeProblem;
     std::string sheetProblem;
+    Backdrop* splash = nullptr;
 
 protected:
     StartUpScene() = default;

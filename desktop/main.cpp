@@ -14,7 +14,10 @@
 #include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
+#include "engine/base/FileUtils.h"
 #include "engine/nodes/ErrorScreen.h"
+#include "engine/platform/SdlWindowView.h"
+#include "engine/platform/WindowPlacement.h"
 #include "engine/platform/ViewFactories.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
@@ -24,7 +27,8 @@ namespace {
 
 const char* const kCompiledResources = QM_SOURCE_DIR "/Resources";
 
-// The window opens at half the design size unless --frame-size says otherwise.
+// The window opens where and as large as it was last time, else at half the design size; --frame-size
+// and --fullscreen win over what it remembers.
 int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     qe::SetupResult setup = qe::applyCommonOptions(o, kCompiledResources);
     // Without resources the game cannot launch, but the window still tells the player why.
@@ -36,12 +40,17 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     chooseWindowAudio();
     int w = o.frameSizeGiven ? o.frameWidth : 1136;
     int h = o.frameSizeGiven ? o.frameHeight : 768;
+    const std::string dir = qe::FileUtils::getInstance().getWritablePath();
+    std::optional<qe::WindowPlacement> remembered;
+    if (!o.frameSizeGiven && !o.fullscreen) remembered = qe::loadWindowPlacement(dir);
     qe::View* window = qe::createWindowView("Vorrik", w, h, o.fullscreen);
     if (!window || !window->getRenderer()) {
         if (window) window->release();
         qe::printRunnerError("cannot open a window here (no display or no GL); --headless runs without one", false);
         return qe::kExitFailure;
     }
+    auto* sdlWindow = dynamic_cast<qe::SdlWindowView*>(window);
+    if (sdlWindow && remembered) sdlWindow->restorePlacement(*remembered);
     // The game finds the window on the director; anyone asking the factory gets the same one.
     qe::Director::getInstance()->setOpenGLView(window);
     qe::View::setFactory([window](const std::string&) {
@@ -59,6 +68,8 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
         return qe::kExitFailure;
     }
     loop.runRealtime();
+    if (sdlWindow)
+        if (std::optional<qe::WindowPlacement> place = sdlWindow->placement()) qe::saveWindowPlacement(dir, *place);
     loop.finish();
     qe::Director::destroyInstance();
     // The player has closed the error screen.

@@ -6,17 +6,30 @@
 #   3. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each stage's wall time, printed as it ends and again all together at the end (also after a failure).
+STAGE_START=$SECONDS
+STAGE_TIMES=""
+stage_done() {
+  local took=$((SECONDS - STAGE_START))
+  echo "test.sh: $1 took ${took} s" >&2
+  STAGE_TIMES+="  $1: ${took} s"$'\n'
+  STAGE_START=$SECONDS
+}
+trap 'printf "test.sh: stage times (wall)\n%s  total: %s s\n" "$STAGE_TIMES" "$SECONDS" >&2' EXIT
 bash scripts/setup.sh
 JOBS=$(nproc)
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
+stage_done "build"
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@")
+stage_done "tests"
 
 if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
   cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF >/dev/null
   cmake --build "$ASAN_BUILD" -j"$JOBS" --target quillmoor game_tests e2e_tests
+  stage_done "sanitizer build"
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Memory errors and undefined behaviour stop every test. Leaks are checked on the full loop without
@@ -25,6 +38,7 @@ if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
      ctest --output-on-failure -j"$JOBS" -L '^(game_tests|e2e_tests)$')
   (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
      ctest --output-on-failure -R '^MenuFlow\.AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack$')
+  stage_done "sanitizer tests"
 fi
 
 # 3. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
@@ -32,4 +46,5 @@ fi
 if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
   bash scripts/setup.sh --web
   bash scripts/web_test.sh || { echo "web: the browser test failed; trying once more" >&2; bash scripts/web_test.sh; }
+  stage_done "browser build and test"
 fi

@@ -1,4 +1,4 @@
-#include "skeleton/AnimationSampler.h"
+#include "internal/AnimationSampler.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "skeleton/JsonRead.h"
+#include "internal/JsonRead.h"
 
 #include <cmath>
 

@@ -46,15 +46,15 @@ int findByName(const std::vector<T>& items, const std::string& name) {
 }
 }  // namespace
 
-int SkeletonData::findBone(const std::string& name) const { return findByName(bones, name); }
-int SkeletonData::findSlot(const std::string& name) const { return findByName(slots, name); }
-int SkeletonData::findSkin(const std::string& name) const { return findByName(skins, name); }
-int SkeletonData::findAnimation(const std::string& name) const { return findByName(animations, name); }
+int SkeletonData::findBone(const std::string& wanted) const { return findByName(bones, wanted); }
+int SkeletonData::findSlot(const std::string& wanted) const { return findByName(slots, wanted); }
+int SkeletonData::findSkin(const std::string& wanted) const { return findByName(skins, wanted); }
+int SkeletonData::findAnimation(const std::string& wanted) const { return findByName(animations, wanted); }
 
-int SkeletonData::findAttachmentName(int slot, const std::string& name) const {
+int SkeletonData::findAttachmentName(int slot, const std::string& attachment) const {
     if (slot < 0 || slot >= static_cast<int>(slotAttachmentNames.size())) return -1;
     const std::vector<std::string>& names = slotAttachmentNames[slot];
-    auto it = std::find(names.begin(), names.end(), name);
+    auto it = std::find(names.begin(), names.end(), attachment);
     return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
@@ -66,11 +66,11 @@ SkeletonData makeEmptySkeletonData(const std::string& name) {
     return data;
 }
 
-int SkeletonData::internAttachmentName(int slot, const std::string& name) {
+int SkeletonData::internAttachmentName(int slot, const std::string& attachment) {
     if (slot < 0 || slot >= static_cast<int>(slotAttachmentNames.size())) return -1;
-    int found = findAttachmentName(slot, name);
+    int found = findAttachmentName(slot, attachment);
     if (found >= 0) return found;
-    slotAttachmentNames[slot].push_back(name);
+    slotAttachmentNames[slot].push_back(attachment);
     return static_cast<int>(slotAttachmentNames[slot].size()) - 1;
 }
 

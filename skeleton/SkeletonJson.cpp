@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
-#include "skeleton/JsonRead.h"
+#include "internal/JsonRead.h"
 
 namespace qe {
 

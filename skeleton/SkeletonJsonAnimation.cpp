@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
-#include "skeleton/JsonRead.h"
+#include "internal/JsonRead.h"
 #include "skeleton/SkeletonJson.h"
 
 namespace qe {

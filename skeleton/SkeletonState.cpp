@@ -4,7 +4,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
-#include "skeleton/AnimationSampler.h"
+#include "internal/AnimationSampler.h"
 
 namespace qe {
 

@@ -6,7 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Numbers.h"
 #include "engine/gfx/Texture.h"
-#include "skeleton/JsonRead.h"
+#include "internal/JsonRead.h"
 
 namespace qe {
 

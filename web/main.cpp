@@ -8,6 +8,7 @@
 #include "engine/audio/AudioBackends.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
+#include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/WebCanvasView.h"
@@ -41,6 +42,8 @@ int main() {
     qe::FileUtils& files = qe::FileUtils::getInstance();
     files.setResourceRoot(kResourceRoot);
     files.setWritablePath(kWritableDir);
+    // The save file lives in memory; the page copies it to IndexedDB after each commit.
+    qe::KeyValueStore::setCommitListener([] { EM_ASM({ if (Module['onStoreCommitted']) Module['onStoreCommitted'](); }); });
     chooseAudio();
 
     qe::View* view = qe::WebCanvasView::create("Vorrik", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());

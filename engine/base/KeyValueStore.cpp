@@ -1,9 +1,6 @@
 #include "engine/base/KeyValueStore.h"
 
 #include <sqlite3.h>
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#endif
 
 #include <cctype>
 #include <cstdio>
@@ -95,6 +92,11 @@ struct Statement {
     Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
     ~Statement() { sqlite3_finalize(stmt); }
 };
+
+std::function<void()>& commitListener() {
+    static std::function<void()> listener;
+    return listener;
+}
 
 struct Failure {
     int rc = SQLITE_OK;
@@ -195,11 +197,7 @@ bool readOnly(const std::string& uri, std::map<std::string, int>& values,
 
 // In the browser the file lives in memory; the page copies it to IndexedDB after each commit.
 void noteCommitted() {
-#ifdef __EMSCRIPTEN__
-    EM_ASM({
-        if (Module['onStoreCommitted']) Module['onStoreCommitted']();
-    });
-#endif
+    if (commitListener()) commitListener()();
 }
 
 }  // namespace
@@ -211,6 +209,8 @@ KeyValueStore& KeyValueStore::getInstance() {
 }
 
 void KeyValueStore::resetInstance() { sharedStore().reset(); }
+
+void KeyValueStore::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
 
 KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     std::string reason;

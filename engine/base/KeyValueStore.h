@@ -19,6 +19,7 @@
 // everything still pending. A commit that fails says so (commitBatch returns false).
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,6 +68,10 @@ public:
     bool hasPendingChanges() const { return !dirty_.empty() || storedEntries_ < entries_.size(); }
 
     const std::string& path() const { return path_; }
+
+    // Called after every commit that landed, by every store (the browser's page copies the file to
+    // lasting storage then). An empty function removes it.
+    static void setCommitListener(std::function<void()> listener);
 
 private:
     enum class Verdict { Ok, Corrupt, Unavailable };

@@ -8,7 +8,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
-#include "engine/gfx/Shaders.h"
+#include "internal/Shaders.h"
 #include "engine/gfx/Texture.h"
 
 namespace qe {

@@ -60,7 +60,4 @@ private:
     std::map<int, std::unique_ptr<GlyphCache>> sizes_;  // by pixel size in 1/64 pixels
 };
 
-// The code points of UTF-8 text; a malformed byte becomes U+FFFD.
-std::vector<uint32_t> decodeUtf8(const std::string& text);
-
 }  // namespace qe

@@ -227,14 +227,14 @@ Vec2 ParticleSystem::getParticleWorldPosition(unsigned i) const {
     QE_ASSERT(i < count_, "particle index out of range");
     const Particle& p = pool_[i];
     Affine worldFromReference = getNodeToWorldTransform() * referenceFromNode().inverse();
-    return worldFromReference.apply(p.origin + p.offset);
+    return (worldFromReference * p.emitter).apply(p.offset);
 }
 
 void ParticleSystem::emitParticle() {
     const Config& c = config_;
     Particle& p = pool_[count_++];
     p.timeToLive = std::max(0.0f, vary(c.life, c.lifeVar));
-    p.origin = referenceFromNode().apply(Vec2());
+    p.emitter = referenceFromNode();
     p.offset = Vec2(c.sourceVar.x * randMinus1To1(), c.sourceVar.y * randMinus1To1());
     float a = vary(c.angle, c.angleVar) * kPi / 180.0f;
     float speed = vary(c.speed, c.speedVar);
@@ -315,9 +315,10 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
         float h = p.size * 0.5f;
         // Spin is clockwise, like node rotation.
         float r = -p.rotation * kPi / 180.0f, cs = std::cos(r) * h, sn = std::sin(r) * h;
-        Vec2 centre = p.origin + p.offset;
+        Vec2 centre = p.offset;
+        Affine m = toWorld * p.emitter;
         auto corner = [&](float sx, float sy, float u, float v) {
-            Vec2 q = toWorld.apply(Vec2(centre.x + sx * cs - sy * sn, centre.y + sx * sn + sy * cs));
+            Vec2 q = m.apply(Vec2(centre.x + sx * cs - sy * sn, centre.y + sx * sn + sy * cs));
             Vertex out;
             out.x = q.x; out.y = q.y; out.u = u; out.v = v;
             out.r = c.r; out.g = c.g; out.b = c.b; out.a = c.a;

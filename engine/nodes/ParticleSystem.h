@@ -83,8 +83,10 @@ protected:
 
 private:
     struct Particle {
-        Vec2 origin;  // emitter origin at emission, in the reference space
-        Vec2 offset;  // from the origin
+        // The emitter's node space at emission, placed in the reference space. Offset, velocity and size
+        // are in that node space, so the emitter's scale and rotation act on every position type.
+        Affine emitter;
+        Vec2 offset;  // from the emitter's origin
         Vec2 velocity;
         float radialAccel, tangentialAccel;
         Color4F color, deltaColor;

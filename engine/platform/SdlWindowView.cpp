@@ -45,6 +45,7 @@ SdlWindowView* SdlWindowView::create(const std::string& title, int w, int h, boo
     auto ctx = GLContext::createWindow(title, w, h, fullscreen);
     if (!ctx) return nullptr;
     auto* view = new SdlWindowView(title, std::move(ctx));
+    SDL_SetWindowMinimumSize(view->context().window(), kMinWindowWidth, kMinWindowHeight);
     view->syncFrameSize();
     return view;
 }
@@ -229,6 +230,34 @@ bool SdlWindowView::pollEvents() {
     while (SDL_PollEvent(&e))
         if (!handleEvent(e)) keepGoing = false;
     return keepGoing;
+}
+
+std::optional<WindowPlacement> SdlWindowView::placement() const {
+    SDL_Window* w = const_cast<SdlWindowView*>(this)->context().window();
+    if (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) return std::nullopt;
+    WindowPlacement p;
+    SDL_GetWindowPosition(w, &p.x, &p.y);
+    SDL_GetWindowSize(w, &p.width, &p.height);
+    p.hasPosition = true;
+    return p;
+}
+
+void SdlWindowView::restorePlacement(const WindowPlacement& remembered) {
+    WindowPlacement p = fitToDisplays(remembered, displayBounds());
+    SDL_Window* w = context().window();
+    SDL_SetWindowSize(w, p.width, p.height);
+    if (p.hasPosition) SDL_SetWindowPosition(w, p.x, p.y);
+    syncFrameSize();
+}
+
+std::vector<Rect> SdlWindowView::displayBounds() {
+    std::vector<Rect> out;
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0) out.emplace_back(float(r.x), float(r.y), float(r.w), float(r.h));
+    }
+    return out;
 }
 
 }  // namespace qe

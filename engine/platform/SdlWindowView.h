@@ -3,7 +3,12 @@
 // in pixels. Input becomes input events (engine/scene/InputEvent.h) for the view's sink: the left
 // mouse button is finger 0, touch-screen fingers get the lowest free id from 1, the game's keys, game
 // controllers (opened as they are plugged in) and the wheel pass on as they are; losing focus or
-// minimising is focus lost, getting it back focus gained.
+// minimising is focus lost, getting it back focus gained. The window is never smaller than
+// kMinWindowWidth x kMinWindowHeight.
+#include <optional>
+#include <vector>
+
+#include "engine/platform/WindowPlacement.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,6 +32,14 @@ public:
     // Handles one event as pollEvents does; false for a quit. Public so tests can feed events.
     bool handleEvent(const SDL_Event& e);
     void toggleFullscreen() override;
+    // Where the window is and how large (window units), for the next launch; nothing in fullscreen,
+    // whose size is the display's and no window to come back to.
+    std::optional<WindowPlacement> placement() const;
+    // Opens the window where it was: the remembered size, raised to the minimum, and the position
+    // when it lies on one of today's displays (else the window stays centred).
+    void restorePlacement(const WindowPlacement& p);
+    // The displays' rectangles in the desktop's coordinates.
+    static std::vector<Rect> displayBounds();
 
 protected:
     unsigned prepareTarget(int& w, int& h) override;

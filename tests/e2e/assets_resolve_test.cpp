@@ -92,6 +92,9 @@ bool parseRect(const std::string& s, Rect& r) {
     return std::sscanf(s.c_str(), "{{%d,%d},{%d,%d}}", &r.x, &r.y, &r.w, &r.h) == 4;
 }
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const Tier& c, std::ostream* os) { *os << c.folder; }
+
 class AssetsAtTier : public ::testing::TestWithParam<Tier> {
 protected:
     void SetUp() override {
@@ -276,7 +279,7 @@ TEST_P(AssetsAtTier, SkeletonsNameOnlyRegionsOfTheirOwnAtlas) {
 
 INSTANTIATE_TEST_SUITE_P(Tiers, AssetsAtTier,
                          ::testing::Values(Tier{"HDR", 1.0f}, Tier{"HD", 0.5f}, Tier{"SD", 0.25f}),
-                         [](const ::testing::TestParamInfo<Tier>& info) { return std::string(info.param.folder); });
+                         [](const ::testing::TestParamInfo<Tier>& c) { return std::string(c.param.folder); });
 
 class SharedAssets : public ::testing::Test {
 protected:

@@ -202,7 +202,7 @@ TEST_P(DamagedResources, LogsTheDamageAndPlaysOnOrStopsAtTheErrorScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, DamagedResources, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Without its resource folder the game stops the same way.
 TEST(DamagedResourcesFolder, AMissingResourceFolderIsAnErrorStop) {

@@ -30,8 +30,10 @@ std::vector<std::string> rows(const std::string& db, const char* sql) {
 TEST(DeathRun, ARunEndsAndTheResultSceneSavesItsScreenshotAndTheDeath) {
     e2e::TempDir dir("death-run");
     // Play in the middle of the menu; then the tutorial wants the right half, then the left half.
+    // With this seed the run ends and the result scene has saved its picture by frame 1,100; 1,500
+    // frames leave a margin without drawing minutes of the result scene in software.
     e2e::writeFile(dir.file("script.txt"), "150 tap 1136 768\n300 tap 1700 768\n330 tap 500 768\n");
-    auto r = e2e::runGame({"--headless", "--frame-size", "1136x768", "--frames", "5400", "--seed", "3",
+    auto r = e2e::runGame({"--headless", "--frame-size", "1136x768", "--frames", "1500", "--seed", "3",
                            "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"), "--script",
                            dir.file("script.txt"), "--log", dir.file("log.txt"), "--report", dir.file("report.json")},
                           dir);

@@ -110,6 +110,28 @@ TEST(KeyValueStore, BatchLandsWholeOrNotAtAllWhileSingleSetsCommitAlone) {
     EXPECT_EQ(store.getIntegerForKey("e", 0), 5);
 }
 
+TEST(KeyValueStore, TheCommitListenerHearsEachCommitThatLandedOnce) {
+    basetest::TempDir dir;
+    int heard = 0;
+    qe::KeyValueStore::setCommitListener([&] { ++heard; });
+    {
+        qe::KeyValueStore store(dir.path + "save.db");
+        store.setIntegerForKey("a", 1);  // a single set is a commit of its own
+        EXPECT_EQ(heard, 1);
+        store.beginBatch();
+        store.setIntegerForKey("b", 2);
+        store.beginBatch();
+        store.setBoolForKey("c", true);
+        store.commitBatch();
+        EXPECT_EQ(heard, 1) << "an inner commit writes nothing yet";
+        store.commitBatch();
+        EXPECT_EQ(heard, 2);
+    }
+    qe::KeyValueStore::setCommitListener(nullptr);
+    qe::KeyValueStore(dir.path + "save.db").setIntegerForKey("d", 4);
+    EXPECT_EQ(heard, 2) << "a removed listener hears nothing";
+}
+
 constexpr int kKeys = 13;
 
 // Saves batches with every key set to 1, 2, 3, ... continuing from what is stored, and reports each

@@ -1,5 +1,7 @@
 // Particle systems on the real director and renderer: where particles appear, how each position type
 // follows its emitter, emission over time, the end of emission, bad files and the separate generator.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +55,9 @@ struct Follow {
     float shift;      // how far the particles move along x
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const Follow& c, std::ostream* os) { *os << c.name; }
+
 class PositionTypes : public fxtest::FxTest, public ::testing::WithParamInterface<Follow> {};
 
 TEST_P(PositionTypes, ParticlesFollowWhatTheirTypeSays) {
@@ -87,6 +92,48 @@ INSTANTIATE_TEST_SUITE_P(
                       Follow{"RelativeStaysWhenTheEmitterMoves", Type::Relative, false, 0},
                       Follow{"RelativeMovesWithTheParent", Type::Relative, true, 100}),
     [](const ::testing::TestParamInfo<Follow>& i) { return std::string(i.param.name); });
+
+struct ScaledCase {
+    const char* name;
+    Type type;
+    float scale;
+};
+
+void PrintTo(const ScaledCase& c, std::ostream* os) { *os << c.name; }
+
+class ScaledSystems : public fxtest::FxTest, public ::testing::WithParamInterface<ScaledCase> {};
+
+// The emitter's scale stretches the spread and the particles under every position type: a burst
+// drawn at scale 3 covers three times the area it covers at scale 1.
+TEST_P(ScaledSystems, SpreadAndSizeGrowWithTheEmittersScale) {
+    const ScaledCase& c = GetParam();
+    ParticleSystem* ps = ParticleSystem::create("fx_spray.plist");  // 20 points of source variance, size 2..6
+    ps->setPositionType(c.type);
+    ps->setPosition(100, 100);
+    ps->setScale(c.scale);
+    scene->addChild(ps);
+    frames(30);
+    ASSERT_GT(ps->getParticleCount(), 50u);
+    float reach = 0;
+    for (unsigned i = 0; i < ps->getParticleCount(); ++i) {
+        qe::Vec2 p = ps->getParticleWorldPosition(i);
+        reach = std::max({reach, std::abs(p.x - 100), std::abs(p.y - 100)});
+    }
+    EXPECT_LE(reach, 20 * c.scale + 0.01f);
+    EXPECT_GT(reach, 17 * c.scale);
+    float half = (20 + 3) * c.scale + 1;
+    Ink ink = inkAround(qe::Rect(100 - half, 100 - half, 2 * half, 2 * half));
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GT(ink.inside, 200 * c.scale * c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fx, ScaledSystems,
+                         ::testing::Values(ScaledCase{"FreeAtOne", Type::Free, 1}, ScaledCase{"FreeAtThree", Type::Free, 3},
+                                           ScaledCase{"RelativeAtOne", Type::Relative, 1},
+                                           ScaledCase{"RelativeAtThree", Type::Relative, 3},
+                                           ScaledCase{"GroupedAtOne", Type::Grouped, 1},
+                                           ScaledCase{"GroupedAtThree", Type::Grouped, 3}),
+                         [](const ::testing::TestParamInfo<ScaledCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Particles, EmitAtTheirRateUpToThePoolSize) {
     ParticleSystem* ps = ParticleSystem::create("fx_still.plist");  // 100 a second, pool of 50, long lives
@@ -137,6 +184,8 @@ struct BadFile {
     const char* file;
     const char* word;  // in the one warning
 };
+
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.file; }
 
 class BadParticleFiles : public fxtest::FxTest, public ::testing::WithParamInterface<BadFile> {};
 

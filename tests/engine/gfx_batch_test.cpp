@@ -30,6 +30,9 @@ const BatchCase kBatches[] = {
     {"nothingToDraw", "", 0},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Batching : public GfxTest, public ::testing::WithParamInterface<BatchCase> {};
 
 TEST_P(Batching, CountsOneDrawCallPerRunOfTextureAndBlend) {
@@ -54,7 +57,7 @@ TEST_P(Batching, CountsOneDrawCallPerRunOfTextureAndBlend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, Batching, ::testing::ValuesIn(kBatches),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // 4x4 texture of 2x2-texel quadrants: top-left red, top-right green, bottom-left blue, bottom-right white.
 class Wrapping : public GfxTest {

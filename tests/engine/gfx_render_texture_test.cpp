@@ -54,6 +54,9 @@ struct ScaleCase {
     int pixels;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "content scale " << c.contentScale; }
+
 class RenderTextureScale : public RenderTextureTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 TEST_P(RenderTextureScale, SavesAnOpaquePngOfPointsTimesScaleHoldingWhatWasVisited) {
@@ -94,7 +97,7 @@ TEST_P(RenderTextureScale, SavesAnOpaquePngOfPointsTimesScaleHoldingWhatWasVisit
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, RenderTextureScale, ::testing::Values(ScaleCase{1.0f, 1024}, ScaleCase{0.5f, 512}),
-                         [](const auto& info) { return "pixels" + std::to_string(info.param.pixels); });
+                         [](const auto& c) { return "pixels" + std::to_string(c.param.pixels); });
 
 TEST_F(RenderTextureTest, SavesWithoutAlphaWhenAskedAndIntoAGivenPath) {
     qe::RenderTexture* rt = qe::RenderTexture::create(64, 64);

@@ -45,6 +45,9 @@ const PlacementCase kPlacements[] = {
      {{80, 120, kGreen}, {120, 120, kRed}}},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
 class SpritePlacement : public GfxTest, public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(SpritePlacement, LandsOnTheExpectedPixels) {
@@ -63,7 +66,7 @@ TEST_P(SpritePlacement, LandsOnTheExpectedPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, SpritePlacement, ::testing::ValuesIn(kPlacements),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class SpriteLook : public GfxTest {};
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "engine/nodes/Sprite.h"
@@ -112,6 +113,44 @@ TEST_F(WindowTest, OpensDrawsAndClosesWhenAskedToQuit) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_FALSE(view->pollEvents());
+}
+
+// The window keeps a minimum size, reports where it is for the next launch, opens where it was
+// when that lies on a display (and centred when not), and a new size reaches the director's layers.
+TEST_F(WindowTest, KeepsAMinimumSizeRemembersItsPlaceAndTellsTheDirectorOfANewSize) {
+    int minW = 0, minH = 0;
+    SDL_Window* sdl = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(sdl, nullptr);
+    SDL_GetWindowMinimumSize(sdl, &minW, &minH);
+    EXPECT_EQ(minW, qe::kMinWindowWidth);
+    EXPECT_EQ(minH, qe::kMinWindowHeight);
+
+    std::vector<qe::Rect> displays = qe::SdlWindowView::displayBounds();
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0], qe::Rect(0, 0, 1280, 800)) << "the Xvfb screen";
+
+    qe::Director::getInstance()->setOpenGLView(view);
+    view->setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::Expand);
+    view->restorePlacement({100, 50, 1000, 450, true});
+    view->pollEvents();
+    std::optional<qe::WindowPlacement> p = view->placement();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->width, 1000);
+    EXPECT_EQ(p->height, 450);
+    EXPECT_EQ(view->getFrameSize(), qe::Size(1000, 450)) << "the frame follows the window";
+    // 20:9-ish: the whole design height and more of the world at the sides.
+    EXPECT_NEAR(qe::Director::getInstance()->getVisibleSize().height, 1536, 0.5);
+    EXPECT_NEAR(qe::Director::getInstance()->getVisibleSize().width, 1000 * 1536 / 450.0, 1);
+
+    // A size below the minimum is raised; a position past the only display is dropped.
+    view->restorePlacement({5000, 5000, 300, 200, true});
+    view->pollEvents();
+    p = view->placement();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->width, qe::kMinWindowWidth);
+    EXPECT_EQ(p->height, qe::kMinWindowHeight);
+    EXPECT_LT(p->x, 1280);
+    EXPECT_LT(p->y, 800);
 }
 
 SDL_Event controller(Uint32 type, int which, int what, int value = 0) {

@@ -100,6 +100,9 @@ const BadAssetCase kBadAssets[] = {
      [](qe::Node* r) { EXPECT_FALSE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_none.plist")); }},
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BadAssetCase& c, std::ostream* os) { *os << c.name; }
+
 class BadAssets : public SheetTest, public ::testing::WithParamInterface<BadAssetCase> {};
 
 TEST_P(BadAssets, LogOneLineAndDrawNothing) {
@@ -112,7 +115,7 @@ TEST_P(BadAssets, LogOneLineAndDrawNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, BadAssets, ::testing::ValuesIn(kBadAssets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class AnimateTest : public SheetTest {
 protected:

@@ -58,6 +58,9 @@ struct BadLine {
     const char* messagePart;  // the message must say this much
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BadLine& c, std::ostream* os) { for (const std::string& a : c.args) *os << "[" << a << "]"; }
+
 class RunnerOptionsRefuses : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(RunnerOptionsRefuses, WithAMessageNamingTheProblem) {

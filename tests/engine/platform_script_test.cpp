@@ -100,6 +100,9 @@ struct BadScript {
     const char* reason;  // part of the reason
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.where << ": " << c.reason; }
+
 class ScriptRefuses : public ::testing::TestWithParam<BadScript> {};
 
 TEST_P(ScriptRefuses, NamingFileLineAndReason) {

@@ -65,6 +65,9 @@ struct PlacementCase {
     qe::Vec2 local, expectedInParent;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
+
 class NodePlacement : public ::testing::TestWithParam<PlacementCase> {
 protected:
     void TearDown() override { qe::Director::destroyInstance(); }

@@ -60,6 +60,9 @@ struct TimerCase {
     std::vector<int> firedOnFrames;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.what; }
+
 class Timers : public Scheduling, public ::testing::WithParamInterface<TimerCase> {};
 
 TEST_P(Timers, FireOnTheExpectedFrames) {

@@ -31,6 +31,9 @@ qe::TransitionScene* make(Kind k, float t, qe::Scene* in) {
     return qe::TransitionCrossFade::create(t, in);
 }
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const Kind& c, std::ostream* os) { *os << (c == Kind::Fade ? "fade" : "cross-fade"); }
+
 class TransitionKinds : public Transitions, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(TransitionKinds, ReplaceRunsBothScenesUntilTheEndThenHandsOver) {

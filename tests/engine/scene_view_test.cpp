@@ -14,6 +14,9 @@ struct VisibleCase {
     float scale, visibleW, visibleH, originX, originY;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.frameW << "x" << c.frameH; }
+
 class NoBorderVisibleRect : public ::testing::TestWithParam<VisibleCase> {};
 
 TEST_P(NoBorderVisibleRect, FillsTheFrameAndCropsTheOverflowingAxisEvenly) {
@@ -85,6 +88,8 @@ TEST(ViewGeometry, NonPositiveSizesAreIgnored) {
 struct PixelCase {
     float frameW, frameH, px, py, x, y;
 };
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.frameW << "x" << c.frameH << " pixel " << c.px << "," << c.py; }
 
 class FrameToDesign : public ::testing::TestWithParam<PixelCase> {};
 

@@ -81,6 +81,9 @@ struct Gesture {
     Events want;
 };
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const Gesture& c, std::ostream* os) { *os << c.name; }
+
 class ButtonGestures : public Buttons, public ::testing::WithParamInterface<Gesture> {};
 
 TEST_P(ButtonGestures, EndOnlyWhenLiftedInside) {
@@ -130,6 +133,8 @@ struct Hiding {
     const char* name;
     bool hideButton, hideAncestor;
 };
+
+void PrintTo(const Hiding& c, std::ostream* os) { *os << c.name; }
 
 class HiddenButtons : public Buttons, public ::testing::WithParamInterface<Hiding> {};
 

@@ -109,10 +109,12 @@ TEST_F(GameAppTest, LaunchSetsTheViewDesignAreaFrameRateAndTheFirstScene) {
     EXPECT_EQ(d->getOpenGLView()->getName(), "Vorrik");
     EXPECT_EQ(d->getWinSize().width, 2272);
     EXPECT_EQ(d->getWinSize().height, 1536);
-    // No border: the 16:9 screen crops the design area top and bottom.
-    EXPECT_NEAR(d->getVisibleSize().width, 2272, 0.5);
-    EXPECT_NEAR(d->getVisibleSize().height, 1278, 0.5);
-    EXPECT_NEAR(d->getVisibleOrigin().y, 129, 0.5);
+    // Expand: the 16:9 screen shows the whole design height and more of the world at both sides.
+    EXPECT_EQ(d->getOpenGLView()->getResolutionPolicy(), qe::ResolutionPolicy::Expand);
+    EXPECT_NEAR(d->getVisibleSize().width, 2730.7, 0.5);
+    EXPECT_NEAR(d->getVisibleSize().height, 1536, 0.5);
+    EXPECT_NEAR(d->getVisibleOrigin().x, -229.3, 0.5);
+    EXPECT_NEAR(d->getVisibleOrigin().y, 0, 0.5);
     EXPECT_EQ(d->getAnimationInterval(), 1.0 / 60);  // the double
     EXPECT_FALSE(d->isDisplayStats());
     ASSERT_NE(d->getRunningScene(), nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -31,19 +32,36 @@ constexpr float kDt = 1.0f / 60;
 constexpr float kW = 2272;
 constexpr float kH = 1536;
 
-// Every skeleton the game scene loads, as copies of the fixture (a root bone and the animations).
-inline std::string skeletonDir() {
-    static std::string dir;
-    if (!dir.empty()) return dir;
-    char tmpl[] = "/tmp/qm-game-skeletons-XXXXXX";
-    dir = std::string(mkdtemp(tmpl)) + "/";
-    std::ifstream in(std::string(QM_TEST_DATA) + "/game_skeleton.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* name : {"zumbit", "fox", "pillow", "intia_pillow", "dino_pillow", "cannon", "duck_cannon",
-                             "rainbow_cannon", "dice", "pilli", "explosion"}) {
-        std::ofstream(dir + name + ".json") << text;
+// Every skeleton the game scene loads, as copies of the fixture (a root bone and the animations), in
+// one folder per test process that goes away when the process ends.
+class SkeletonFixtures {
+public:
+    SkeletonFixtures() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qm-game-skeletons-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return;
+        dir_ = tmpl + "/";
+        std::ifstream in(std::string(QM_TEST_DATA) + "/game_skeleton.json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* name : {"zumbit", "fox", "pillow", "intia_pillow", "dino_pillow", "cannon", "duck_cannon",
+                                 "rainbow_cannon", "dice", "pilli", "explosion"}) {
+            std::ofstream(dir_ + name + ".json") << text;
+        }
     }
-    return dir;
+    ~SkeletonFixtures() {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    SkeletonFixtures(const SkeletonFixtures&) = delete;
+    SkeletonFixtures& operator=(const SkeletonFixtures&) = delete;
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+inline std::string skeletonDir() {
+    static SkeletonFixtures fixtures;
+    return fixtures.dir();
 }
 
 class GameSceneTest : public ::testing::Test {

@@ -107,12 +107,15 @@ TEST_F(ShotsTest, FoxCarriesItsGroupedTailAndItsOwnPointer) {
     EXPECT_EQ(game->players.front()->getSkeleton()->getChildrenCount(), 0u) << "a zumbit has no tail";
 }
 
-TEST_F(ShotsTest, FirstFourShotsAreZumbitsAndFoxesComeAboutOneInTen) {
+TEST_F(ShotsTest, FirstFourShotsAreZumbitsAndFoxesComeOneInTen) {
+    // 3,600 counted shots put three standard deviations of a one-in-ten rate at 1.5 points: a fox in
+    // six shots (16.7 %) lies far outside the band.
+    constexpr int kRuns = 60, kShotsPerRun = 64;
     int laterShots = 0, foxes = 0;
-    for (long seed = 1; seed <= 20; ++seed) {
+    for (long seed = 1; seed <= kRuns; ++seed) {
         SCOPED_TRACE(seed);
         startGame(seed);
-        for (int shot = 1; shot <= 30; ++shot) {
+        for (int shot = 1; shot <= kShotsPerRun; ++shot) {
             game->createNewActivePlayer();
             int kind = game->players.back()->kind;
             if (shot < 5) {
@@ -123,8 +126,9 @@ TEST_F(ShotsTest, FirstFourShotsAreZumbitsAndFoxesComeAboutOneInTen) {
             }
         }
     }
-    EXPECT_GT(foxes, laterShots / 30);
-    EXPECT_LT(foxes, laterShots / 5);
+    ASSERT_EQ(laterShots, kRuns * (kShotsPerRun - 4));
+    double rate = double(foxes) / laterShots;
+    EXPECT_NEAR(rate, 0.10, 0.015) << foxes << " foxes in " << laterShots << " shots";
 }
 
 TEST_F(ShotsTest, ForceFollowsThePatternClampedAndTheAngleBoosts) {

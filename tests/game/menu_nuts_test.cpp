@@ -95,7 +95,9 @@ TEST_F(MenuNutTest, NutsComeEvery15SecondsWithTheSettingOffAndMissesAreRemovedBe
             EXPECT_GE(p.x, 0.25f * kW);
             EXPECT_LE(p.x, 0.75f * kW);
             EXPECT_EQ(p.y, kH + 200 - kDt * 300);  // placed, then moved once in the same step
-            if (spawned == 1) EXPECT_EQ(framesRun, 15 * 60);  // the timer must pass 15, not reach it
+            if (spawned == 1) {
+                EXPECT_EQ(framesRun, 15 * 60);  // the timer must pass 15, not reach it
+            }
         }
         if (now < last) ++removed;
         last = now;

@@ -46,7 +46,9 @@ TEST_F(ShopPurchaseTest, ExactlyTheCostBuysTheItemAndOneNutLessIsRefused) {
         EXPECT_EQ(label->isVisible(), !c.enough);  // a refused label ignores the tap
         EXPECT_EQ(rainbow->getNormalFrameName(), c.enough ? "emptyLabel_2.png" : "emptyLabel.png");
         EXPECT_EQ(preview(rainbow) != nullptr, c.enough);
-        if (c.enough) EXPECT_EQ(preview(rainbow)->state().skinName(), "rainbow");
+        if (c.enough) {
+            EXPECT_EQ(preview(rainbow)->state().skinName(), "rainbow");
+        }
         EXPECT_EQ(gm->selectedCannon, 0);  // buying does not select
         EXPECT_EQ(shop->cannonPreview->state().skinName(), "normal");
     }

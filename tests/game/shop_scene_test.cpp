@@ -68,13 +68,15 @@ TEST_F(ShopTest, OnAFirstLaunchExactlyTheThreeDefaultItemsAreDressedAsOwned) {
     for (const std::string& line : logLines) EXPECT_EQ(line.rfind("WARNING", 0), std::string::npos) << line;
 }
 
-TEST_F(ShopTest, TheScrollViewIsFittedToTheVisibleHeightOfACroppedScreen) {
+TEST_F(ShopTest, TheScrollViewKeepsItsWholeLayoutOnEveryShapeAndAfterAResize) {
     struct Case {
         int w, h;
         float y, height;
     };
-    // 1920x1080 shows 1278 of the 1536 design points; 2272x1436 shows 1436.
-    const Case cases[] = {{2272, 1536, 100, 1336}, {2272, 1436, 200, 1136}, {1920, 1080, 358, 820}};
+    // Every shape shows the whole design height, so nothing of the list is given up; before, a 16:9
+    // screen cut it to a strip 820 points high.
+    const Case cases[] = {{2272, 1536, 100, 1336}, {2272, 1436, 100, 1336}, {1920, 1080, 100, 1336},
+                          {2048, 1536, 100, 1336}, {2560, 1080, 100, 1336}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         TearDown();
@@ -85,8 +87,16 @@ TEST_F(ShopTest, TheScrollViewIsFittedToTheVisibleHeightOfACroppedScreen) {
         EXPECT_EQ(s->getPositionX(), 1180);
         EXPECT_NEAR(s->getContentSize().height, c.height, 0.01f);
         EXPECT_EQ(s->getContentSize().width, 972);
-        // The first row still starts at the top of the smaller viewport.
+        // The first row starts at the top of the viewport.
         EXPECT_NEAR(s->getInnerContainerPosition().y, s->getContentSize().height - 1538, 0.01f);
+        // A window dragged to another shape keeps the list whole and the controls on the edges.
+        qe::Director::getInstance()->getOpenGLView()->setFrameSize(2400, 1080);
+        EXPECT_NEAR(s->getPositionY(), 100, 0.01f);
+        EXPECT_NEAR(s->getContentSize().height, 1336, 0.01f);
+        qe::Vec2 origin = qe::Director::getInstance()->getVisibleOrigin();
+        EXPECT_NEAR(shop->backButton->getPositionX(), origin.x, 0.01f);
+        EXPECT_NEAR(shop->nutToggle->getPositionX(), origin.x, 0.01f);
+        EXPECT_NEAR(shop->nutToggle->getPositionY(), origin.y, 0.01f);
     }
 }
 

@@ -61,6 +61,9 @@ bool near(Px got, Px want, int tolerance = 4) {
            std::abs(got.b - want.b) <= tolerance;
 }
 
+// Names the case in test listings (the default prints raw bytes, pointers included).
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 class SkeletonDraw : public ::testing::TestWithParam<DrawCase> {
 protected:
     static constexpr int kSize = 64;
@@ -120,7 +123,7 @@ TEST_P(SkeletonDraw, RegionsLandWhereTheirBonesAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkeletonDraw, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DrawCase>& c) { return c.param.name; });
 
 TEST_F(SkeletonDraw, OneDrawCallForAWholeSkeletonAndNothingWithoutItsPage) {
     SkeletonAnimation* s = SkeletonAnimation::createWithFile("skeleton_arm.json", "skeleton_arm.atlas", 1.0f);

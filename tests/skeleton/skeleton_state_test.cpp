@@ -187,7 +187,9 @@ TEST(SkeletonStateSlots, AttachmentTimelineSwitchesAndHides) {
         EXPECT_EQ(s.slotAttachmentName(hand), c.hand) << c.time;
         EXPECT_EQ(s.slotAttachmentName(badge), c.badge) << c.time;
         EXPECT_EQ(s.slotAttachment(hand) != nullptr, *c.hand != 0) << c.time;
-        if (*c.hand) EXPECT_EQ(s.slotAttachment(hand)->name, c.hand);
+        if (*c.hand) {
+            EXPECT_EQ(s.slotAttachment(hand)->name, c.hand);
+        }
     }
 }
 

@@ -22,6 +22,8 @@ SHEETS = {
         ("background_prerender_water1.png", 1136, 768),  # shown at scale 2
         ("background_prerender_water2.png", 1136, 768),
         ("bgGlow.png", 568, 384),  # shown at scale 4
+        ("sideHill.png", 800, 1536),  # past the right edge of the design area, on wide screens
+        ("waterFront.png", 1136, 160),  # shown at scale 2, below the design area on tall screens
         ("vorCounterBase.png", 300, 140),
         ("acoCounterBase.png", 300, 140),
         ("motor.png", 200, 200),

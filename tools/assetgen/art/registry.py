@@ -20,6 +20,8 @@ FRAMES = {
     "background_prerender_water1.png": scenes.water1,
     "background_prerender_water2.png": scenes.water2,
     "bgGlow.png": scenes.glow,
+    "sideHill.png": scenes.side_hill,
+    "waterFront.png": scenes.water_front,
     "vorCounterBase.png": props.counter_base("zumbit"),
     "acoCounterBase.png": props.counter_base("acorn"),
     "motor.png": props.motor,

@@ -416,3 +416,54 @@ def bg_fall(ctx, w, h):
                     round_rect(ctx, x + ox - 3, y + oy - 60 * s, 6, 120 * s, 3)
                     ctx.set_source_rgba(1, 1, 1, 0.35)
                     ctx.fill()
+
+
+def side_hill(ctx, w, h):
+    """The tall hill past the right edge of the design area, with the safe burrow at its foot. It is
+    opaque from a little right of its left edge, so a creature flying behind it is gone from sight."""
+    top = H - ground.LEDGE_TOP
+    rnd = random.Random(71)
+    # the hill's face: a rounded slope rising from the ledge to above the screen
+    pts = [(60, h + 20), (60, top), (30, top - 200), (46, top - 520), (20, top - 820), (34, h * 0.18), (70, -40),
+           (w + 40, -40), (w + 40, h + 20)]
+    smooth_poly(ctx, pts)
+    fill_stroke(ctx, vgrad(0, h, mix(GRASS, EARTH, 0.25), mix(GRASS_DARK, EARTH_DARK, 0.5)), 9)
+    ctx.save()
+    smooth_poly(ctx, pts)
+    ctx.clip()
+    for i in range(26):
+        x = rnd.uniform(90, w)
+        y = rnd.uniform(40, top - 60)
+        blob(ctx, x, y, rnd.uniform(30, 70), 7, 0.12, phase=i)
+        set_rgb(ctx, lighter(GRASS_DARK, rnd.uniform(0.0, 0.3)), 0.55)
+        ctx.fill()
+    for i in range(12):
+        ellipse(ctx, rnd.uniform(80, w), rnd.uniform(80, top - 80), rnd.uniform(18, 34), rnd.uniform(10, 20))
+        set_rgb(ctx, darker(EARTH, 0.85), 0.45)
+        ctx.fill()
+    ctx.restore()
+    # the ledge carries on under the hill
+    ledge(ctx, [(0, 0), (0, ground.LEDGE_TOP), (w + 40, ground.LEDGE_TOP), (w + 40, 0)], 72)
+    # the burrow's mouth where rescued creatures run in
+    ctx.save()
+    ctx.translate(150, top - 8)
+    ctx.arc(0, 0, 120, math.pi, 2 * math.pi)
+    ctx.close_path()
+    fill_stroke(ctx, vgrad(-120, 0, lighter(EARTH, 0.3), EARTH), 8)
+    ctx.arc(0, 0, 84, math.pi, 2 * math.pi)
+    ctx.close_path()
+    fill_stroke(ctx, (0.22, 0.13, 0.12), 6)
+    ctx.restore()
+    flower(ctx, 300, top - 20, 11, PINK)
+    flower(ctx, 420, top - 16, 9, (0.7, 0.8, 1.0))
+
+
+def water_front(ctx, w, h):
+    """Water in front of the play field (drawn at half size, shown at scale 2), for screens taller
+    than the design area: a creature falls into it before it leaves the arena at the bottom."""
+    water_band(ctx, w, 12, h, 0.25, 1.0)
+    for i in range(9):
+        x = (i * 131) % w
+        ellipse(ctx, x, 40 + (i % 3) * 22, 24, 4)
+        ctx.set_source_rgba(1, 1, 1, 0.5)
+        ctx.fill()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Redraws docs/screenshots/: the menu, a run, the result scene and the shop at the full (2272x1536)
+# and quarter (568x384) tiers, by the headless runner from fresh saves with a fixed seed. Needs the
+# built game (build/quillmoor, or QM_BINARY).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BIN=${QM_BINARY:-build/quillmoor}
+OUT=$PWD/docs/screenshots
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+shoot() {  # tier, frame size, frames, script text, extra flags...
+  local tier=$1 size=$2 frames=$3 script=$4
+  shift 4
+  local dir
+  dir=$(mktemp -d -p "$tmp")
+  printf '%s' "$script" >"$dir/script.txt"
+  "$BIN" --headless --frame-size "$size" --frames "$frames" --seed 3 --resources "$PWD/Resources" \
+    --writable-dir "$dir/data" --script "$dir/script.txt" --log "$dir/log.txt" "$@" 2>/dev/null \
+    || { echo "screenshots: the $tier run failed; see its log:" >&2; tail -5 "$dir/log.txt" >&2; exit 1; }
+}
+
+for tier in hdr:2272x1536 sd:568x384; do
+  name=${tier%%:*}
+  size=${tier#*:}
+  shoot "$name" "$size" 301 "300 shot $OUT/menu-$name.png
+"
+  # The shop button of the menu, then the shop once its transition is over.
+  shoot "$name" "$size" 121 "70 tap 1106 468
+120 shot $OUT/shop-$name.png
+"
+  # The built-in player: a run well under way, then the result scene after the pile has settled.
+  shoot "$name" "$size" 3001 "1500 shot $OUT/run-$name.png
+3000 shot $OUT/result-$name.png
+" --autoplay
+done
+echo "screenshots: $OUT" >&2
