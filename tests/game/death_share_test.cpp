@@ -182,8 +182,9 @@ TEST_F(RewardTest, LeavingBeforeTheDelayKeepsTheNutsButNotTheBurst) {
         EXPECT_NE(runningSceneName(), "DeathScene");
         EXPECT_EQ(nutsGained(), 50);
         EXPECT_EQ(effectsPlayed("corn/"), 0);
-        if (runningSceneName() == "MenuScene")
+        if (runningSceneName() == "MenuScene") {
             EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("nut", -1), nutsBefore + 50);
+        }
         qe::Director::destroyInstance();
         qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
     }
