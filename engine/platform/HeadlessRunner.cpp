@@ -43,9 +43,20 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         return new NullView(name, w, h);
     });
 
-    RunReport report(o.frames);
+    RunReport report;
+    const bool reporting = !o.reportFile.empty();
     Director* director = Director::getInstance();
-    director->setSceneEnteredHook([&report](Scene* s) { report.addScene(reportSceneName(s)); });
+    unsigned loopsDone = 0;
+    director->setSceneEnteredHook([&, director](Scene* s) {
+        std::string name = reportSceneName(s);
+        if (reporting) report.addScene(name);
+        if (o.loops == 0 || name != o.loopScene) return;
+        ++loopsDone;
+        if (loopsDone == o.loops || loopsDone % 10 == 0)
+            QE_LOGI("RUNNER", "loop %u: resident %.1f MB, peak %.1f MB", loopsDone, residentMegabytes(),
+                    peakResidentMegabytes());
+        if (loopsDone == o.loops) director->end();
+    });
 
     FrameLoop loop(app);
     if (!loop.launch()) {
@@ -54,17 +65,20 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     }
     loop.setAutopilot(std::move(autopilot));
     loop.setScript(std::move(script));
-    loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
+    // Frames are timed only for a report; without one the runner keeps nothing per frame.
+    if (reporting) loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
     unsigned frames = loop.runFixed(o.frames, o.dt);
     QE_LOGI("RUNNER", "ran %u frames", frames);
     loop.finish();
+    if (o.loops > 0 && loopsDone < o.loops)
+        QE_LOGW("RUNNER", "only %u of %u loops ran in %u frames", loopsDone, o.loops, frames);
 
     int status = kExitOk;
     if (errorStopRaised()) {
         printRunnerError(errorStopMessage(), false);
         status = kExitDataError;
     }
-    if (!o.reportFile.empty() && !report.write(o.reportFile, frames, director->getTotalFrames())) {
+    if (reporting && !report.write(o.reportFile, frames, director->getTotalFrames())) {
         printRunnerError("cannot write the report " + o.reportFile, false);
         if (status == kExitOk) status = kExitFailure;
     }
