@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
+
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/gfx/ImageIO.h"
@@ -62,7 +64,16 @@ Texture* Texture::createRenderTarget(int widthPx, int heightPx) {
     return t;
 }
 
+namespace {
+std::atomic<long> g_liveTextures{0};
+}  // namespace
+
+Texture::Texture() { ++g_liveTextures; }
+
+long Texture::getLiveCount() { return g_liveTextures.load(); }
+
 Texture::~Texture() {
+    --g_liveTextures;
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
 

@@ -37,6 +37,8 @@ public:
     // Its rows are stored bottom-up (GL's order), so isFlippedRows() is true.
     static Texture* createRenderTarget(int widthPx, int heightPx);
     ~Texture() override;
+    // Textures alive now (cached, in use or waiting for release): a long session must not collect them.
+    static long getLiveCount();
 
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
@@ -56,7 +58,7 @@ public:
     unsigned bind() const;
 
 private:
-    Texture() = default;
+    Texture();
     bool decode() const;
     void applyParams() const;
     std::string path_;

@@ -1,6 +1,7 @@
 #include "engine/platform/HeadlessRunner.h"
 
 #include "engine/base/Log.h"
+#include "engine/gfx/Texture.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/NullView.h"
 #include "engine/platform/RunReport.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/View.h"
 
 namespace qe {
@@ -52,9 +54,8 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         if (reporting) report.addScene(name);
         if (o.loops == 0 || name != o.loopScene) return;
         ++loopsDone;
-        if (loopsDone == o.loops || loopsDone % 10 == 0)
-            QE_LOGI("RUNNER", "loop %u: resident %.1f MB, peak %.1f MB", loopsDone, residentMegabytes(),
-                    peakResidentMegabytes());
+        QE_LOGI("RUNNER", "loop %u: resident %.1f MB, peak %.1f MB, %ld nodes, %ld textures", loopsDone,
+                residentMegabytes(), peakResidentMegabytes(), Node::getLiveCount(), Texture::getLiveCount());
         if (loopsDone == o.loops) director->end();
     });
 

@@ -25,7 +25,7 @@ struct RunnerOptions {
     std::string logFile;
     std::string reportFile;
     // --loop-scene NAME --loops N: a loop ends each time the scene NAME is entered; the run ends
-    // after N of them, and the resident memory is logged at loop 10, every 10th and the last.
+    // after N of them. Each loop logs the resident memory and the live nodes and textures.
     std::string loopScene;
     unsigned loops = 0;  // 0: no limit
 };
