@@ -9,6 +9,7 @@ PACKAGES=(
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
   libx11-dev x11-apps imagemagick
   default-jdk-headless
+  clang-14 libclang-rt-14-dev
 )
 if [ "${1:-}" = "--assets" ]; then
   PACKAGES+=(python3 python3-cairo python3-numpy lame fonts-comfortaa)
