@@ -17,7 +17,8 @@ namespace fuzz {
 // The folder is the resource root and the only search path; it goes at exit.
 inline const std::string& resourceDir() {
     static const std::string dir = [] {
-        qe::setLogLevel(qe::LogLevel::Error);
+        // QM_FUZZ_LOG=1 shows every line, to see what a reader made of a crasher.
+        qe::setLogLevel(std::getenv("QM_FUZZ_LOG") ? qe::LogLevel::Debug : qe::LogLevel::Error);
         // In memory where there is a tmpfs: the save store syncs every commit.
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string tmpl = base + "/qm-fuzz-XXXXXX";

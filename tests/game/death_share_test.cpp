@@ -147,7 +147,7 @@ TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceWithTheBurstAfterItsD
         EXPECT_EQ(nutsGained(), 50) << "one reward per scene";
         EXPECT_EQ(effectsPlayed("corn/"), 1);
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
     }
 }
 
