@@ -14,6 +14,27 @@ bool fitsInt(const std::vector<uint8_t>& data) {
     return !data.empty() && data.size() <= size_t(std::numeric_limits<int>::max());
 }
 int g_maxTextureSide = 16384;
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// stb_image allocates its buffer for the compressed data on the first IDAT chunk that has bytes, and
+// copies an empty first one into that missing buffer (memcpy from a null pointer). A PNG whose first
+// IDAT chunk is empty is refused before stb sees it; anything else goes on to stb's own checks.
+bool firstPngDataChunkHasBytes(const std::vector<uint8_t>& d) {
+    static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (d.size() < 8 || std::memcmp(d.data(), kSignature, 8) != 0) return true;
+    size_t at = 8;
+    while (at + 8 <= d.size()) {
+        uint32_t length = bigEndian32(&d[at]);
+        const uint8_t* type = &d[at + 4];
+        if (std::memcmp(type, "IDAT", 4) == 0) return length > 0;
+        if (std::memcmp(type, "IEND", 4) == 0 || length > d.size()) return true;
+        at += 12 + size_t(length);
+    }
+    return true;
+}
 }  // namespace
 
 int maxTextureSide() { return g_maxTextureSide; }
@@ -39,6 +60,7 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
     if (!fitsInt(fileData)) return false;
     int comp = 0;
     if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return false;
+    if (!firstPngDataChunkHasBytes(fileData)) return false;
     stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
     if (!px) return false;
     rgba.assign(px, px + size_t(width) * size_t(height) * 4);
