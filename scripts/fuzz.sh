@@ -37,8 +37,10 @@ regressions() { ls "tests/fuzz/regressions/$1"/* 2>/dev/null || true; }
 
 bins=()
 for t in $TARGETS; do bins+=("fuzz_$t"); done
+mkdir -p "$BUILD"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_FUZZ=ON >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target "${bins[@]}" >/dev/null
+# The system headers' warnings under clang are noise here; the log is printed when the build fails.
+cmake --build "$BUILD" -j"$(nproc)" --target "${bins[@]}" >"$BUILD/build.log" 2>&1 || { cat "$BUILD/build.log" >&2; exit 1; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
