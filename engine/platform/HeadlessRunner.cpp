@@ -31,7 +31,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     if (setup.status != kExitOk) {
         printRunnerError(setup.error, false);
         // An error stop still leaves its report: no frames, no scenes.
-        if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport(o.frames).write(o.reportFile, 0, 0);
+        if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport().write(o.reportFile, 0, 0);
         return setup.status;
     }
 
