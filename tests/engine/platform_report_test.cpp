@@ -43,7 +43,9 @@ TEST(RunReportSummary, NearestRankPercentilesInMilliseconds) {
         EXPECT_NEAR(s.p50, c.p50, near(c.p50)) << c.seconds.size();
         EXPECT_NEAR(s.p99, c.p99, near(c.p99)) << c.seconds.size();
         EXPECT_NEAR(s.max, c.max, 1e-9) << c.seconds.size();
-        if (c.seconds.size() == 1000) EXPECT_EQ(s.p99, 0.99);  // every microsecond has its own bucket
+        if (c.seconds.size() == 1000) {
+            EXPECT_EQ(s.p99, 0.99);  // every microsecond has its own bucket
+        }
     }
 }
 
