@@ -2,6 +2,7 @@
 // name of its own, since faces are kept by name.
 #include <string>
 
+#include "engine/base/Utf8.h"
 #include "engine/nodes/FontFace.h"
 #include "fuzz_support.h"
 

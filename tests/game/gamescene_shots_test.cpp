@@ -276,7 +276,7 @@ TEST_F(ShotsTest, TheTrailOfAGoneCreatureLeavesTheLayerOnceFadedAndShotsLeaveNot
     frames(120);  // the last smoke's particles die out
     EXPECT_FALSE(game->gameOver);
     EXPECT_EQ(game->gameLayer->getChildrenCount(), layerBefore);
-    EXPECT_EQ(qe::Node::getLiveCount(), nodesBefore);
+    EXPECT_LE(qe::Node::getLiveCount(), nodesBefore);  // a node of the first frames may have gone since
 }
 
 }  // namespace
