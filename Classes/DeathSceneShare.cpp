@@ -135,9 +135,12 @@ void DeathScene::shareCallback(qe::Ref* sender, TouchEventType type) {
     } else {
         return;
     }
-    // Paid on the press: neither target reports whether the share went through.
+    // Paid on the press: neither target reports whether the share went through. The nuts are added
+    // at once, so leaving the scene within the delay keeps them; only the burst and the coin sound
+    // wait for the delay, and go with the scene if it is left before.
     if (newHighScore && !shareRewarded) {
         shareRewarded = true;
+        GlobalManager::getInstance()->addNuts(50);
         runAction(qe::Sequence::create(qe::DelayTime::create(rewardDelay), qe::CallFunc::create([this] { shareNutCallback(); })));
         if (sharePrompt) {
             sharePrompt->removeFromParentAndCleanup(true);
@@ -148,7 +151,6 @@ void DeathScene::shareCallback(qe::Ref* sender, TouchEventType type) {
 
 void DeathScene::shareNutCallback() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
-    GlobalManager::getInstance()->addNuts(50);
     if (qe::ParticleSystem* sparkle = qe::ParticleSystem::create("terhoParticle.plist")) {
         sparkle->setPosition(win.width / 2, win.height / 2);
         sparkle->setScale(10);

@@ -13,6 +13,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/ErrorStop.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
 
@@ -101,7 +102,16 @@ void GameApp::applicationDidEnterBackground() {
     qe::Director::getInstance()->stopAnimation();
     qe::AudioEngine::getInstance().pauseBackgroundMusic();
     // A backgrounded app may be ended without notice; save so nuts caught since the last save survive.
-    GlobalManager::getInstance()->saveGameState();
+    saveOnLeaving(false);
+}
+
+void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
+
+void GameApp::saveOnLeaving(bool onlyIfChanged) {
+    if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
+    GlobalManager* gm = GlobalManager::getInstance();
+    if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
+    gm->saveGameState();
 }
 
 void GameApp::applicationWillEnterForeground() {

@@ -13,4 +13,12 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    // The window closed, a quit signal, the runner's quit or its last frame: the progress is saved.
+    void applicationWillTerminate() override;
+
+private:
+    // The one place that saves because the app is leaving (background or quit); always when going to
+    // the background, on quitting only when something changed since the last load or save.
+    // After an error stop nothing saves (GlobalManager::saveGameState asks qe::errorStopRaised).
+    void saveOnLeaving(bool onlyIfChanged);
 };

@@ -123,6 +123,10 @@ void GameScene::removePlayers() {
         if (it == players.end()) return;
         PlayerNode* done = *it;
         players.erase(it);
+        // Nothing moves the trail any more: it fades out in its 0.5 s and then leaves the layer, so
+        // a long run does not collect one ribbon per shot.
+        if (done->streak)
+            done->streak->runAction(qe::Sequence::create(qe::DelayTime::create(0.5f), qe::RemoveSelf::create()));
         delete done;
     }
 }

@@ -1,10 +1,20 @@
 #include "GlobalManager.h"
 
+#include <climits>
+
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "engine/scene/ErrorStop.h"
 
 namespace {
+
+// Counters stop at the ends of int instead of wrapping (a wrapped nut count would be saved).
+int saturatingAdd(int a, int b) {
+    long long sum = static_cast<long long>(a) + b;
+    if (sum > INT_MAX) return INT_MAX;
+    if (sum < INT_MIN) return INT_MIN;
+    return static_cast<int>(sum);
+}
 
 GlobalManager* sharedManager = nullptr;
 
@@ -36,6 +46,7 @@ GlobalManager::GlobalManager() {
     items.push_back(ItemNode{3, 0});
     items.push_back(ItemNode{2, 0});
     items.push_back(ItemNode{1, 0});
+    lastStored = persisted();
 }
 
 void GlobalManager::loadGameState() {
@@ -58,14 +69,15 @@ void GlobalManager::loadGameState() {
     for (int i = 0; i < 9; i++) {
         if (bought[i]) items.push_back(ItemNode{catalogue[i].type, catalogue[i].id});
     }
+    lastStored = persisted();
 }
 
-void GlobalManager::saveGameState() {
+bool GlobalManager::saveGameState() {
     // After an error stop the game never ran: whatever is in memory is not the player's progress, and
     // the save file is left exactly as it was, whichever path (quit, signal, background) asks.
     if (qe::errorStopRaised()) {
         qe::log(qe::LogLevel::Info, "SAVE", "not saved: the game stopped at the error screen");
-        return;
+        return false;
     }
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     store.beginBatch();
@@ -79,7 +91,25 @@ void GlobalManager::saveGameState() {
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }
-    store.commitBatch();
+    if (!store.commitBatch()) return false;
+    lastStored = persisted();
+    return true;
+}
+
+bool GlobalManager::Persisted::operator==(const Persisted& o) const {
+    return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
+           highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
+           bought == o.bought;
+}
+
+GlobalManager::Persisted GlobalManager::persisted() {
+    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}};
+    for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
+    return p;
+}
+
+bool GlobalManager::hasUnsavedChanges() {
+    return !(persisted() == lastStored) || qe::KeyValueStore::getInstance().hasPendingChanges();
 }
 
 int GlobalManager::getRescueCount() { return rescueCount; }
@@ -87,14 +117,14 @@ int GlobalManager::getDeathCount() { return deathCount; }
 int GlobalManager::getHighScore() { return highScore; }
 int GlobalManager::getNuts() { return nuts; }
 
-void GlobalManager::rescuePlayer() { rescueCount++; }
-void GlobalManager::killPlayer() { deathCount++; }
+void GlobalManager::rescuePlayer() { rescueCount = saturatingAdd(rescueCount, 1); }
+void GlobalManager::killPlayer() { deathCount = saturatingAdd(deathCount, 1); }
 
 void GlobalManager::insertScore(int score) {
     if (highScore < score) highScore = score;
 }
 
-void GlobalManager::addNuts(int amount) { nuts += amount; }
+void GlobalManager::addNuts(int amount) { nuts = saturatingAdd(nuts, amount); }
 
 bool GlobalManager::isItemBought(int id, int type) {
     for (const ItemNode& item : items) {

@@ -16,8 +16,12 @@ public:
     static void resetForTests();
 
     void loadGameState();
-    // Writes everything in one batch of the store.
-    void saveGameState();
+    // Writes everything in one batch of the store; true when it is stored (false: the store keeps
+    // it in memory and writes it with its next commit).
+    bool saveGameState();
+    // True when a persisted field differs from what was last loaded or stored, or when the store
+    // still holds a change it could not write.
+    bool hasUnsavedChanges();
 
     int getRescueCount();
     int getDeathCount();
@@ -54,4 +58,13 @@ public:
 
 private:
     GlobalManager();
+    // The persisted fields as last loaded or stored, for hasUnsavedChanges.
+    struct Persisted {
+        int nuts, rescueCount, deathCount, highScore;
+        bool nutsOn, musicOn, sfxOn;
+        std::vector<bool> bought;
+        bool operator==(const Persisted& o) const;
+    };
+    Persisted persisted();
+    Persisted lastStored{};
 };

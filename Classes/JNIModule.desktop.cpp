@@ -1,9 +1,7 @@
 // The desktop's stand-in for the activity's static methods: each call is logged; reported scores and
-// kills are kept in a local leaderboard, the table leaderboard(kind, value, at) of the save database.
+// kills are kept in a local leaderboard, the save store's leaderboard list (its table beside kv).
 // On the desktop the player always accepts the invite pop-up, so the invite goes on to the link share.
 #ifndef QM_USE_JNI
-
-#include <sqlite3.h>
 
 #include <cstring>
 #include <ctime>
@@ -18,31 +16,10 @@ namespace {
 
 const char* const kSub = "JNI";
 
-// Appends one row; the values are bound, never spliced into the statement.
+// One entry on the save store's leaderboard list, committed with the store's own rules (a failed
+// commit keeps it in memory for the next one).
 void recordOnLeaderboard(const char* kind, int value) {
-    const std::string& path = qe::KeyValueStore::getInstance().path();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        qe::log(qe::LogLevel::Warning, kSub, "cannot open the leaderboard in %s: %s", path.c_str(),
-                db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    const char* create = "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL)";
-    sqlite3_stmt* insert = nullptr;
-    bool ok = sqlite3_exec(db, create, nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(db, "INSERT INTO leaderboard(kind, value, at) VALUES(?, ?, ?)", -1, &insert,
-                                 nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_text(insert, 1, kind, -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 2, value);
-        sqlite3_bind_int64(insert, 3, static_cast<sqlite3_int64>(std::time(nullptr)));
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-    }
-    if (!ok) qe::log(qe::LogLevel::Warning, kSub, "leaderboard write failed: %s", sqlite3_errmsg(db));
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
+    qe::KeyValueStore::getInstance().addLeaderboardEntry(kind, value, static_cast<int64_t>(std::time(nullptr)));
 }
 
 void acceptInvite() {

@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/HeadlessRunner.h"
+#include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
 #include "engine/base/FileUtils.h"
@@ -69,6 +70,7 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     loop.runRealtime();
     if (sdlWindow)
         if (std::optional<qe::WindowPlacement> place = sdlWindow->placement()) qe::saveWindowPlacement(dir, *place);
+    loop.finish();
     qe::Director::destroyInstance();
     // The player has closed the error screen.
     if (qe::errorStopRaised()) {
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qe::runnerUsage());
         return qe::kExitOk;
     }
+    // Before SDL starts, so that these reach the frame loop's flag rather than SDL's own handlers.
+    qe::installQuitSignalHandlers();
     GameApp app;
     if (!o.headless) return runWindow(o, app);
     // Headless runs are silent: nothing to hear, and no audio device needed on a build machine. Tests

@@ -7,7 +7,9 @@ PACKAGES=(
   libbox2d-dev libsdl2-dev libsdl2-mixer-dev libpugixml-dev nlohmann-json3-dev libstb-dev
   libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev zlib1g-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  libx11-dev x11-apps imagemagick
   default-jdk-headless
+  clang-14 libclang-rt-14-dev
 )
 if [ "${1:-}" = "--assets" ]; then
   PACKAGES+=(python3 python3-cairo python3-numpy lame fonts-comfortaa)

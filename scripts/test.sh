@@ -3,7 +3,9 @@
 #   1. the whole suite in build/;
 #   2. the game's own tests and the full-loop runs of the real binary again under AddressSanitizer
 #      and UBSan, in build-asan/ (the JVM bridge is left out: a JVM does not run under the sanitizer).
-#   3. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
+#   3. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
+#      and the crashers kept as regressions, once each (QM_SKIP_FUZZ=1 leaves it out);
+#   4. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage's wall time, printed as it ends and again all together at the end (also after a failure).
@@ -41,7 +43,11 @@ if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   stage_done "sanitizer tests"
 fi
 
-# 3. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
+if [ "${QM_SKIP_FUZZ:-0}" != 1 ]; then
+  bash scripts/fuzz.sh --replay
+fi
+
+# 4. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
 #    a failed run is tried once more before it counts; both runs are printed.
 if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
   bash scripts/setup.sh --web

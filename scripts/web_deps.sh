@@ -5,6 +5,9 @@
 #   ${XDG_CACHE_HOME:-$HOME/.cache}/quillmoor-web/<key>
 # where key hashes this script, the emscripten version and the source package versions, so fresh
 # clones reuse it and any change of either rebuilds it. Prints the prefix as its last line.
+# Builds run one at a time per cache folder (an flock on its .lock file): a second build waits, then
+# finds the prefix the first one made. Each builds in a temporary folder beside the prefix and renames
+# it into place whole, so no one ever sees a half-built or half-replaced prefix.
 # Options: --print-prefix (print the prefix it would use and exit), --rebuild.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +43,11 @@ source_version() {
 cache_key() {
   {
     sha256sum "$ROOT/scripts/web_deps.sh" | cut -d' ' -f1
-    emcc --version | head -1
+    # The whole output is read: a reader that stops early makes the compiler's Python driver die
+    # of a broken pipe, with a traceback in the log.
+    local version
+    version=$(emcc --version)
+    echo "${version%%$'\n'*}"
     for p in "${SOURCES[@]}"; do echo "$p $(source_version "$p")"; done
   } | sha256sum | cut -c1-16
 }
@@ -138,6 +145,17 @@ main() {
     return
   fi
   mkdir -p "$base"
+  exec 9>"$base/.lock"
+  if ! flock -n 9; then
+    say "another build holds $base/.lock; waiting for it"
+    flock 9
+  fi
+  # The build that held the lock may have made this very prefix.
+  if [ -f "$prefix/.complete" ] && [ "$rebuild" -eq 0 ]; then
+    say "cached (built meanwhile): $prefix"
+    echo "$prefix"
+    return
+  fi
   WORK=$(mktemp -d "$base/work-XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
   local stage="$WORK/prefix"
@@ -149,8 +167,9 @@ main() {
   build_sqlite "$stage"
   build_freetype "$stage"
   touch "$stage/.complete"
-  # Moved into place whole, so an interrupted build never leaves a half prefix behind.
-  rm -rf "$prefix"
+  # An old or unfinished prefix is renamed out of the way first (into the work folder, removed with
+  # it), so the path always names either the old prefix or the new one, never a mix.
+  if [ -e "$prefix" ]; then mv "$prefix" "$WORK/old"; fi
   mv "$stage" "$prefix"
   say "built $prefix"
   echo "$prefix"

@@ -14,6 +14,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
+#include "engine/ui/UiTree.h"
 
 namespace {
 
@@ -86,5 +87,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
           ",\"frames\":" + std::to_string(d->getTotalFrames()) + ",\"view\":" + viewJson(d->getOpenGLView(), d) +
           ",\"music\":" + (qe::AudioEngine::getInstance().isBackgroundMusicPlaying() ? "true" : "false") +
           ",\"game\":" + gameJson(runningGame(scene)) + "," + progressJson() + "}";
+    return out.c_str();
+}
+
+// The UI tree of the scene the player is in, as the headless runner's "ui" line writes it: rects in
+// design points, so the page can map them onto the canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_ui_tree() {
+    static std::string out;
+    qe::Director* d = qe::Director::getInstance();
+    qe::Scene* scene = currentScene(d);
+    qe::Rect visible(d->getVisibleOrigin(), d->getVisibleSize());
+    qe::ui::UiTree tree = qe::ui::UiTree::capture(scene, visible);
+    qe::View* v = d->getOpenGLView();
+    out = tree.toJson(d->getTotalFrames(), scene ? scene->getName() : "", v ? v->getFrameSize() : d->getWinSize()).dump();
     return out.c_str();
 }

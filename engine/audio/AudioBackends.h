@@ -3,6 +3,7 @@
 //   if (auto b = qe::makeSdlMixerBackend()) qe::AudioEngine::getInstance().setBackend(std::move(b));
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/AudioEngine.h"
 
@@ -12,6 +13,9 @@ namespace qe {
 // as playing from play to stop, paused or not (as the SDL2_mixer backend reports it).
 class SilentBackend : public AudioBackend {
 public:
+    // callLogLimit 0 keeps no log (a long headless run must not grow); otherwise the latest
+    // callLogLimit calls are kept, the oldest dropped first.
+    explicit SilentBackend(size_t callLogLimit = 0) : callLogLimit_(callLogLimit) {}
     const char* name() const override { return "silent"; }
     bool preloadEffect(const std::string& fullPath) override;
     unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) override;
@@ -23,7 +27,11 @@ public:
     bool isMusicPlaying() const override { return playing_; }
     void setMusicVolume(float v) override;
     float getMusicVolume() const override { return volume_; }
+    bool keepsCallLog() const override { return callLogLimit_ > 0; }
+    void noteCall(std::string call) override;
 
+    // The calls noted so far, oldest first (a test may clear it).
+    std::vector<std::string>& calls() { return calls_; }
     bool isMusicPaused() const { return paused_; }
     bool isMusicLoaded() const { return !music_.empty(); }
     bool isMusicLooping() const { return loop_; }
@@ -32,6 +40,8 @@ public:
     int musicLoads() const { return musicLoads_; }
 
 private:
+    size_t callLogLimit_;
+    std::vector<std::string> calls_;
     std::string music_;
     bool playing_ = false;
     bool paused_ = false;
@@ -41,7 +51,7 @@ private:
     unsigned nextId_ = 1;
 };
 
-std::unique_ptr<AudioBackend> makeSilentBackend();
+std::unique_ptr<AudioBackend> makeSilentBackend(size_t callLogLimit = 0);
 // Opens the audio device at 22050 Hz; nullptr (logged) when there is none.
 std::unique_ptr<AudioBackend> makeSdlMixerBackend();
 

@@ -26,6 +26,11 @@ std::string describeEffect(const std::string& path, bool loop, float pitch, floa
 
 }  // namespace
 
+template <class Describe>
+void AudioEngine::record(Describe describe) {
+    if (backend_->keepsCallLog()) backend_->noteCall(describe());
+}
+
 AudioEngine& AudioEngine::getInstance() {
     static AudioEngine engine;
     return engine;
@@ -40,8 +45,6 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     QE_LOGI("AUDIO", "using the %s backend", backend_->name());
 }
 
-void AudioEngine::record(std::string call) { backend_->calls.push_back(std::move(call)); }
-
 std::string AudioEngine::resolve(const std::string& path) {
     std::string full = FileUtils::getInstance().findFullPath(path);
     if (full.empty() && reportedMissing_.insert(path).second) {
@@ -51,52 +54,52 @@ std::string AudioEngine::resolve(const std::string& path) {
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {
-    record("preloadEffect " + path);
+    record([&] { return "preloadEffect " + path; });
     std::string full = resolve(path);
     if (!full.empty()) backend_->preloadEffect(full);
 }
 
 unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) {
     if (!effectsEnabled_) {
-        record(describeEffect(path, loop, pitch, pan, gain) + " muted");
+        record([&] { return describeEffect(path, loop, pitch, pan, gain) + " muted"; });
         return 0;
     }
-    record(describeEffect(path, loop, pitch, pan, gain));
+    record([&] { return describeEffect(path, loop, pitch, pan, gain); });
     std::string full = resolve(path);
     if (full.empty()) return 0;
     return backend_->playEffect(full, loop, pitch, pan, gain);
 }
 
 void AudioEngine::stopAllEffects() {
-    record("stopAllEffects");
+    record([] { return std::string("stopAllEffects"); });
     backend_->stopAllEffects();
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
-    record("playMusic " + path + (loop ? " loop" : " once"));
+    record([&] { return "playMusic " + path + (loop ? " loop" : " once"); });
     std::string full = resolve(path);
     if (!full.empty()) backend_->playMusic(full, loop);
 }
 
 void AudioEngine::stopBackgroundMusic(bool release) {
-    record(release ? "stopMusic release" : "stopMusic");
+    record([&] { return std::string(release ? "stopMusic release" : "stopMusic"); });
     backend_->stopMusic(release);
 }
 
 void AudioEngine::pauseBackgroundMusic() {
-    record("pauseMusic");
+    record([] { return std::string("pauseMusic"); });
     backend_->pauseMusic();
 }
 
 void AudioEngine::resumeBackgroundMusic() {
-    record("resumeMusic");
+    record([] { return std::string("resumeMusic"); });
     backend_->resumeMusic();
 }
 
 bool AudioEngine::isBackgroundMusicPlaying() const { return backend_->isMusicPlaying(); }
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
-    record("setMusicVolume " + formatFloat(volume));
+    record([&] { return "setMusicVolume " + formatFloat(volume); });
     backend_->setMusicVolume(volume);
 }
 

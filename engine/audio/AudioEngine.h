@@ -2,11 +2,10 @@
 // Sound effects and one background-music stream. Effects are identified by path; preloading decodes
 // and keeps them, playing one that was not preloaded loads it first. Stop keeps the music's data for a
 // quick restart; pause and resume keep its position. A silent backend takes over when no audio device
-// opens, and still records every call so tests can assert them.
+// opens; a test can have it keep a bounded log of the calls to assert them.
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace qe {
 
@@ -45,13 +44,15 @@ private:
     AudioEngine();
     // Full path through the search paths, or "" with one log line per missing name.
     std::string resolve(const std::string& path);
-    void record(std::string call);
+    // Describes a call to a backend that keeps a call log; builds nothing for one that does not.
+    template <class Describe>
+    void record(Describe describe);
     std::unique_ptr<AudioBackend> backend_;
     std::set<std::string> reportedMissing_;
     bool effectsEnabled_ = true;
 };
 
-// What a backend must provide; the silent backend keeps a log of calls in `calls`.
+// What a backend must provide.
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
@@ -66,12 +67,13 @@ public:
     virtual bool isMusicPlaying() const = 0;
     virtual void setMusicVolume(float v) = 0;
     virtual float getMusicVolume() const = 0;
-    // Every call as the game made it, with the name it gave (the engine appends, so every backend has
-    // them): "preloadEffect save/ohoo.wav", "playEffect cannon/p.wav" (non-default loop, pitch, pan
-    // or gain follow, e.g. "playEffect a.wav loop pitch=1.5"), "stopAllEffects",
-    // "playMusic bgMusic.mp3 loop" (or "once"), "stopMusic" (or "stopMusic release"), "pauseMusic",
-    // "resumeMusic", "setMusicVolume 0.25".
-    std::vector<std::string> calls;
+    // A backend that keeps a log of calls (only the silent one, when a test asks) is told every call
+    // as the game made it, with the name it gave: "preloadEffect save/ohoo.wav", "playEffect
+    // cannon/p.wav" (non-default loop, pitch, pan or gain follow, e.g. "playEffect a.wav loop
+    // pitch=1.5"), "stopAllEffects", "playMusic bgMusic.mp3 loop" (or "once"), "stopMusic" (or
+    // "stopMusic release"), "pauseMusic", "resumeMusic", "setMusicVolume 0.25".
+    virtual bool keepsCallLog() const { return false; }
+    virtual void noteCall(std::string call) {}
 };
 
 }  // namespace qe

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "engine/audio/AudioBackends.h"
 #include "engine/base/Log.h"
@@ -11,8 +12,20 @@
 namespace qe {
 namespace {
 
+struct ChunkFree {
+    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+};
+struct MusicFree {
+    void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
+};
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
+using MusicPtr = std::unique_ptr<Mix_Music, MusicFree>;
+
 class SdlMixerBackend : public AudioBackend {
 public:
+    SdlMixerBackend() = default;
+    SdlMixerBackend(const SdlMixerBackend&) = delete;  // owns the device and the decoded data
+    SdlMixerBackend& operator=(const SdlMixerBackend&) = delete;
     ~SdlMixerBackend() override;
     const char* name() const override { return "sdl2_mixer"; }
     bool preloadEffect(const std::string& fullPath) override { return chunk(fullPath) != nullptr; }
@@ -28,8 +41,8 @@ public:
 
 private:
     Mix_Chunk* chunk(const std::string& fullPath);
-    std::map<std::string, Mix_Chunk*> chunks_;
-    Mix_Music* music_ = nullptr;
+    std::map<std::string, ChunkPtr> chunks_;  // null: a file that does not decode
+    MusicPtr music_;
     std::string musicPath_;
     bool playing_ = false;
     bool pitchWarned_ = false;
@@ -40,8 +53,8 @@ private:
 SdlMixerBackend::~SdlMixerBackend() {
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    for (auto& entry : chunks_) Mix_FreeChunk(entry.second);
-    if (music_) Mix_FreeMusic(music_);
+    chunks_.clear();
+    music_.reset();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -49,12 +62,11 @@ SdlMixerBackend::~SdlMixerBackend() {
 
 Mix_Chunk* SdlMixerBackend::chunk(const std::string& fullPath) {
     auto it = chunks_.find(fullPath);
-    if (it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(fullPath.c_str());
+    if (it != chunks_.end()) return it->second.get();
+    ChunkPtr c(Mix_LoadWAV(fullPath.c_str()));
     // A file that does not decode is remembered as null so it is reported once.
     if (!c) QE_LOGW("AUDIO", "cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
-    chunks_[fullPath] = c;
-    return c;
+    return (chunks_[fullPath] = std::move(c)).get();
 }
 
 unsigned SdlMixerBackend::playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) {
@@ -78,11 +90,10 @@ unsigned SdlMixerBackend::playEffect(const std::string& fullPath, bool loop, flo
 void SdlMixerBackend::playMusic(const std::string& fullPath, bool loop) {
     if (music_ && fullPath != musicPath_) {
         Mix_HaltMusic();
-        Mix_FreeMusic(music_);
-        music_ = nullptr;
+        music_.reset();
     }
     if (!music_) {
-        music_ = Mix_LoadMUS(fullPath.c_str());
+        music_.reset(Mix_LoadMUS(fullPath.c_str()));
         if (!music_) {
             QE_LOGW("AUDIO", "cannot decode music %s: %s", fullPath.c_str(), Mix_GetError());
             playing_ = false;
@@ -91,7 +102,7 @@ void SdlMixerBackend::playMusic(const std::string& fullPath, bool loop) {
         musicPath_ = fullPath;
     }
     Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
-    playing_ = Mix_PlayMusic(music_, loop ? -1 : 1) == 0;
+    playing_ = Mix_PlayMusic(music_.get(), loop ? -1 : 1) == 0;
     if (!playing_) QE_LOGW("AUDIO", "cannot play music %s: %s", fullPath.c_str(), Mix_GetError());
 }
 
@@ -99,8 +110,7 @@ void SdlMixerBackend::stopMusic(bool release) {
     Mix_HaltMusic();
     playing_ = false;
     if (release && music_) {
-        Mix_FreeMusic(music_);
-        music_ = nullptr;
+        music_.reset();
         musicPath_.clear();
     }
 }

@@ -4,6 +4,12 @@
 
 namespace qe {
 
+void SilentBackend::noteCall(std::string call) {
+    if (callLogLimit_ == 0) return;
+    if (calls_.size() >= callLogLimit_) calls_.erase(calls_.begin(), calls_.begin() + long(calls_.size() - callLogLimit_ + 1));
+    calls_.push_back(std::move(call));
+}
+
 bool SilentBackend::preloadEffect(const std::string&) { return true; }
 
 unsigned SilentBackend::playEffect(const std::string&, bool, float, float, float) { return nextId_++; }
@@ -32,6 +38,8 @@ void SilentBackend::resumeMusic() { paused_ = false; }
 
 void SilentBackend::setMusicVolume(float v) { volume_ = std::clamp(v, 0.0f, 1.0f); }
 
-std::unique_ptr<AudioBackend> makeSilentBackend() { return std::make_unique<SilentBackend>(); }
+std::unique_ptr<AudioBackend> makeSilentBackend(size_t callLogLimit) {
+    return std::make_unique<SilentBackend>(callLogLimit);
+}
 
 }  // namespace qe

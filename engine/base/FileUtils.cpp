@@ -20,6 +20,16 @@ std::string withSlash(std::string dir) {
 
 bool isAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+// A folder named relative to the current one, as one absolute spelling ("Resources", "./Resources"
+// and "Resources/" all give "/where/Resources/"). Done once when the folder is set: a looked-up path
+// handed back to the lookup must still name the same file, whatever the current folder is later.
+std::string absoluteFolder(const std::string& dir) {
+    std::error_code ec;
+    fs::path p = fs::absolute(dir.empty() ? fs::path(".") : fs::path(dir), ec);
+    if (ec) return withSlash(dir);
+    return withSlash(p.lexically_normal().string());
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -41,10 +51,10 @@ FileUtils& FileUtils::getInstance() {
     return instance;
 }
 
-FileUtils::FileUtils() : root_("./") {}
+FileUtils::FileUtils() : root_(absoluteFolder(".")) {}
 
 void FileUtils::setResourceRoot(const std::string& dir) {
-    root_ = withSlash(dir.empty() ? std::string(".") : dir);
+    root_ = absoluteFolder(dir);
     reportedMissing_.clear();
     ++version_;
 }
@@ -134,6 +144,6 @@ std::string FileUtils::getWritablePath() const {
     return dir;
 }
 
-void FileUtils::setWritablePath(const std::string& dir) { writable_ = dir.empty() ? "" : withSlash(dir); }
+void FileUtils::setWritablePath(const std::string& dir) { writable_ = dir.empty() ? "" : absoluteFolder(dir); }
 
 }  // namespace qe

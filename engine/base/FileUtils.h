@@ -12,7 +12,8 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // The folder that holds the assets (default "./"); always the first search path. Ends with '/'.
+    // The folder that holds the assets (default: the current folder); always the first search path.
+    // A relative folder is made absolute against the current folder when it is set. Ends with '/'.
     void setResourceRoot(const std::string& dir);
     const std::string& getResourceRoot() const;
     // Appends a search path (once; a repeat is ignored); a relative one is taken inside the resource
@@ -36,7 +37,7 @@ public:
     std::string getStringFromFile(const std::string& name) const;
 
     // Writable directory, ending with '/', created if needed. Defaults to $XDG_DATA_HOME/quillmoor/
-    // (else ~/.local/share/quillmoor/).
+    // (else ~/.local/share/quillmoor/). A relative folder is made absolute when it is set.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
 

@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
@@ -15,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace qe {
 namespace {
+
+const char* const kTag = "STORE";
 
 std::unique_ptr<KeyValueStore>& sharedStore() {
     static std::unique_ptr<KeyValueStore> store;
@@ -31,19 +37,24 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+bool nonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+}
+
 const char* const kSidecars[] = {"-wal", "-shm", "-journal"};
 
-// First N for which neither <path>.corrupt-N nor any of its side files exists.
-int firstFreeCorruptIndex(const std::string& path) {
+// First N for which neither <stem>N nor any of its side files exists.
+int firstFreeIndex(const std::string& stem) {
     for (int n = 1;; ++n) {
-        std::string stem = path + ".corrupt-" + std::to_string(n);
-        bool taken = exists(stem);
-        for (const char* side : kSidecars) taken = taken || exists(stem + side);
+        std::string name = stem + std::to_string(n);
+        bool taken = exists(name);
+        for (const char* side : kSidecars) taken = taken || exists(name + side);
         if (!taken) return n;
     }
 }
 
-// True for a missing or empty file, or one that starts with SQLite's 16-byte header.
+// False only for a readable, non-empty file that does not start with SQLite's 16-byte header.
 bool hasSqliteHeaderOrIsEmpty(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return true;
@@ -53,12 +64,35 @@ bool hasSqliteHeaderOrIsEmpty(const std::string& path) {
     return in.gcount() == 16 && std::memcmp(header, "SQLite format 3", 16) == 0;
 }
 
+// SQLite's own verdict that the file is damaged; every other failure is the file's surroundings.
+bool isCorruption(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A file: URI for path, so that query parameters can be given.
+std::string fileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return uri + "?" + query;
+}
+
 // RAII for one prepared statement.
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
     int rc;
     Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
     ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
 };
 
 std::function<void()>& commitListener() {
@@ -66,6 +100,104 @@ std::function<void()>& commitListener() {
     return listener;
 }
 
+struct Failure {
+    int rc = SQLITE_OK;
+    std::string reason;
+    bool set(sqlite3* db, int code, const char* what) {
+        rc = code;
+        reason = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+        return false;
+    }
+};
+
+bool run(sqlite3* db, const char* sql, Failure& f) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) return true;
+    f.rc = rc;
+    f.reason = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    return false;
+}
+
+// "ok", or what the integrity check found; f tells why it could not run.
+bool integrityOk(sqlite3* db, Failure& f, bool& damaged) {
+    damaged = false;
+    Statement check(db, "PRAGMA integrity_check");
+    if (check.rc != SQLITE_OK) return f.set(db, check.rc, "read");
+    int rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW) return f.set(db, rc, "read");
+    std::string verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
+    if (verdict == "ok") return true;
+    damaged = true;
+    f.rc = SQLITE_CORRUPT;
+    f.reason = "integrity check: " + verdict;
+    return false;
+}
+
+bool hasTable(sqlite3* db, const char* name, Failure& f, bool& found) {
+    Statement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    if (q.rc != SQLITE_OK) return f.set(db, q.rc, "schema");
+    sqlite3_bind_text(q.stmt, 1, name, -1, SQLITE_STATIC);
+    int rc = sqlite3_step(q.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return f.set(db, rc, "schema");
+    found = rc == SQLITE_ROW;
+    return true;
+}
+
+// Fills values and entries from db. A table of another shape is reported as such (shapeWrong).
+bool readTables(sqlite3* db, std::map<std::string, int>& values, std::vector<KeyValueStore::LeaderboardEntry>& entries,
+                Failure& f, bool& hadKv, bool& shapeWrong) {
+    shapeWrong = false;
+    bool hadBoard = false;
+    if (!hasTable(db, "kv", f, hadKv) || !hasTable(db, "leaderboard", f, hadBoard)) return false;
+    values.clear();
+    entries.clear();
+    if (hadKv) {
+        Statement q(db, "SELECT key, value FROM kv");
+        if (q.rc != SQLITE_OK) {
+            shapeWrong = !isCorruption(q.rc);
+            return f.set(db, q.rc, "kv table");
+        }
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const unsigned char* key = sqlite3_column_text(q.stmt, 0);
+            if (key) values[reinterpret_cast<const char*>(key)] = sqlite3_column_int(q.stmt, 1);
+        }
+        if (rc != SQLITE_DONE) return f.set(db, rc, "kv table");
+    }
+    if (hadBoard) {
+        Statement q(db, "SELECT kind, value, at FROM leaderboard ORDER BY rowid");
+        if (q.rc != SQLITE_OK) {
+            shapeWrong = !isCorruption(q.rc);
+            return f.set(db, q.rc, "leaderboard table");
+        }
+        int rc;
+        while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+            const unsigned char* kind = sqlite3_column_text(q.stmt, 0);
+            entries.push_back({kind ? reinterpret_cast<const char*>(kind) : "", sqlite3_column_int(q.stmt, 1),
+                               sqlite3_column_int64(q.stmt, 2)});
+        }
+        if (rc != SQLITE_DONE) return f.set(db, rc, "leaderboard table");
+    }
+    return true;
+}
+
+// Reads the tables of a file opened read-only by uri; false when even that fails.
+bool readOnly(const std::string& uri, std::map<std::string, int>& values,
+              std::vector<KeyValueStore::LeaderboardEntry>& entries, Failure& f, bool checkIntegrity) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    bool ok = rc == SQLITE_OK || f.set(db, rc, "open");
+    bool damaged = false, hadKv = false, shapeWrong = false;
+    if (ok && checkIntegrity) ok = integrityOk(db, f, damaged);
+    if (ok) ok = readTables(db, values, entries, f, hadKv, shapeWrong);
+    if (ok && checkIntegrity && !hadKv) ok = f.set(db, SQLITE_NOTFOUND, "no kv table");
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// In the browser the file lives in memory; the page copies it to IndexedDB after each commit.
 void noteCommitted() {
     if (commitListener()) commitListener()();
 }
@@ -82,10 +214,38 @@ void KeyValueStore::resetInstance() { sharedStore().reset(); }
 
 void KeyValueStore::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
 
-KeyValueStore::KeyValueStore(const std::string& path) : path_(path) { open(); }
+KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
+    std::string reason;
+    bool hadKv = false;
+    Verdict v;
+    // Checked before SQLite opens it: SQLite would reset a stale -wal beside a foreign file, and the
+    // set-aside copy is meant to keep every byte as it was.
+    if (!hasSqliteHeaderOrIsEmpty(path_)) {
+        reason = "not an SQLite database";
+        v = Verdict::Corrupt;
+    } else {
+        const bool walBeside = nonEmptyFile(path_ + "-wal");
+        v = openForWriting(true, reason, hadKv);
+        // A -wal is replayed into the file it sits beside, whoever wrote it; one of another database
+        // shows as damage or as a file without our table, while the file alone is a good save.
+        if (walBeside && v == Verdict::Corrupt && setAsideForeignWal()) v = openForWriting(true, reason, hadKv);
+    }
+    if (v == Verdict::Corrupt) {
+        setAside(reason);
+        v = openForWriting(true, reason, hadKv);
+        if (v == Verdict::Corrupt) {  // a fresh file cannot be damaged; something else is wrong
+            closeDb();
+            v = Verdict::Unavailable;
+        }
+    }
+    if (v == Verdict::Unavailable) {
+        readWhatCanBeRead();
+        noteFailure(reason);
+    }
+}
 
 KeyValueStore::~KeyValueStore() {
-    if (usable() && batchDepth_ > 0) exec("COMMIT");
+    if (hasPendingChanges()) commitPending();
     closeDb();
 }
 
@@ -94,121 +254,218 @@ void KeyValueStore::closeDb() {
     db_ = nullptr;
 }
 
-bool KeyValueStore::exec(const char* sql) {
-    char* err = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        QE_LOGW("STORE", "%s failed: %s", sql, err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
-        return false;
+KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::string& reason, bool& hadKv) {
+    closeDb();
+    Failure f;
+    auto fail = [&](bool corrupt) {
+        reason = f.reason;
+        closeDb();
+        return corrupt ? Verdict::Corrupt : Verdict::Unavailable;
+    };
+    // Asked first: SQLite would open a read-only file read-only and give its side files the same
+    // mode, and those would then refuse every write even after the file is writable again.
+    const std::string folder = fs::path(path_).parent_path().string();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        f.reason = "the folder is read-only";
+        return fail(false);
     }
-    return true;
-}
-
-bool KeyValueStore::tryOpen(std::string& reason) {
-    // Checked before SQLite opens it: SQLite would reset a stale -wal beside a foreign file, and the
-    // set-aside copy is meant to keep every byte as it was.
-    if (!hasSqliteHeaderOrIsEmpty(path_)) {
-        reason = "not an SQLite database";
-        return false;
+    if (exists(path_) && access(path_.c_str(), W_OK) != 0) {
+        f.reason = "the file is read-only";
+        return fail(false);
     }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        reason = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        closeDb();
-        return false;
+        f.set(db_, rc, "open");
+        return fail(isCorruption(rc));
     }
     sqlite3_busy_timeout(db_, 2000);
-    char* err = nullptr;
-    rc = sqlite3_exec(db_,
-                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                      "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);",
-                      nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        reason = err ? err : sqlite3_errstr(rc);
-        sqlite3_free(err);
-        closeDb();
-        return false;
+    // Until the file has passed its checks, closing must not fold a -wal into it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    bool damaged = false;
+    if (!integrityOk(db_, f, damaged)) return fail(damaged || isCorruption(f.rc));
+    std::map<std::string, int> values;
+    std::vector<LeaderboardEntry> entries;
+    bool shapeWrong = false;
+    if (!readTables(db_, values, entries, f, hadKv, shapeWrong)) return fail(shapeWrong || isCorruption(f.rc));
+    if (!hadKv && nonEmptyFile(path_ + "-wal")) {
+        f.reason = "no kv table, with a -wal beside it";
+        return fail(true);
     }
-    Statement check(db_, "PRAGMA integrity_check");
-    if (check.rc != SQLITE_OK || sqlite3_step(check.stmt) != SQLITE_ROW) {
-        reason = sqlite3_errmsg(db_);
-        return false;
+    if (readValues) {
+        values_ = std::move(values);
+        entries_ = std::move(entries);
+        storedEntries_ = entries_.size();
+        dirty_.clear();
     }
-    std::string verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
-    if (verdict != "ok") {
-        reason = "integrity check: " + verdict;
-        return false;
+    // A file the system lets us read but not write opens read-only without an error.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        f.reason = "the file is read-only";
+        return fail(false);
     }
-    // A kv table of some other shape would fail every later call.
-    Statement shape(db_, "SELECT key, value FROM kv LIMIT 0");
-    if (shape.rc != SQLITE_OK) {
-        reason = sqlite3_errmsg(db_);
-        return false;
+    // The journal mode and the tables are made by the first commit: opening never changes the file.
+    if (!run(db_, "PRAGMA synchronous=FULL", f)) return fail(isCorruption(f.rc));
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return Verdict::Ok;
+}
+
+void KeyValueStore::readWhatCanBeRead() {
+    closeDb();
+    if (!exists(path_)) return;
+    Failure f;
+    // Through a -wal left by a writer that did not close (when the system allows it); else the file
+    // alone, as it is on disk, which leaves no side file behind.
+    if ((nonEmptyFile(path_ + "-wal") && readOnly(fileUri(path_, "mode=ro"), values_, entries_, f, false)) ||
+        readOnly(fileUri(path_, "immutable=1"), values_, entries_, f, false)) {
+        storedEntries_ = entries_.size();
+        return;
     }
+    values_.clear();
+    entries_.clear();
+    storedEntries_ = 0;
+    QE_LOGW(kTag, "%s cannot be read either (%s); starting with defaults", baseName(path_).c_str(), f.reason.c_str());
+}
+
+bool KeyValueStore::setAsideForeignWal() {
+    std::map<std::string, int> values;
+    std::vector<LeaderboardEntry> entries;
+    Failure f;
+    closeDb();
+    if (!readOnly(fileUri(path_, "immutable=1"), values, entries, f, true)) return false;
+    std::string stem = path_ + "-wal.foreign-";
+    std::string aside = stem + std::to_string(firstFreeIndex(stem));
+    std::error_code ec;
+    fs::rename(path_ + "-wal", aside, ec);
+    if (ec) return false;
+    fs::remove(path_ + "-shm", ec);
+    QE_LOGW(kTag, "%s-wal belongs to another database; kept as %s, reading %s as it is",
+            baseName(path_).c_str(), baseName(aside).c_str(), baseName(path_).c_str());
     return true;
 }
 
-void KeyValueStore::open() {
-    std::string reason;
-    if (tryOpen(reason)) return;
-    closeDb();
-    recover(reason);
-}
-
-void KeyValueStore::recover(const std::string& reason) {
+void KeyValueStore::setAside(const std::string& reason) {
     closeDb();
     std::string name = baseName(path_);
-    if (exists(path_)) {
-        int n = firstFreeCorruptIndex(path_);
-        std::string stem = path_ + ".corrupt-" + std::to_string(n);
-        std::error_code ec;
-        fs::rename(path_, stem, ec);
-        for (const char* side : kSidecars) {
-            std::error_code sideEc;
-            if (exists(path_ + side)) fs::rename(path_ + side, stem + side, sideEc);
-        }
-        if (ec) {
-            QE_LOGE("STORE", "%s is unreadable (%s) and cannot be set aside (%s); running without a store",
-                    name.c_str(), reason.c_str(), ec.message().c_str());
-            return;
-        }
-        QE_LOGW("STORE", "%s is unreadable (%s); kept as %s.corrupt-%d, starting with defaults", name.c_str(),
-                reason.c_str(), name.c_str(), n);
-    } else {
-        QE_LOGW("STORE", "%s cannot be opened (%s); starting with defaults", name.c_str(), reason.c_str());
-    }
-    std::string again;
-    if (!tryOpen(again)) {
-        closeDb();
-        QE_LOGE("STORE", "cannot create %s (%s); running without a store", path_.c_str(), again.c_str());
+    if (!exists(path_)) {
+        QE_LOGW(kTag, "%s cannot be opened (%s); starting with defaults", name.c_str(), reason.c_str());
         return;
     }
-    if (batchDepth_ > 0) exec("BEGIN IMMEDIATE");  // the caller's batch goes on in the fresh file
+    int n = firstFreeIndex(path_ + ".corrupt-");
+    std::string stem = path_ + ".corrupt-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path_, stem, ec);
+    if (ec) {
+        QE_LOGE(kTag, "%s is unreadable (%s) and cannot be set aside (%s)", name.c_str(), reason.c_str(),
+                ec.message().c_str());
+        return;
+    }
+    for (const char* side : kSidecars) {
+        std::error_code sideEc;
+        if (exists(path_ + side)) fs::rename(path_ + side, stem + side, sideEc);
+    }
+    QE_LOGW(kTag, "%s is unreadable (%s); kept as %s.corrupt-%d, starting with defaults", name.c_str(),
+            reason.c_str(), name.c_str(), n);
 }
 
-bool KeyValueStore::check(int rc, const char* what) {
-    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    std::string reason = std::string(what) + ": " + sqlite3_errmsg(db_);
-    int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
-        recover(reason);
-    } else {
-        QE_LOGW("STORE", "%s", reason.c_str());
+void KeyValueStore::noteFailure(const std::string& reason) {
+    if (!failing_)
+        QE_LOGW(kTag, "cannot save to %s (%s); playing on from memory, the next save tries again",
+                baseName(path_).c_str(), reason.c_str());
+    failing_ = true;
+}
+
+bool KeyValueStore::writePending(std::string& reason, int& rc) {
+    Failure f;
+    auto fail = [&] {
+        reason = f.reason;
+        rc = f.rc;
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    };
+    if (!run(db_,
+             "PRAGMA journal_mode=WAL;"
+             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);"
+             "BEGIN IMMEDIATE",
+             f))
+        return fail();
+    {
+        Statement put(db_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)");
+        if (put.rc != SQLITE_OK) {
+            f.set(db_, put.rc, "write");
+            return fail();
+        }
+        for (const std::string& key : dirty_) {
+            sqlite3_reset(put.stmt);
+            sqlite3_bind_text(put.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(put.stmt, 2, values_[key]);
+            int step = sqlite3_step(put.stmt);
+            if (step != SQLITE_DONE) {
+                f.set(db_, step, "write");
+                return fail();
+            }
+        }
     }
+    if (storedEntries_ < entries_.size()) {
+        Statement add(db_, "INSERT INTO leaderboard(kind, value, at) VALUES(?1, ?2, ?3)");
+        if (add.rc != SQLITE_OK) {
+            f.set(db_, add.rc, "write");
+            return fail();
+        }
+        for (size_t i = storedEntries_; i < entries_.size(); ++i) {
+            const LeaderboardEntry& e = entries_[i];
+            sqlite3_reset(add.stmt);
+            sqlite3_bind_text(add.stmt, 1, e.kind.c_str(), static_cast<int>(e.kind.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(add.stmt, 2, e.value);
+            sqlite3_bind_int64(add.stmt, 3, e.at);
+            int step = sqlite3_step(add.stmt);
+            if (step != SQLITE_DONE) {
+                f.set(db_, step, "write");
+                return fail();
+            }
+        }
+    }
+    if (!run(db_, "COMMIT", f)) return fail();
+    return true;
+}
+
+bool KeyValueStore::commitPending() {
+    if (!hasPendingChanges()) {
+        noteCommitted();  // the file holds everything: the browser copy may be taken now
+        return true;
+    }
+    std::string reason;
+    bool hadKv = false;
+    int rc = SQLITE_OK;
+    Verdict v = db_ ? Verdict::Ok : openForWriting(false, reason, hadKv);
+    if (v == Verdict::Ok && writePending(reason, rc)) {
+        dirty_.clear();
+        storedEntries_ = entries_.size();
+        if (failing_) QE_LOGI(kTag, "saved to %s again", baseName(path_).c_str());
+        failing_ = false;
+        noteCommitted();
+        return true;
+    }
+    if (v == Verdict::Corrupt || (v == Verdict::Ok && isCorruption(rc))) {
+        // Everything the game holds goes into a fresh file, both tables alike.
+        setAside(reason);
+        for (const auto& kv : values_) dirty_.insert(kv.first);
+        storedEntries_ = 0;
+        if (openForWriting(false, reason, hadKv) == Verdict::Ok && writePending(reason, rc)) {
+            dirty_.clear();
+            storedEntries_ = entries_.size();
+            failing_ = false;
+            noteCommitted();
+            return true;
+        }
+    }
+    closeDb();  // the next commit opens afresh, once the folder or the disk allows it
+    noteFailure(reason);
     return false;
 }
 
 int KeyValueStore::getIntegerForKey(const std::string& key, int defaultValue) const {
-    if (!usable()) return defaultValue;
-    auto* self = const_cast<KeyValueStore*>(this);  // a corrupt read may replace the file
-    Statement q(db_, "SELECT value FROM kv WHERE key = ?1");
-    if (!self->check(q.rc, "read")) return defaultValue;
-    sqlite3_bind_text(q.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    int rc = sqlite3_step(q.stmt);
-    if (rc == SQLITE_ROW) return sqlite3_column_int(q.stmt, 0);
-    self->check(rc, "read");
-    return defaultValue;
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : it->second;
 }
 
 bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) const {
@@ -216,27 +473,27 @@ bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) con
 }
 
 void KeyValueStore::setIntegerForKey(const std::string& key, int value) {
-    if (!usable()) return;
-    Statement q(db_, "INSERT OR REPLACE INTO kv(key, value) VALUES(?1, ?2)");
-    if (!check(q.rc, "write")) return;
-    sqlite3_bind_text(q.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(q.stmt, 2, value);
-    if (check(sqlite3_step(q.stmt), "write") && batchDepth_ == 0) noteCommitted();
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second != value || dirty_.count(key)) {
+        values_[key] = value;
+        dirty_.insert(key);
+    }
+    if (batchDepth_ == 0) commitPending();
 }
 
 void KeyValueStore::setBoolForKey(const std::string& key, bool value) { setIntegerForKey(key, value ? 1 : 0); }
 
-void KeyValueStore::beginBatch() {
-    if (batchDepth_++ == 0 && usable()) exec("BEGIN IMMEDIATE");
+void KeyValueStore::addLeaderboardEntry(const std::string& kind, int value, int64_t at) {
+    entries_.push_back({kind, value, at});
+    if (batchDepth_ == 0) commitPending();
 }
 
-void KeyValueStore::commitBatch() {
+void KeyValueStore::beginBatch() { ++batchDepth_; }
+
+bool KeyValueStore::commitBatch() {
     QE_ASSERT(batchDepth_ > 0, "commitBatch without beginBatch");
-    if (--batchDepth_ > 0 || !usable()) return;
-    if (exec("COMMIT"))
-        noteCommitted();
-    else
-        exec("ROLLBACK");
+    if (--batchDepth_ > 0) return true;
+    return commitPending();
 }
 
 }  // namespace qe

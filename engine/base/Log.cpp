@@ -15,6 +15,9 @@ struct LogState {
     ~LogState() {
         if (file) std::fclose(file);
     }
+    LogState() = default;
+    LogState(const LogState&) = delete;  // one owner of the file
+    LogState& operator=(const LogState&) = delete;
 };
 
 LogState& state() {

@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,48 @@ bool fitsInt(const std::vector<uint8_t>& data) {
     return !data.empty() && data.size() <= size_t(std::numeric_limits<int>::max());
 }
 int g_maxTextureSide = 16384;
+
+uint32_t bigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Deflate expands at most about 1032 times; a PNG whose data chunks cannot hold its rows is refused
+// before the decoder allocates the whole picture for it (a 110-byte file may claim 16 Mpx).
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// What stb_image would otherwise meet unchecked in a PNG, read from the chunk list alone:
+// - a chunk longer than the rest of the file: stb grows its buffer to the claimed length first (a
+//   110-byte file asked for 2 GB) and only then finds the bytes missing;
+// - an empty first IDAT chunk: stb allocates its buffer for the compressed data on the first chunk
+//   that has bytes, and copies an empty one into that missing buffer (memcpy from a null pointer);
+// - data chunks too short to hold the picture's rows at any compression.
+// Anything else (not a PNG, an odd chunk list) goes on to stb's own checks.
+bool pngChunksPlausible(const std::vector<uint8_t>& d) {
+    static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (d.size() < 33 || std::memcmp(d.data(), kSignature, 8) != 0 || std::memcmp(&d[12], "IHDR", 4) != 0)
+        return true;
+    uint64_t width = bigEndian32(&d[16]), height = bigEndian32(&d[20]);
+    unsigned depth = d[24], colour = d[25];
+    unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    uint64_t rowBytes = (width * channels * depth + 7) / 8;
+    uint64_t rawBytes = height * (1 + rowBytes);  // every row has its filter byte
+    uint64_t dataBytes = 0;
+    bool anyData = false;
+    size_t at = 8;
+    while (at + 8 <= d.size()) {
+        uint32_t length = bigEndian32(&d[at]);
+        const uint8_t* type = &d[at + 4];
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (!anyData && length == 0) return false;
+            anyData = true;
+            dataBytes += length;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (uint64_t(length) + 12 > d.size() - at) return false;
+        at += 12 + size_t(length);
+    }
+    return !anyData || dataBytes * kMaxDeflateRatio + 64 >= rawBytes;
+}
 }  // namespace
 
 int maxTextureSide() { return g_maxTextureSide; }
@@ -38,6 +81,7 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
     if (!fitsInt(fileData)) return false;
     int comp = 0;
     if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return false;
+    if (!pngChunksPlausible(fileData)) return false;
     stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
     if (!px) return false;
     rgba.assign(px, px + size_t(width) * size_t(height) * 4);
@@ -85,12 +129,42 @@ void unpremultiplyAlpha(std::vector<uint8_t>& rgba) {
     }
 }
 
+namespace {
+
+void appendTo(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+// The whole file under a temporary name beside it, then renamed over it: a full disk or any other
+// write error leaves the earlier file as it was and no partial or empty file behind.
+bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string part = path + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(part.c_str());
+    return ok;
+}
+
+}  // namespace
+
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, bool withAlpha) {
     if (!rgba || width <= 0 || height <= 0) return false;
-    if (withAlpha) return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    for (size_t p = 0, n = size_t(width) * size_t(height); p < n; ++p) std::memcpy(&rgb[p * 3], rgba + p * 4, 3);
-    return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+    std::vector<uint8_t> png;
+    int ok;
+    if (withAlpha) {
+        ok = stbi_write_png_to_func(appendTo, &png, width, height, 4, rgba, width * 4);
+    } else {
+        std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+        for (size_t p = 0, n = size_t(width) * size_t(height); p < n; ++p) std::memcpy(&rgb[p * 3], rgba + p * 4, 3);
+        ok = stbi_write_png_to_func(appendTo, &png, width, height, 3, rgb.data(), width * 3);
+    }
+    return ok != 0 && !png.empty() && writeWhole(path, png);
 }
 
 }  // namespace qe

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -111,7 +112,16 @@ Texture* Texture::createRenderTarget(int widthPx, int heightPx) {
     return t;
 }
 
+namespace {
+std::atomic<long> g_liveTextures{0};
+}  // namespace
+
+Texture::Texture() { ++g_liveTextures; }
+
+long Texture::getLiveCount() { return g_liveTextures.load(); }
+
 Texture::~Texture() {
+    --g_liveTextures;
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
 

@@ -42,6 +42,8 @@ public:
     // Its rows are stored bottom-up (GL's order), so isFlippedRows() is true.
     static Texture* createRenderTarget(int widthPx, int heightPx);
     ~Texture() override;
+    // Textures alive now (cached, in use or waiting for release): a long session must not collect them.
+    static long getLiveCount();
 
     int getPixelsWide() const { return width_; }
     int getPixelsHigh() const { return height_; }
@@ -78,7 +80,7 @@ public:
 
 private:
     struct PendingDecode;
-    Texture() = default;
+    Texture();
     bool decode() const;
     bool adoptPending() const;
     void applyParams() const;

@@ -87,11 +87,22 @@ FontFace* FontFace::get(const std::string& fontFile) {
     if (it != faces.end()) return it->second.get();
     auto miss = misses.find(fontFile);
     if (miss != misses.end() && miss->second == version) return nullptr;
+    std::unique_ptr<FontFace> face = read(fontFile);
+    if (!face) {
+        misses[fontFile] = version;
+        return nullptr;
+    }
+    misses.erase(fontFile);
+    FontFace* raw = face.get();
+    faces[fontFile] = std::move(face);
+    return raw;
+}
+
+std::unique_ptr<FontFace> FontFace::read(const std::string& fontFile) {
     std::unique_ptr<FontFace> face(new FontFace());
     std::string path = FileUtils::getInstance().findFullPath(fontFile);
     if (path.empty() || !FileUtils::getInstance().getData(path, face->data_)) {
         QE_LOGW("FONT", "cannot find font %s; its labels draw nothing", fontFile.c_str());
-        misses[fontFile] = version;
         return nullptr;
     }
     face->info_.reset(new Info());
@@ -110,14 +121,8 @@ FontFace* FontFace::get(const std::string& fontFile) {
         QE_LOGW("FONT", "%s: the glyph of '%c' cannot be read (%s); its labels draw nothing", fontFile.c_str(),
                 char(badChar), describe(error).c_str());
     }
-    if (error != 0) {
-        misses[fontFile] = version;
-        return nullptr;
-    }
-    misses.erase(fontFile);
-    FontFace* raw = face.get();
-    faces[fontFile] = std::move(face);
-    return raw;
+    if (error != 0) return nullptr;
+    return face;
 }
 
 FontFace::~FontFace() = default;

@@ -47,6 +47,9 @@ public:
     // FreeType can read, or a printable ASCII glyph of it cannot be loaded (logged once per name and
     // search paths: a miss is looked up again after the paths change).
     static FontFace* get(const std::string& fontFile);
+    // The same checks on a face of its own, read afresh and kept by nobody but the caller: what the
+    // cache above would hold (nullptr, logged, when it would hold nothing).
+    static std::unique_ptr<FontFace> read(const std::string& fontFile);
     GlyphCache& atPixelSize(float pixelSize);
     ~FontFace();
 

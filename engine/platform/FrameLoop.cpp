@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunReport.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transition.h"
@@ -142,12 +143,19 @@ void FrameLoop::stepDirector(float dt) {
 
 bool FrameLoop::runFrame(float dt) {
     Director* director = Director::getInstance();
+    if (quitSignalReceived()) return false;
     if (autopilot_ && director->isAnimating()) autopilot_(frame_);
     // A quit command ends the run before this frame, so "100 quit" runs frames 0 to 99.
     if (!runCommands()) return false;
     stepDirector(dt);
     ++frame_;
     return !director->isQuitRequested();
+}
+
+void FrameLoop::finish() {
+    if (finished_) return;
+    finished_ = true;
+    app_.applicationWillTerminate();
 }
 
 unsigned FrameLoop::runFixed(unsigned maxFrames, float dt) {

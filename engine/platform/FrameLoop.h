@@ -47,8 +47,8 @@ public:
     void setFrameObserver(std::function<void(const FrameSample&)> observer) { observer_ = std::move(observer); }
 
     // One frame with time dt, presented to the view when the director ran it; false once the run
-    // should end. A script quit ends it before the director's frame (the frame is not counted);
-    // Director::end after it.
+    // should end. A script quit or a quit signal (QuitSignal.h) ends it before the director's frame
+    // (the frame is not counted); Director::end after it.
     bool runFrame(float dt);
     // Fixed-dt frames until maxFrames ran, the run ends or the error stop is raised; returns the
     // frames run.
@@ -56,6 +56,10 @@ public:
     // Measured, clamped dt until the view reports a quit or the director ends; paces to the
     // director's animation interval. The error stop does not end it: the error screen stays up.
     void runRealtime();
+
+    // Tells the application the run is over (applicationWillTerminate), once; the entry point calls
+    // it when its loop has ended, before the director goes.
+    void finish();
 
     // Frames started so far (0-based index of the next frame).
     unsigned frameIndex() const { return frame_; }
@@ -73,6 +77,7 @@ private:
     std::vector<ScriptCommand> script_;
     size_t nextCommand_ = 0;
     unsigned frame_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace qe

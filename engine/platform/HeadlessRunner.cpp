@@ -1,6 +1,7 @@
 #include "engine/platform/HeadlessRunner.h"
 
 #include "engine/base/Log.h"
+#include "engine/gfx/Texture.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/NullView.h"
 #include "engine/platform/RunReport.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/View.h"
 
 namespace qe {
@@ -29,7 +31,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     if (setup.status != kExitOk) {
         printRunnerError(setup.error, false);
         // An error stop still leaves its report: no frames, no scenes.
-        if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport(o.frames).write(o.reportFile, 0, 0);
+        if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport().write(o.reportFile, 0, 0);
         return setup.status;
     }
 
@@ -43,9 +45,19 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         return new NullView(name, w, h);
     });
 
-    RunReport report(o.frames);
+    RunReport report;
+    const bool reporting = !o.reportFile.empty();
     Director* director = Director::getInstance();
-    director->setSceneEnteredHook([&report](Scene* s) { report.addScene(reportSceneName(s)); });
+    unsigned loopsDone = 0;
+    director->setSceneEnteredHook([&, director](Scene* s) {
+        std::string name = reportSceneName(s);
+        if (reporting) report.addScene(name);
+        if (o.loops == 0 || name != o.loopScene) return;
+        ++loopsDone;
+        QE_LOGI("RUNNER", "loop %u: resident %.1f MB, peak %.1f MB, %ld nodes, %ld textures", loopsDone,
+                residentMegabytes(), peakResidentMegabytes(), Node::getLiveCount(), Texture::getLiveCount());
+        if (loopsDone == o.loops) director->end();
+    });
 
     FrameLoop loop(app);
     if (!loop.launch()) {
@@ -54,16 +66,20 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     }
     loop.setAutopilot(std::move(autopilot));
     loop.setScript(std::move(script));
-    loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
+    // Frames are timed only for a report; without one the runner keeps nothing per frame.
+    if (reporting) loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
     unsigned frames = loop.runFixed(o.frames, o.dt);
     QE_LOGI("RUNNER", "ran %u frames", frames);
+    loop.finish();
+    if (o.loops > 0 && loopsDone < o.loops)
+        QE_LOGW("RUNNER", "only %u of %u loops ran in %u frames", loopsDone, o.loops, frames);
 
     int status = kExitOk;
     if (errorStopRaised()) {
         printRunnerError(errorStopMessage(), false);
         status = kExitDataError;
     }
-    if (!o.reportFile.empty() && !report.write(o.reportFile, frames, director->getTotalFrames())) {
+    if (reporting && !report.write(o.reportFile, frames, director->getTotalFrames())) {
         printRunnerError("cannot write the report " + o.reportFile, false);
         if (status == kExitOk) status = kExitFailure;
     }

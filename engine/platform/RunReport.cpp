@@ -1,6 +1,7 @@
 #include "engine/platform/RunReport.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,22 +13,68 @@
 
 namespace qe {
 
-TimeSummary summarizeMilliseconds(std::vector<double> seconds) {
+namespace {
+// Below 2^kSubBits microseconds every microsecond has its bucket; each later doubling has 2^(kSubBits-1).
+constexpr int kSubBits = 10;
+constexpr uint64_t kExact = uint64_t(1) << kSubBits;
+constexpr uint64_t kHalf = kExact / 2;
+constexpr int kOctaves = 40 - kSubBits;  // up to 2^40 us, about 12 days
+constexpr size_t kBuckets = size_t(kExact + kOctaves * kHalf);
+
+size_t bucketOf(uint64_t us) {
+    if (us < kExact) return size_t(us);
+    int top = 63 - __builtin_clzll(us);  // >= kSubBits
+    int shift = top - (kSubBits - 1);
+    size_t octave = size_t(top - kSubBits);
+    if (octave >= size_t(kOctaves)) return kBuckets - 1;
+    return size_t(kExact + octave * kHalf + ((us >> shift) - kHalf));
+}
+
+// The middle of a bucket, in microseconds.
+double bucketValue(size_t b) {
+    if (b < kExact) return double(b);
+    size_t octave = (b - kExact) / kHalf;
+    uint64_t sub = (b - kExact) % kHalf + kHalf;
+    int shift = int(octave) + 1;
+    uint64_t low = sub << shift;
+    return double(low) + double((uint64_t(1) << shift) - 1) / 2.0;
+}
+}  // namespace
+
+TimeHistogram::TimeHistogram() : buckets_(kBuckets, 0) {}
+
+void TimeHistogram::add(double seconds) {
+    if (!(seconds >= 0)) seconds = 0;  // a clock that went backwards, or NaN
+    double us = std::min(seconds * 1e6, 1e15);
+    ++buckets_[bucketOf(uint64_t(std::llround(us)))];
+    ++count_;
+    sum_ += seconds;
+    max_ = std::max(max_, seconds);
+}
+
+TimeSummary TimeHistogram::summary() const {
     TimeSummary s;
-    if (seconds.empty()) return s;
-    std::sort(seconds.begin(), seconds.end());
-    double sum = 0;
-    for (double v : seconds) sum += v;
-    size_t n = seconds.size();
+    if (count_ == 0) return s;
     auto rank = [&](double p) {
-        size_t r = static_cast<size_t>(std::ceil(p * static_cast<double>(n)));
-        return seconds[std::clamp<size_t>(r, 1, n) - 1] * 1000.0;
+        uint64_t r = std::clamp<uint64_t>(uint64_t(std::ceil(p * double(count_))), 1, count_);
+        uint64_t seen = 0;
+        for (size_t b = 0; b < buckets_.size(); ++b) {
+            seen += buckets_[b];
+            if (seen >= r) return std::min(bucketValue(b) / 1000.0, max_ * 1000.0);
+        }
+        return max_ * 1000.0;
     };
-    s.mean = sum / static_cast<double>(n) * 1000.0;
+    s.mean = sum_ / double(count_) * 1000.0;
     s.p50 = rank(0.50);
     s.p99 = rank(0.99);
-    s.max = seconds.back() * 1000.0;
+    s.max = max_ * 1000.0;
     return s;
+}
+
+TimeSummary summarizeMilliseconds(const std::vector<double>& seconds) {
+    TimeHistogram h;
+    for (double v : seconds) h.add(v);
+    return h.summary();
 }
 
 std::string reportSceneName(const Scene* scene) {
@@ -38,60 +85,50 @@ std::string reportSceneName(const Scene* scene) {
     return "Scene";
 }
 
-RunReport::RunReport(unsigned expectedFrames) {
-    update_.reserve(expectedFrames);
-    draw_.reserve(expectedFrames);
-    present_.reserve(expectedFrames);
-    total_.reserve(expectedFrames);
-    drawCalls_.reserve(expectedFrames);
-}
-
 void RunReport::addFrame(const FrameSample& sample) {
     if (!sample.stepped) return;
-    update_.push_back(sample.updateSeconds);
-    draw_.push_back(sample.drawSeconds);
-    present_.push_back(sample.presentSeconds);
-    total_.push_back(sample.updateSeconds + sample.drawSeconds + sample.presentSeconds);
-    drawCalls_.push_back(sample.drawCalls);
+    double total = sample.updateSeconds + sample.drawSeconds + sample.presentSeconds;
+    uint64_t index = total_.count();
+    if (index == 0 || total > longest_) {
+        longest_ = total;
+        longestIndex_ = index;
+    }
+    if (index > 0) longestAfterFirst_ = std::max(longestAfterFirst_, total);
+    update_.add(sample.updateSeconds);
+    draw_.add(sample.drawSeconds);
+    present_.add(sample.presentSeconds);
+    total_.add(total);
+    drawCallsSum_ += sample.drawCalls;
+    drawCallsMax_ = std::max(drawCallsMax_, sample.drawCalls);
+}
+
+void RunReport::addScene(const std::string& name) {
+    ++scenesEntered_;
+    if (scenes_.size() < kMaxSceneNames) scenes_.push_back(name);
 }
 
 namespace {
-nlohmann::json timeJson(const std::vector<double>& seconds) {
-    TimeSummary t = summarizeMilliseconds(seconds);
+nlohmann::json timeJson(const TimeHistogram& h) {
+    TimeSummary t = h.summary();
     return {{"mean", t.mean}, {"p50", t.p50}, {"p99", t.p99}, {"max", t.max}};
 }
 }  // namespace
 
 std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
-    double callsSum = 0;
-    unsigned callsMax = 0;
-    for (unsigned c : drawCalls_) {
-        callsSum += c;
-        callsMax = std::max(callsMax, c);
-    }
-    double callsMean = drawCalls_.empty() ? 0.0 : callsSum / static_cast<double>(drawCalls_.size());
-    // The longest frame, and the longest after the first (which carries the start-up work).
-    size_t longest = 0;
-    double afterFirst = 0;
-    for (size_t i = 0; i < total_.size(); ++i) {
-        if (total_[i] > total_[longest]) longest = i;
-        if (i > 0) afterFirst = std::max(afterFirst, total_[i]);
-    }
-    nlohmann::json longestJson = {
-        {"index", total_.empty() ? 0 : longest},
-        {"ms", total_.empty() ? 0.0 : total_[longest] * 1000.0},
-        {"after_first_ms", afterFirst * 1000.0},
-    };
+    uint64_t timed = update_.count();
+    double callsMean = timed == 0 ? 0.0 : drawCallsSum_ / static_cast<double>(timed);
     nlohmann::json j = {
         {"frames", frames},
         {"game_frames", gameFrames},
         {"scenes", scenes_},
+        {"scenes_entered", scenesEntered_},
         {"update_ms", timeJson(update_)},
         {"draw_ms", timeJson(draw_)},
         {"present_ms", timeJson(present_)},
         {"frame_ms", timeJson(total_)},
-        {"longest_frame", longestJson},
-        {"draw_calls", {{"mean", callsMean}, {"max", callsMax}}},
+        {"longest_frame",
+         {{"index", longestIndex_}, {"ms", longest_ * 1000.0}, {"after_first_ms", longestAfterFirst_ * 1000.0}}},
+        {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
         {"peak_rss_mb", peakResidentMegabytes()},
     };
     return j.dump(2) + "\n";
@@ -105,6 +142,13 @@ bool RunReport::write(const std::string& path, unsigned frames, unsigned gameFra
         return false;
     }
     return true;
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 double peakResidentMegabytes() {

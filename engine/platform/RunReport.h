@@ -3,6 +3,7 @@
 // present time per frame and their sum (with the longest frame, so stalls show), draw calls per frame
 // and peak resident memory, written as JSON at exit. Time statistics cover the frames the director
 // ran (not the ones spent in the background).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,36 @@ class Scene;
 struct TimeSummary {
     double mean = 0, p50 = 0, p99 = 0, max = 0;
 };
-TimeSummary summarizeMilliseconds(std::vector<double> seconds);
+
+// Frame times in a fixed amount of memory however long the run: whole microseconds, exact below
+// 1024 us and within 0.2 % above (512 steps per doubling); the mean and the maximum are exact.
+class TimeHistogram {
+public:
+    TimeHistogram();
+    void add(double seconds);
+    TimeSummary summary() const;
+    uint64_t count() const { return count_; }
+
+private:
+    std::vector<uint32_t> buckets_;  // sized once
+    uint64_t count_ = 0;
+    double sum_ = 0, max_ = 0;
+};
+TimeSummary summarizeMilliseconds(const std::vector<double>& seconds);
 
 // The report's name for a scene: its own name, else its first child's, else "Scene".
 std::string reportSceneName(const Scene* scene);
 
+// Holds no per-frame samples: recording a frame never allocates, and a run of millions of frames
+// costs what a short one does.
 class RunReport {
 public:
-    // Reserves room so recording a frame never allocates on the way.
-    explicit RunReport(unsigned expectedFrames);
+    // The scene names kept in order; later entries are only counted ("scenes_entered").
+    static constexpr size_t kMaxSceneNames = 4096;
+
+    RunReport() = default;
     void addFrame(const FrameSample& sample);
-    void addScene(const std::string& name) { scenes_.push_back(name); }
+    void addScene(const std::string& name);
     const std::vector<std::string>& scenes() const { return scenes_; }
 
     // The JSON text. frames: the frames the run counted; gameFrames: those the director ran
@@ -36,12 +56,20 @@ public:
     bool write(const std::string& path, unsigned frames, unsigned gameFrames) const;
 
 private:
-    std::vector<double> update_, draw_, present_, total_;
-    std::vector<unsigned> drawCalls_;
+    TimeHistogram update_, draw_, present_, total_;
+    // The longest frame (update + draw + present), and the longest after the first, which carries
+    // the start-up work.
+    uint64_t longestIndex_ = 0;
+    double longest_ = 0, longestAfterFirst_ = 0;
+    double drawCallsSum_ = 0;
+    unsigned drawCallsMax_ = 0;
     std::vector<std::string> scenes_;
+    uint64_t scenesEntered_ = 0;
 };
 
 // getrusage's peak resident set, in MiB.
 double peakResidentMegabytes();
+// The resident set now, in MiB (0 where the system does not say).
+double residentMegabytes();
 
 }  // namespace qe

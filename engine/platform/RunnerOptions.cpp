@@ -47,7 +47,7 @@ bool parseFrameSize(const std::string& text, int& w, int& h) {
 }
 
 enum class Flag { Headless, Fullscreen, Help, FrameSize, Frames, Dt, Seed, WritableDir, Resources, Script,
-                  Autoplay, NoRender, Log, Report };
+                  Autoplay, NoRender, Log, Report, Loops, LoopScene };
 
 struct FlagInfo {
     const char* name;
@@ -63,7 +63,8 @@ const FlagInfo kFlags[] = {
     {"--writable-dir", Flag::WritableDir, true}, {"--resources", Flag::Resources, true},
     {"--script", Flag::Script, true},        {"--autoplay", Flag::Autoplay, false},
     {"--no-render", Flag::NoRender, false},  {"--log", Flag::Log, true},
-    {"--report", Flag::Report, true},
+    {"--report", Flag::Report, true},        {"--loops", Flag::Loops, true},
+    {"--loop-scene", Flag::LoopScene, true},
 };
 
 const FlagInfo* findFlag(const std::string& arg) {
@@ -103,6 +104,11 @@ std::string apply(const FlagInfo& f, const std::string& value, RunnerOptions& o)
     case Flag::Script: o.script = value; break;
     case Flag::Log: o.logFile = value; break;
     case Flag::Report: o.reportFile = value; break;
+    case Flag::Loops:
+        if (!parseCount(value, INT_MAX, n) || n == 0) return "--loops wants a positive whole number, got '" + value + "'";
+        o.loops = static_cast<unsigned>(n);
+        break;
+    case Flag::LoopScene: o.loopScene = value; break;
     }
     if (f.takesValue && value.empty()) return std::string(f.name) + " wants a non-empty value";
     return "";
@@ -133,6 +139,10 @@ RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
+    if ((r.options.loops > 0) != !r.options.loopScene.empty()) {
+        r.error = "--loops and --loop-scene go together";
+        return r;
+    }
     r.ok = true;
     return r;
 }
@@ -140,7 +150,7 @@ RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args) {
 const char* runnerUsage() {
     return "usage: quillmoor [--fullscreen] | --headless [--frame-size WxH] [--frames N] [--dt SECONDS] "
            "[--seed N] [--writable-dir DIR] [--resources DIR] [--script FILE] [--autoplay] [--no-render] "
-           "[--log FILE] [--report FILE]\n"
+           "[--log FILE] [--report FILE] [--loop-scene NAME --loops N]\n"
            "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float)";
 }
 

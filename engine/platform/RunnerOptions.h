@@ -24,6 +24,10 @@ struct RunnerOptions {
     bool noRender = false;
     std::string logFile;
     std::string reportFile;
+    // --loop-scene NAME --loops N: a loop ends each time the scene NAME is entered; the run ends
+    // after N of them. Each loop logs the resident memory and the live nodes and textures.
+    std::string loopScene;
+    unsigned loops = 0;  // 0: no limit
 };
 
 struct RunnerOptionsResult {

@@ -35,8 +35,9 @@ SetupResult applyCommonOptions(const RunnerOptions& o, const std::string& compil
         raiseErrorStop(what);
         return {kExitDataError, what};
     }
+    // Made absolute here, once, against the current folder (FileUtils does it for any root).
     FileUtils::getInstance().setResourceRoot(root);
-    QE_LOGI("RUNNER", "resources: %s", root.c_str());
+    QE_LOGI("RUNNER", "resources: %s", FileUtils::getInstance().getResourceRoot().c_str());
     if (!o.writableDir.empty()) {
         fs::create_directories(o.writableDir, ec);
         if (!fs::is_directory(o.writableDir, ec)) return {kExitFailure, "cannot create the folder " + o.writableDir};

@@ -19,6 +19,7 @@ struct SetupResult {
 };
 
 // --resources if given (it must be a folder), else compiledRoot if it is a folder, else ./Resources.
+// The choice may be relative; applyCommonOptions makes it absolute against the current folder.
 std::string chooseResourceRoot(const std::string& given, const std::string& compiledRoot);
 
 // Opens the log file, sets the resource root (a missing one raises the error stop: kExitDataError) and the writable directory (created if missing) and

@@ -104,7 +104,7 @@ struct ActionManager::Impl {
     void stepEntry(Entry* e, float dt);
 };
 
-ActionManager::ActionManager() : impl_(new Impl) {}
+ActionManager::ActionManager() : impl_(std::make_unique<Impl>()) {}
 
 ActionManager::~ActionManager() {
     // Targets released here may call back into the manager from their destructors; they find it empty.
@@ -120,7 +120,6 @@ ActionManager::~ActionManager() {
         e->actions.clear();
         e->target->release();
     }
-    delete impl_;
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {

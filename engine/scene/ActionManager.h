@@ -8,6 +8,7 @@
 // once its last action is done or removed. A node removed without cleanup keeps its paused actions
 // (and stays alive) until it is added again or stops them.
 #include <cstddef>
+#include <memory>
 
 namespace qe {
 
@@ -18,6 +19,8 @@ class ActionManager {
 public:
     ActionManager();
     ~ActionManager();
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
     // Starts action on target now. paused (or a paused target) holds it until resumeTarget. A null
     // action (a factory that failed on bad data) is logged and ignored.
     void addAction(Action* action, Node* target, bool paused);
@@ -32,7 +35,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace qe

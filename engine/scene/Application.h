@@ -1,6 +1,6 @@
 #pragma once
-// The application interface the platform calls: launch, background, foreground, and the surface
-// attributes asked for before the surface is made.
+// The application interface the platform calls: launch, background, foreground, the end of the run,
+// and the surface attributes asked for before the surface is made.
 
 namespace qe {
 
@@ -19,6 +19,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+    // Once, when the run ends normally (the window closed, SIGINT/SIGTERM, the runner's quit or its
+    // last frame), while the scenes and the store still exist.
+    virtual void applicationWillTerminate() {}
 
     static void setGLContextAttrs(const GLContextAttrs& attrs);
     static GLContextAttrs getGLContextAttrs();

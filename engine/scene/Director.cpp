@@ -1,6 +1,7 @@
 #include "engine/scene/Director.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
@@ -232,6 +233,13 @@ void Director::viewResized() {
 
 void Director::mainLoop(float dt) {
     if (!animating_) return;
+    // A clock that jumps back or a broken measurement must not run actions backwards or poison
+    // every position with NaN: such a frame counts as no time.
+    if (!std::isfinite(dt) || dt < 0) {
+        if (!reportedBadDt_) QE_LOGW("DIRECTOR", "frame time %g is not a time; counted as 0", double(dt));
+        reportedBadDt_ = true;
+        dt = 0;
+    }
     drainMainThreadQueue();
     actionManager_->update(dt);
     scheduler_->runUpdates(dt);

@@ -117,6 +117,7 @@ private:
     bool animating_ = true;
     bool resumedFromStop_ = false;
     bool quitRequested_ = false;
+    bool reportedBadDt_ = false;  // a frame time that is not finite or is negative is logged once
     unsigned totalFrames_ = 0;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;

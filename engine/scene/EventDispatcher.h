@@ -10,6 +10,7 @@
 // (id) is claimed on its own. A cancel reaches every claimer that is still registered. Listeners and
 // their nodes may be removed from inside a handler.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -25,6 +26,8 @@ class EventDispatcher {
 public:
     EventDispatcher();
     ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
     // Retains the listener; its priority follows node's place in the drawn tree.
     void addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node);
     void removeEventListener(EventListenerTouchOneByOne* listener);
@@ -55,7 +58,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
     bool enabled_ = true;
     unsigned liftRound_ = 0;
     ControlHandler controlHandler_;

@@ -1,6 +1,7 @@
 #include "engine/scene/Node.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/base/Assert.h"
@@ -20,9 +21,12 @@ bool drawsBefore(const Node* a, const Node* b) {
     if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
+std::atomic<long> g_liveNodes{0};
 }  // namespace
 
-Node::Node() = default;
+Node::Node() { ++g_liveNodes; }
+
+long Node::getLiveCount() { return g_liveNodes.load(); }
 
 Node* Node::create() {
     Node* n = new Node();
@@ -35,6 +39,7 @@ Node* Node::create() {
 }
 
 Node::~Node() {
+    --g_liveNodes;
     // Nothing may keep pointing at a dead node; a director being torn down has already let go.
     if (Director* d = Director::peekInstance()) {
         d->getScheduler()->unscheduleAllForTarget(this);

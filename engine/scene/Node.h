@@ -19,6 +19,8 @@ class Scene;
 class Node : public Ref {
 public:
     static Node* create();
+    // Nodes alive now, of every kind: a long session must not collect them.
+    static long getLiveCount();
     virtual bool init() { return true; }
     ~Node() override;
 

@@ -71,9 +71,9 @@ struct Scheduler::Impl {
     }
 };
 
-Scheduler::Scheduler() : impl_(new Impl) {}
+Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) {}
 
-Scheduler::~Scheduler() { delete impl_; }
+Scheduler::~Scheduler() = default;
 
 void Scheduler::scheduleUpdate(Node* target) {
     for (const UpdateEntry& e : impl_->updates)

@@ -9,6 +9,7 @@
 // Interval 0 means every frame. It fires 1 + repeat times (Node::kRepeatForever: no end). The
 // callback gets the time counted towards that call.
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qe {
@@ -19,6 +20,8 @@ class Scheduler {
 public:
     Scheduler();
     ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
     void scheduleUpdate(Node* target);
     void unscheduleUpdate(Node* target);
     void schedule(Node* target, std::function<void(float)> callback, float interval, unsigned repeat,
@@ -40,7 +43,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
     float timeScale_ = 1.0f;
 };
 

@@ -77,6 +77,25 @@ long storedValue(const std::string& db, const char* key) {
     return value;
 }
 
+void writeStoredValues(const std::string& db, const std::vector<std::pair<std::string, long>>& values) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.c_str(), &h) == SQLITE_OK &&
+        sqlite3_exec(h, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)", nullptr,
+                     nullptr, nullptr) == SQLITE_OK) {
+        for (const auto& [key, value] : values) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "INSERT OR REPLACE INTO kv(key, value) VALUES(?, ?)", -1, &st, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(st, 2, value);
+                sqlite3_step(st);
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(h);
+}
+
 std::vector<std::string> reportedScenes(const std::string& reportPath) {
     nlohmann::json j = nlohmann::json::parse(readFile(reportPath), nullptr, false);
     std::vector<std::string> names;

@@ -3,6 +3,7 @@
 // output and error captured, for the end-to-end tests.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -30,6 +31,8 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.
 long storedValue(const std::string& db, const char* key);
+// Writes the values into the save store at db (made with the game's table when it is new).
+void writeStoredValues(const std::string& db, const std::vector<std::pair<std::string, long>>& values);
 // The scene names of a --report file, in the order entered; empty when it cannot be read.
 std::vector<std::string> reportedScenes(const std::string& reportPath);
 

@@ -2,6 +2,8 @@
 // (bad lines, quit, shots, UI trees, resizes, background and foreground) and the save the background makes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -184,6 +186,41 @@ TEST(HeadlessRunner, UiWritesTheTreeOfTheFrameAndResizeGivesTheViewANewShape) {
     EXPECT_EQ(b["screen"], nlohmann::json({2400, 1080}));
     double w = b["visible"][2], h = b["visible"][3];
     EXPECT_NEAR(w / h, 2400.0 / 1080.0, 1e-3);
+}
+
+// Loop after loop of a long session (the pile full from the start: 160 deaths saved), the game keeps
+// the same textures and about the same nodes; the run ends after the loops asked for.
+TEST(HeadlessRunner, LoopsEndTheRunAndNothingGrowsFromLoopToLoop) {
+    TempDir dir("loops");
+    fs::create_directories(dir.file("data"));
+    e2e::writeStoredValues(dir.file("data/save.db"), {{"killed", 160}, {"rescue", 3}});
+    const int loops = 12;
+    auto r = runGame(headless(dir, {"--autoplay", "--seed", "3", "--frames", "2000000", "--loop-scene", "DeathScene",
+                                    "--loops", std::to_string(loops)}),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string log = readFile(dir.file("log.txt"));
+    std::vector<long> nodes, textures;
+    for (size_t at = log.find("RUNNER: loop "); at != std::string::npos; at = log.find("RUNNER: loop ", at + 1)) {
+        unsigned n = 0;
+        long nodeCount = 0, textureCount = 0;
+        double resident = 0, peak = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "RUNNER: loop %u: resident %lf MB, peak %lf MB, %ld nodes, %ld textures",
+                              &n, &resident, &peak, &nodeCount, &textureCount),
+                  5)
+            << log.substr(at, 120);
+        ASSERT_EQ(n, nodes.size() + 1);
+        nodes.push_back(nodeCount);
+        textures.push_back(textureCount);
+    }
+    ASSERT_EQ(nodes.size(), size_t(loops)) << "the run ends after the last loop";
+    EXPECT_NE(log.find("RUNNER: ran "), std::string::npos);
+    // The first loops fill the caches; from then on a run leaves nothing behind. The scene that ends
+    // each loop still holds what was in flight, so node counts vary by a handful.
+    for (int i = 3; i < loops; ++i) {
+        EXPECT_EQ(textures[i], textures[2]) << "loop " << i + 1;
+        EXPECT_LT(std::abs(nodes[i] - nodes[2]), 40) << "loop " << i + 1;
+    }
 }
 
 }  // namespace

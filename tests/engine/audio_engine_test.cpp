@@ -40,7 +40,7 @@ protected:
         savedRoot = qe::FileUtils::getInstance().getResourceRoot();
         qe::FileUtils::getInstance().setResourceRoot(dir.path);
         qe::FileUtils::getInstance().addSearchPath("audio");
-        auto backend = std::make_unique<qe::SilentBackend>();
+        auto backend = std::make_unique<qe::SilentBackend>(64);
         silent = backend.get();
         audio.setBackend(std::move(backend));
     }
@@ -74,7 +74,7 @@ TEST_F(AudioEngineTest, SilentBackendRecordsEveryCallInOrderWithTheGivenNames) {
         "stopMusic release",
         "stopAllEffects",
     };
-    EXPECT_EQ(silent->calls, want);
+    EXPECT_EQ(silent->calls(), want);
     EXPECT_FLOAT_EQ(audio.getBackgroundMusicVolume(), 0.25f);
     EXPECT_EQ(silent->musicPath(), "");
 }
@@ -125,7 +125,30 @@ TEST_F(AudioEngineTest, MissingFilesLogOncePlayNothingAndReturnZero) {
     EXPECT_FALSE(audio.isBackgroundMusicPlaying());
     EXPECT_EQ(capture.countContaining("WARNING: AUDIO: file not found: death/none.wav"), 1);
     EXPECT_EQ(capture.countContaining("WARNING: AUDIO: file not found: noMusic.mp3"), 1);
-    EXPECT_EQ(silent->calls.size(), 4u);  // the calls are still recorded as made
+    EXPECT_EQ(silent->calls().size(), 4u);  // the calls are still recorded as made
+}
+
+// A long session makes millions of calls: only a test's own bounded log may keep them.
+TEST_F(AudioEngineTest, TheCallLogIsOffByDefaultAndKeepsOnlyTheLatestCallsWhenBounded) {
+    struct Case {
+        size_t limit;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {2, {"setMusicVolume 0.5", "playEffect cannon/p.wav"}},
+    };
+    for (const Case& c : cases) {
+        auto backend = std::make_unique<qe::SilentBackend>(c.limit);
+        qe::SilentBackend* b = backend.get();
+        audio.setBackend(std::move(backend));
+        for (int i = 0; i < 10000; ++i) audio.playEffect("cannon/p.wav", false, 1.0f, 0.0f, 0.5f);
+        audio.setBackgroundMusicVolume(0.5f);
+        audio.playEffect("cannon/p.wav");
+        EXPECT_EQ(b->calls(), c.kept) << "limit " << c.limit;
+        EXPECT_LE(b->calls().capacity(), 16u) << "limit " << c.limit;
+    }
+    EXPECT_FALSE(qe::makeSilentBackend()->keepsCallLog());
 }
 
 TEST_F(AudioEngineTest, NullBackendKeepsTheCurrentOneAndVolumeCarriesOver) {

@@ -64,6 +64,32 @@ TEST_F(FileUtilsTest, RelativePathsFollowALaterRootAndAbsolutePathsStayAsTheyAre
     EXPECT_FALSE(files.isFileExist(dir.path + "nothing.txt"));
 }
 
+// A relative root is taken against the current folder when it is set, in any spelling, so that a
+// path the lookup handed out (tier folder included) can be looked up again as it is.
+TEST_F(FileUtilsTest, ARelativeRootInAnySpellingBecomesAbsoluteWhenSet) {
+    std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path);
+    const char* spellings[] = {"HD", "./HD", "HD/", "HD//", "audio/../HD", "./HD/."};
+    for (const char* s : spellings) {
+        files.clearSearchPaths();
+        files.setResourceRoot(s);
+        EXPECT_EQ(files.getResourceRoot(), dir.path + "HD/") << s;
+        files.addSearchPath("atlas");
+        std::string found = files.fullPathForFilename("deep.txt");
+        EXPECT_EQ(found, dir.path + "HD/atlas/deep.txt") << s;
+        EXPECT_EQ(files.getStringFromFile(found), "HD atlas") << s;
+    }
+    files.setResourceRoot("");
+    EXPECT_EQ(files.getResourceRoot(), dir.path) << "an empty root is the current folder";
+    files.setWritablePath("save/here");
+    EXPECT_EQ(files.getWritablePath(), dir.path + "save/here/");
+    files.setWritablePath("");
+    std::filesystem::current_path(cwd);
+    // A later change of the current folder does not move the root.
+    files.setResourceRoot(dir.path + "HD");
+    EXPECT_EQ(files.getResourceRoot(), dir.path + "HD/");
+}
+
 TEST_F(FileUtilsTest, MissingFileIsLoggedOncePerNameAndGivesEmptyData) {
     basetest::LogCapture capture;
     std::vector<uint8_t> data = {1, 2, 3};

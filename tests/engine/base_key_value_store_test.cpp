@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <chrono>
 #include <random>
@@ -232,6 +236,171 @@ TEST(KeyValueStore, TableOfAnotherShapeCountsAsUnreadable) {
     EXPECT_EQ(store.getIntegerForKey("nut", 0), 3);
     EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
     EXPECT_EQ(capture.countContaining("WARNING: STORE: save.db is unreadable"), 1);
+}
+
+// What a child process saw of a store opened under a fault, sent back through a pipe.
+struct FaultOutcome {
+    int nut = -2, hiscore = -2, entries = -1;  // read when it opened
+    bool identicalAfterOpen = false, identicalAfterFailedSave = false;
+    int firstSave = -1, secondSave = -1;  // commitBatch under the fault, then after it cleared
+    int warnings = 0, errors = 0, savedAgain = 0;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(const basetest::TempDir&)> prepare;  // in the test, on the valid save
+    std::function<void(const basetest::TempDir&)> fault;    // in the child, before the store opens
+    std::function<void(const basetest::TempDir&)> clear;    // in the child, after the first save
+    bool corrupt;                                            // the only case that sets the file aside
+    bool firstSaveFails;
+};
+
+// A read-only file or folder does not stop root, so then the child works as nobody.
+void becomeNobodyIfRoot() {
+    if (geteuid() != 0) return;
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+}
+void giveToNobodyIfRoot(const basetest::TempDir& dir) {
+    if (geteuid() != 0) return;
+    for (const char* name : {"", "save.db"})
+        if (chown((dir.path + name).c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown " << name;
+}
+
+// Leaves save.db-wal as a live write-ahead log of another database (its writer died before closing).
+void writeForeignWal(const basetest::TempDir& dir) {
+    std::string other = dir.path + "other.db";
+    inChild([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(other.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; CREATE TABLE notes(text TEXT);"
+                     "INSERT INTO notes VALUES(hex(randomblob(900))); INSERT INTO notes VALUES('x');",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    });
+    ASSERT_GT(std::filesystem::file_size(other + "-wal"), 0u);
+    std::filesystem::copy_file(other + "-wal", dir.path + "save.db-wal");
+}
+
+TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRetry) {
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const FaultCase cases[] = {
+        {"full disk", nullptr,
+         [&](const basetest::TempDir&) {
+             signal(SIGXFSZ, SIG_IGN);
+             rlimit full = unlimited;
+             full.rlim_cur = 0;  // every write that would grow a file fails with EFBIG
+             setrlimit(RLIMIT_FSIZE, &full);
+         },
+         [&](const basetest::TempDir&) { setrlimit(RLIMIT_FSIZE, &unlimited); }, false, true},
+        {"read-only file", giveToNobodyIfRoot,
+         [](const basetest::TempDir& d) {
+             becomeNobodyIfRoot();
+             chmod((d.path + "save.db").c_str(), 0444);
+         },
+         [](const basetest::TempDir& d) { chmod((d.path + "save.db").c_str(), 0644); }, false, true},
+        {"read-only folder", giveToNobodyIfRoot,
+         [](const basetest::TempDir& d) {
+             becomeNobodyIfRoot();
+             chmod(d.path.c_str(), 0555);
+         },
+         [](const basetest::TempDir& d) { chmod(d.path.c_str(), 0755); }, false, true},
+        {"-wal of another database", writeForeignWal, nullptr, nullptr, false, false},
+        {"truly corrupt file",
+         [](const basetest::TempDir& d) {
+             // The header stays; the pages behind it (the tables) become noise.
+             std::fstream f(d.path + "save.db", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096);
+             std::mt19937 rng(99);
+             for (int i = 0; i < 4096; ++i) f.put(static_cast<char>(rng()));
+         },
+         nullptr, nullptr, true, false},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        basetest::TempDir dir;
+        const std::string path = dir.path + "save.db";
+        {
+            qe::KeyValueStore valid(path);
+            valid.beginBatch();
+            valid.setIntegerForKey("nut", 25);
+            valid.setIntegerForKey("hiscore", 7);
+            valid.addLeaderboardEntry("score", 7, 100);
+            ASSERT_TRUE(valid.commitBatch());
+        }
+        if (c.prepare) c.prepare(dir);
+        const std::string before = basetest::readFile(path);
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            if (c.fault) c.fault(dir);
+            FaultOutcome o;
+            {
+                basetest::LogCapture capture;
+                {
+                    qe::KeyValueStore store(path);
+                    o.nut = store.getIntegerForKey("nut", -1);
+                    o.hiscore = store.getIntegerForKey("hiscore", -1);
+                    o.entries = static_cast<int>(store.leaderboardEntries().size());
+                    o.identicalAfterOpen = basetest::readFile(path) == before;
+                    store.beginBatch();
+                    store.setIntegerForKey("nut", 26);
+                    store.addLeaderboardEntry("score", 8, 200);
+                    o.firstSave = store.commitBatch();
+                    o.identicalAfterFailedSave = basetest::readFile(path) == before;
+                    if (c.clear) c.clear(dir);
+                    store.beginBatch();
+                    store.setIntegerForKey("hiscore", 9);
+                    o.secondSave = store.commitBatch();
+                }
+                o.warnings = capture.countContaining("WARNING:");
+                o.errors = capture.countContaining("ERROR:");
+                o.savedAgain = capture.countContaining("INFO: STORE: saved to save.db again");
+            }
+            if (write(fds[1], &o, sizeof o) != sizeof o) _exit(91);
+            _exit(0);
+        }
+        close(fds[1]);
+        FaultOutcome o;
+        ASSERT_EQ(read(fds[0], &o, sizeof o), static_cast<ssize_t>(sizeof o));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        EXPECT_EQ(std::filesystem::exists(path + ".corrupt-1"), c.corrupt);
+        EXPECT_EQ(o.warnings, 1) << "one clear warning";
+        EXPECT_EQ(o.errors, 0);
+        if (c.corrupt) {
+            EXPECT_EQ(basetest::readFile(path + ".corrupt-1"), before) << "kept byte for byte";
+            EXPECT_EQ(o.nut, -1) << "both tables start afresh";
+            EXPECT_EQ(o.entries, 0);
+        } else {
+            EXPECT_TRUE(o.identicalAfterOpen);
+            EXPECT_EQ(o.nut, 25);
+            EXPECT_EQ(o.hiscore, 7);
+            EXPECT_EQ(o.entries, 1);
+        }
+        EXPECT_EQ(o.firstSave, c.firstSaveFails ? 0 : 1) << "a failed save is reported as failed";
+        if (c.firstSaveFails) {
+            EXPECT_TRUE(o.identicalAfterFailedSave);
+            EXPECT_EQ(o.savedAgain, 1);
+        }
+        EXPECT_EQ(o.secondSave, 1);
+        // The save after the fault stores everything, both tables.
+        ASSERT_EQ(integrityOf(path), "ok");
+        qe::KeyValueStore after(path);
+        EXPECT_EQ(after.getIntegerForKey("nut", -1), 26);
+        EXPECT_EQ(after.getIntegerForKey("hiscore", -1), 9);
+        std::vector<int> scores;
+        for (const auto& e : after.leaderboardEntries()) scores.push_back(e.value);
+        EXPECT_EQ(scores, c.corrupt ? std::vector<int>{8} : (std::vector<int>{7, 8}));
+    }
 }
 
 TEST(KeyValueStore, SharedInstanceFollowsTheWritableDirAfterReset) {

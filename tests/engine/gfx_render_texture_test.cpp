@@ -1,10 +1,17 @@
 // Render textures: what lands in them, their pixel size per content scale, saving and showing them.
 #include "engine/nodes/RenderTexture.h"
 
+#include <signal.h>
 #include <stb_image.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+
+#include "base_test_support.h"
+#include "engine/gfx/ImageIO.h"
 
 #include "engine/nodes/Sprite.h"
 #include "gfx_test_support.h"
@@ -101,7 +108,46 @@ TEST_F(RenderTextureTest, SavesWithoutAlphaWhenAskedAndIntoAGivenPath) {
     int w = 0, h = 0, comp = 0;
     ASSERT_EQ(stbi_info(path.c_str(), &w, &h, &comp), 1);
     EXPECT_EQ(comp, 3);
+    basetest::LogCapture capture;
     EXPECT_FALSE(rt->saveToFile((dir / "no_such_dir" / "x.png").string())) << "an unwritable path fails";
+    EXPECT_EQ(capture.countContaining("WARNING:"), 1) << "one warning";
+}
+
+// On a full disk (a file-size limit in a child that ignores SIGXFSZ) the picture is not written, the
+// earlier one stays as it was and nothing partial is left behind; once there is room it is written.
+TEST(PngFile, AFullDiskLeavesTheEarlierFileAndNoPartialOne) {
+    basetest::TempDir dir;
+    const std::string path = dir.write("new_ss_zumbit.png", "the earlier picture");
+    std::vector<uint8_t> rgba(256 * 256 * 4);
+    std::mt19937 rng(5);  // noise, so the PNG stays large
+    for (uint8_t& b : rgba) b = static_cast<uint8_t>(rng());
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        rlimit unlimited = small;
+        small.rlim_cur = 4096;  // room for part of the picture only
+        setrlimit(RLIMIT_FSIZE, &small);
+        int code = qe::writePng(path, rgba.data(), 256, 256, true) ? 1 : 0;
+        if (basetest::readFile(path) != "the earlier picture") code |= 2;
+        if (std::filesystem::exists(path + ".part")) code |= 4;
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        if (!qe::writePng(path, rgba.data(), 256, 256, true)) code |= 8;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the failed write is reported";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the earlier picture is untouched";
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "no partial file is left";
+    EXPECT_EQ(WEXITSTATUS(status) & 8, 0) << "with room again it is written";
+    int w = 0, h = 0, comp = 0;
+    EXPECT_EQ(stbi_info(path.c_str(), &w, &h, &comp), 1);
+    EXPECT_EQ(w, 256);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
 }
 
 TEST_F(RenderTextureTest, ItsSpriteShowsThePictureTheRightWayUpOnScreen) {

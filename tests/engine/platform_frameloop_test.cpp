@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/NullView.h"
+#include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunReport.h"
 #include "engine/platform/Script.h"
 #include "engine/scene/Application.h"
@@ -64,6 +66,7 @@ public:
         ++foregrounds;
         qe::Director::getInstance()->startAnimation();
     }
+    void applicationWillTerminate() override { ++terminations; }
     bool record(char phase, qe::Touch* t) {
         touches.push_back({phase, qe::Director::getInstance()->getTotalFrames(), t->getId(), t->getLocation().x,
                            t->getLocation().y});
@@ -73,7 +76,7 @@ public:
     PresentingView* view = nullptr;  // the director's
     bool launchResult = true;
     bool attrsAsked = false;
-    int backgrounds = 0, foregrounds = 0;
+    int backgrounds = 0, foregrounds = 0, terminations = 0;
     std::vector<TouchSeen> touches;
     std::vector<float> dts;
 };
@@ -201,6 +204,29 @@ TEST_F(FrameLoopTest, AutopilotRunsFirstInEveryFrameThatBeginsWithTheGameRunning
 struct ClampCase {
     float measured, expected;
 };
+
+// Ctrl+C or a kill only sets the flag; the loop ends before its next frame, and the entry point's
+// finish tells the app once, so it leaves (and saves) as when the window closes.
+TEST_F(FrameLoopTest, AQuitSignalEndsTheRunBeforeTheNextFrameAndFinishTellsTheAppOnce) {
+    qe::installQuitSignalHandlers();
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        app.terminations = 0;
+        qe::FrameLoop loop(app);
+        ASSERT_TRUE(loop.launch());
+        EXPECT_EQ(loop.runFixed(5, 1.0f / 60), 5u);
+        std::raise(sig);
+        EXPECT_EQ(loop.runFixed(5, 1.0f / 60), 0u) << "no frame runs after the signal";
+        EXPECT_EQ(app.terminations, 0) << "the handler itself does nothing else";
+        loop.finish();
+        loop.finish();
+        EXPECT_EQ(app.terminations, 1);
+        qe::clearQuitSignal();
+        qe::Director::destroyInstance();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
 
 TEST(FrameDtClamp, KeepsSaneTimesAndCapsStallsAtTheMaximum) {
     const ClampCase cases[] = {

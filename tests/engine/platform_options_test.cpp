@@ -24,7 +24,7 @@ TEST(RunnerOptions, EveryFlagOfTheRunnerSetsItsField) {
     auto r = parseRunnerOptions({"--headless", "--frame-size", "1136x768", "--frames", "120", "--dt", "0.02",
                                  "--seed", "-42", "--writable-dir", "/tmp/w", "--resources", "res", "--script",
                                  "s.txt", "--autoplay", "--no-render", "--log", "l.txt", "--report", "r.json",
-                                 "--fullscreen"});
+                                 "--fullscreen", "--loops", "1000", "--loop-scene", "DeathScene"});
     ASSERT_TRUE(r.ok) << r.error;
     const RunnerOptions& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -43,6 +43,8 @@ TEST(RunnerOptions, EveryFlagOfTheRunnerSetsItsField) {
     EXPECT_EQ(o.logFile, "l.txt");
     EXPECT_EQ(o.reportFile, "r.json");
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.loops, 1000u);
+    EXPECT_EQ(o.loopScene, "DeathScene");
 }
 
 TEST(RunnerOptions, ZeroFramesAndSeedZeroAreValid) {
@@ -94,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--dt", "fast"}, "--dt"},
         BadLine{{"--seed", "1.5"}, "--seed"},
         BadLine{{"--seed", ""}, "--seed"},
-        BadLine{{"--script", ""}, "--script wants a non-empty value"}));
+        BadLine{{"--script", ""}, "--script wants a non-empty value"},
+        BadLine{{"--loops", "0", "--loop-scene", "DeathScene"}, "--loops wants a positive"},
+        BadLine{{"--loops", "5"}, "--loops and --loop-scene go together"},
+        BadLine{{"--loop-scene", "DeathScene"}, "--loops and --loop-scene go together"}));
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The runner's JSON summary: nearest-rank statistics in milliseconds, scene names, and only the
-// frames the director ran in the timings.
+// The runner's JSON summary: nearest-rank statistics in milliseconds (exact below a millisecond,
+// within 0.2 % above, from a histogram of fixed size), scene names, and only the frames the director
+// ran in the timings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/RunReport.h"
@@ -21,19 +23,29 @@ TEST(RunReportSummary, NearestRankPercentilesInMilliseconds) {
     for (int i = 100; i >= 1; --i) hundred.push_back(i / 1000.0);  // 1..100 ms, unsorted
     std::vector<double> twoHundred;
     for (int i = 1; i <= 200; ++i) twoHundred.push_back(i / 1000.0);
+    std::vector<double> submillisecond;
+    for (int i = 1; i <= 1000; ++i) submillisecond.push_back(i / 1e6);  // 1..1000 us: exact
+    std::vector<double> withNegative = {-0.5, 0.002};                  // a clock going back counts 0
     const SummaryCase cases[] = {
         {{}, 0, 0, 0, 0},
         {{0.004}, 4, 4, 4, 4},
         {{0.001, 0.003}, 2, 1, 3, 3},
         {hundred, 50.5, 50, 99, 100},
         {twoHundred, 100.5, 100, 198, 200},
+        {submillisecond, 0.5005, 0.5, 0.99, 1.0},
+        {{3600.0, 0.001}, 1800000.5, 1, 3600000, 3600000},
+        {withNegative, 1, 0, 2, 2},
     };
     for (const SummaryCase& c : cases) {
         qe::TimeSummary s = qe::summarizeMilliseconds(c.seconds);
+        auto near = [](double want) { return std::max(1e-9, want * 2e-3); };
         EXPECT_NEAR(s.mean, c.mean, 1e-9) << c.seconds.size();
-        EXPECT_NEAR(s.p50, c.p50, 1e-9) << c.seconds.size();
-        EXPECT_NEAR(s.p99, c.p99, 1e-9) << c.seconds.size();
+        EXPECT_NEAR(s.p50, c.p50, near(c.p50)) << c.seconds.size();
+        EXPECT_NEAR(s.p99, c.p99, near(c.p99)) << c.seconds.size();
         EXPECT_NEAR(s.max, c.max, 1e-9) << c.seconds.size();
+        if (c.seconds.size() == 1000) {
+            EXPECT_EQ(s.p99, 0.99);  // every microsecond has its own bucket
+        }
     }
 }
 
@@ -63,7 +75,7 @@ TEST_F(RunReportScenes, NameIsTheScenesOwnElseItsFirstChildsElseScene) {
 }
 
 TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
-    qe::RunReport report(8);
+    qe::RunReport report;
     report.addScene("EmptyScene");
     report.addScene("MenuScene");
     qe::FrameSample stepped{true, 0.002, 0.001, 12};
@@ -83,10 +95,21 @@ TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
     EXPECT_NEAR(j["draw_calls"]["mean"].get<double>(), 16.0, 1e-9);
     EXPECT_EQ(j["draw_calls"]["max"], 20);
     EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
+    EXPECT_EQ(j["scenes_entered"], 2);
+}
+
+TEST(RunReportJson, KeepsTheFirstSceneNamesAndCountsTheRest) {
+    qe::RunReport report;
+    const size_t entered = qe::RunReport::kMaxSceneNames + 500;
+    for (size_t i = 0; i < entered; ++i) report.addScene(i % 2 ? "GameScene" : "MenuScene");
+    auto j = nlohmann::json::parse(report.toJson(0, 0));
+    EXPECT_EQ(j["scenes"].size(), qe::RunReport::kMaxSceneNames);
+    EXPECT_EQ(j["scenes"][1], "GameScene");
+    EXPECT_EQ(j["scenes_entered"], entered);
 }
 
 TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) {
-    qe::RunReport report(8);
+    qe::RunReport report;
     // The first frame carries start-up; the third is the stall: short to update and draw, long to present.
     const qe::FrameSample frames[] = {
         {true, 0.050, 0.020, 3, 0.001},

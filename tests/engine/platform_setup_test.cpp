@@ -62,6 +62,30 @@ TEST_F(RunnerSetupTest, CreatesTheWritableFolderAndUsesTheResources) {
     EXPECT_TRUE(fs::exists(dir_ / "run.log"));
 }
 
+// The flag and the built-in ./Resources fallback alike end up absolute, whatever the current folder
+// is later.
+TEST_F(RunnerSetupTest, RelativeResourceRootsAreMadeAbsoluteAgainstTheCurrentFolder) {
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(dir_ / "Resources");
+    fs::current_path(dir_);
+    struct Case {
+        std::string given, compiled;
+        fs::path root;
+    };
+    const Case cases[] = {{"res", "", dir_ / "res"},
+                          {"./res/", "", dir_ / "res"},
+                          {"", (dir_ / "absent").string(), dir_ / "Resources"},
+                          {"", "", dir_ / "Resources"}};
+    for (const Case& c : cases) {
+        qe::RunnerOptions o;
+        o.resources = c.given;
+        qe::SetupResult r = qe::applyCommonOptions(o, c.compiled);
+        EXPECT_EQ(r.status, qe::kExitOk) << c.given << r.error;
+        EXPECT_EQ(qe::FileUtils::getInstance().getResourceRoot(), c.root.string() + "/") << c.given;
+    }
+    fs::current_path(cwd);
+}
+
 TEST_F(RunnerSetupTest, RefusesWhatCannotBeUsed) {
     struct Case {
         const char* what;

@@ -2,9 +2,16 @@
 // and functions handed over from other threads.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <thread>
+#include <type_traits>
 
 #include "engine/action/Move.h"
+#include "base_test_support.h"
+#include "engine/scene/ActionManager.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scheduler.h"
 #include "scene_test_support.h"
 
 namespace {
@@ -193,5 +200,43 @@ TEST_F(DirectorFrames, SceneEnteredHookListsScenesAsTheyEnter) {
     frames(1);
     EXPECT_EQ(entered, (std::vector<std::string>{"a", "b", "a"}));
 }
+
+// A frame time that is NaN, infinite or negative reaches the director from a broken clock; it counts
+// as no time for actions, updates and timers, and is logged once, and good frames go on as before.
+TEST_F(DirectorFrames, AFrameTimeThatIsNotATimeCountsAsZeroAndIsLoggedOnce) {
+    const float bad[] = {std::nanf(""), -0.25f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float dt : bad) {
+        SCOPED_TRACE(dt);
+        qe::Director::destroyInstance();
+        director = qe::Director::getInstance();
+        basetest::LogCapture log;
+        RecScene* scene = RecScene::create("s", nullptr);
+        director->runWithScene(scene);
+        RecNode* n = RecNode::create("n", nullptr);
+        scene->addChild(n);
+        n->runAction(qe::MoveBy::create(1.0f, qe::Vec2(60, 0)));
+        float updated = 0, timed = 0;
+        n->onUpdate = [&](float t) { updated += t; };
+        n->scheduleUpdate();
+        n->schedule([&](float t) { timed += t; }, 0, "t");
+        frames(1);  // the action starts
+        for (int i = 0; i < 3; ++i) director->mainLoop(dt);
+        EXPECT_NEAR(n->getPositionX(), 60 * scenetest::kDt, 1e-5) << "no further than after the good frame";
+        EXPECT_EQ(n->getPositionY(), 0);
+        EXPECT_EQ(log.countContaining("WARNING: DIRECTOR: frame time"), 1);
+        frames(59);
+        EXPECT_NEAR(n->getPositionX(), 60, 1e-3);
+        EXPECT_TRUE(std::isfinite(updated) && std::isfinite(timed));
+        EXPECT_NEAR(updated, 1.0f, 1e-4);
+        EXPECT_NEAR(timed, 1.0f, 1e-4);
+        EXPECT_EQ(director->getActionManager()->getNumberOfRunningActionsInTarget(n), 0u) << "the move ended";
+    }
+}
+
+// Each owns its state alone: a copy would free it twice.
+static_assert(!std::is_copy_constructible_v<qe::ActionManager> && !std::is_copy_assignable_v<qe::ActionManager>);
+static_assert(!std::is_copy_constructible_v<qe::Scheduler> && !std::is_copy_assignable_v<qe::Scheduler>);
+static_assert(!std::is_copy_constructible_v<qe::EventDispatcher> && !std::is_copy_assignable_v<qe::EventDispatcher>);
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         char tmpl[] = "/tmp/qm-death-XXXXXX";
         dir = std::string(mkdtemp(tmpl)) + "/";
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
         qe::setLogLevel(qe::LogLevel::Error);
         qe::FileUtils& files = qe::FileUtils::getInstance();
         savedRoot = files.getResourceRoot();
@@ -122,7 +122,7 @@ protected:
     }
     int effectsPlayed(const std::string& prefix) {
         int n = 0;
-        for (const std::string& c : qe::AudioEngine::getInstance().backend().calls)
+        for (const std::string& c : static_cast<qe::SilentBackend&>(qe::AudioEngine::getInstance().backend()).calls())
             if (c.rfind("playEffect", 0) == 0 && c.find(prefix) != std::string::npos) ++n;
         return n;
     }

@@ -63,7 +63,7 @@ TEST_F(PanelTouchTest, HiddenContinueAndShareTakeNoTapsBeforeTheScreenshot) {
     EXPECT_EQ(runningSceneName(), "MenuScene");
 }
 
-TEST_F(PanelTouchTest, FacebookThenTwitterAtOncePaysOnceOnTheFacebookDelay) {
+TEST_F(PanelTouchTest, FacebookThenTwitterAtOncePaysOnceWithTheBurstOnTheFacebookDelay) {
     build({10, 9, 12});
     ASSERT_TRUE(runUntil([&] { return !death->screenshotPath.empty(); }, 60 * 8));
     int before = GlobalManager::getInstance()->getNuts();
@@ -71,10 +71,11 @@ TEST_F(PanelTouchTest, FacebookThenTwitterAtOncePaysOnceOnTheFacebookDelay) {
     frame();
     tap(centreOf(death->facebookButton));
     tap(centreOf(death->twitterButton));
+    EXPECT_EQ(GlobalManager::getInstance()->getNuts(), before + 50) << "paid once, on the share";
     frames(59);
-    EXPECT_EQ(GlobalManager::getInstance()->getNuts(), before) << "Twitter's shorter delay does not apply";
+    EXPECT_EQ(effectsPlayed("corn/"), 0) << "Twitter's shorter delay does not apply";
     frames(2);
-    EXPECT_EQ(GlobalManager::getInstance()->getNuts(), before + 50);
+    EXPECT_EQ(effectsPlayed("corn/"), 1);
     frames(60);
     EXPECT_EQ(GlobalManager::getInstance()->getNuts(), before + 50);
     EXPECT_EQ(effectsPlayed("corn/"), 1);

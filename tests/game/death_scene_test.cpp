@@ -46,7 +46,7 @@ TEST_F(BooksTest, FirstSaveHoldsTheNewDeathWithTheOldBestAndTheSecondBoth) {
     std::string db = qe::KeyValueStore::getInstance().path();
     // The report to the leaderboard comes between the two saves: a trigger photographs the store then.
     exec(db,
-         "CREATE TABLE leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);"
+         "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);"
          "CREATE TABLE seen(key TEXT, value INTEGER);"
          "CREATE TRIGGER photograph AFTER INSERT ON leaderboard WHEN NEW.kind = 'score' "
          "BEGIN INSERT INTO seen SELECT key, value FROM kv WHERE key IN ('killed', 'hiscore'); END;");

@@ -5,6 +5,7 @@
 #include "Helpers.h"
 #include "PlatformManager.h"
 #include "death_harness.h"
+#include "engine/base/KeyValueStore.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/RenderTexture.h"
 #include "engine/platform/OffscreenGLView.h"
@@ -118,7 +119,7 @@ protected:
     int nutsBefore = 0;
 };
 
-TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceAfterItsDelay) {
+TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceWithTheBurstAfterItsDelay) {
     struct Case {
         const char* target;
         int delayFrames;
@@ -134,9 +135,11 @@ TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceAfterItsDelay) {
         qe::ui::Button* other = target == death->facebookButton ? death->twitterButton : death->facebookButton;
         press(target);
         EXPECT_EQ(death->sharePrompt, nullptr) << "the offer goes at once";
+        EXPECT_EQ(nutsGained(), 50) << "the nuts come with the share";
         frames(c.delayFrames - 1);
-        EXPECT_EQ(nutsGained(), 0) << "not before the delay";
+        EXPECT_EQ(effectsPlayed("corn/"), 0) << "no coin sound before the delay";
         frames(2);
+        EXPECT_EQ(effectsPlayed("corn/"), 1);
         EXPECT_EQ(nutsGained(), 50);
         press(other);
         press(target);
@@ -144,7 +147,7 @@ TEST_F(RewardTest, FirstShareAfterANewBestPaysFiftyNutsOnceAfterItsDelay) {
         EXPECT_EQ(nutsGained(), 50) << "one reward per scene";
         EXPECT_EQ(effectsPlayed("corn/"), 1);
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
     }
 }
 
@@ -166,15 +169,25 @@ TEST_F(RewardTest, SharesHandTheSavedPathToBothTargets) {
     EXPECT_EQ(nutsGained(), 0) << "no reward without a new best";
 }
 
-TEST_F(RewardTest, LeavingBeforeTheDelayLosesTheReward) {
-    playToPanel({10, 9, 12});
-    press(death->shareButton);
-    press(death->facebookButton);
-    frames(30);
-    press(death->continueButton);
-    frames(60);
-    EXPECT_EQ(runningSceneName(), "MenuScene");
-    EXPECT_EQ(nutsGained(), 0);
+// Continue or retry within the delay: the nuts stay (and the menu's save stores them); the burst and
+// its coin sound go with the scene.
+TEST_F(RewardTest, LeavingBeforeTheDelayKeepsTheNutsButNotTheBurst) {
+    for (qe::ui::Button* DeathScene::*leave : {&DeathScene::continueButton, &DeathScene::retryButton}) {
+        playToPanel({10, 9, 12});
+        press(death->shareButton);
+        press(death->facebookButton);
+        frames(30);
+        press(death->*leave);
+        frames(60);
+        EXPECT_NE(runningSceneName(), "DeathScene");
+        EXPECT_EQ(nutsGained(), 50);
+        EXPECT_EQ(effectsPlayed("corn/"), 0);
+        if (runningSceneName() == "MenuScene") {
+            EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("nut", -1), nutsBefore + 50);
+        }
+        qe::Director::destroyInstance();
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+    }
 }
 
 TEST_F(RewardTest, RepeatedSharePressesDimThePictureOnce) {

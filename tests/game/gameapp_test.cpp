@@ -39,7 +39,7 @@ protected:
         files.setWritablePath(dir_.string());
         qe::KeyValueStore::resetInstance();
         GlobalManager::resetForTests();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
         qe::setLogSink([this](qe::LogLevel, const std::string& line) { log_.push_back(line); });
     }
     void TearDown() override {
@@ -146,14 +146,14 @@ TEST_F(GameAppTest, BackgroundStopsLoopPausesMusicAndSavesForegroundUndoesTheFir
     launch(1136, 768);
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
     audio.playBackgroundMusic("bgMusic.mp3", true);
-    audio.backend().calls.clear();
+    static_cast<qe::SilentBackend&>(audio.backend()).calls().clear();
     qe::Director* d = qe::Director::getInstance();
     GlobalManager::getInstance()->addNuts(5);
     const int nutsNow = GlobalManager::getInstance()->nuts;
 
     app_.applicationDidEnterBackground();
     EXPECT_FALSE(d->isAnimating());
-    EXPECT_EQ(audio.backend().calls, (std::vector<std::string>{"pauseMusic"}));
+    EXPECT_EQ(static_cast<qe::SilentBackend&>(audio.backend()).calls(), (std::vector<std::string>{"pauseMusic"}));
     // The nuts caught since the last save are in the store now.
     qe::KeyValueStore::resetInstance();
     {
@@ -161,10 +161,10 @@ TEST_F(GameAppTest, BackgroundStopsLoopPausesMusicAndSavesForegroundUndoesTheFir
         EXPECT_EQ(store.getIntegerForKey("nut", -1), nutsNow);
     }
 
-    audio.backend().calls.clear();
+    static_cast<qe::SilentBackend&>(audio.backend()).calls().clear();
     app_.applicationWillEnterForeground();
     EXPECT_TRUE(d->isAnimating());
-    EXPECT_EQ(audio.backend().calls, (std::vector<std::string>{"resumeMusic"}));
+    EXPECT_EQ(static_cast<qe::SilentBackend&>(audio.backend()).calls(), (std::vector<std::string>{"resumeMusic"}));
 }
 
 }  // namespace

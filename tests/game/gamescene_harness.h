@@ -69,7 +69,7 @@ protected:
     // rescueCount > 2 skips the tutorial; prepare may change the game state before the scene is built.
     void startGame(long seed, int rescueCount = 3, std::function<void(GlobalManager*)> prepare = {}) {
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
         qe::setLogLevel(qe::LogLevel::Error);
         qe::FileUtils& files = qe::FileUtils::getInstance();
         if (!rootSaved) savedRoot = files.getResourceRoot();
@@ -112,7 +112,7 @@ protected:
         for (int i = 0; i < n; ++i) frame();
     }
     qe::EventDispatcher* touches() { return qe::Director::getInstance()->getEventDispatcher(); }
-    std::vector<std::string>& audioCalls() { return qe::AudioEngine::getInstance().backend().calls; }
+    std::vector<std::string>& audioCalls() { return static_cast<qe::SilentBackend&>(qe::AudioEngine::getInstance().backend()).calls(); }
     int effectsPlayed(const std::string& prefix) {
         int n = 0;
         for (const std::string& c : audioCalls())

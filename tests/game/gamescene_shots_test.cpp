@@ -1,9 +1,11 @@
 // The cannon's rhythm, the launch force and its power pattern, the volley pause and angle change.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "Helpers.h"
 #include "SkeletonAnimation.h"
+#include "engine/nodes/MotionStreak.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "gamescene_harness.h"
 
@@ -242,6 +244,39 @@ TEST_F(ShotsTest, AfterTheRunEndsTheTriggerResetsButNothingIsFired) {
     EXPECT_FLOAT_EQ(game->shotTimer, 0);
     EXPECT_EQ(game->shotCount, 0);
     EXPECT_TRUE(game->players.empty());
+}
+
+// Every shot leaves a trail in the game layer; once its creature is gone the trail fades and goes,
+// so a long run does not collect one per shot.
+TEST_F(ShotsTest, TheTrailOfAGoneCreatureLeavesTheLayerOnceFadedAndShotsLeaveNothingBehind) {
+    startGame(4, 3, [](GlobalManager* g) { g->nutsOn = false; });  // no nuts coming and going
+    holdCannon();
+    size_t layerBefore = game->gameLayer->getChildrenCount();
+    long nodesBefore = qe::Node::getLiveCount();
+    for (int shot = 0; shot < 30; ++shot) {
+        holdCannon();  // again: the end of a volley sets the cannon's timer
+        game->createNewActivePlayer();
+        PlayerNode* p = game->players.back();
+        qe::MotionStreak* streak = p->streak;
+        streak->retain();  // to watch it after the layer lets go
+        frames(20);
+        p->getBody()->SetTransform(b2Vec2(2, -1), 0);  // below the screen: a fox, so the run goes on
+        p->kind = 2;
+        frame();
+        ASSERT_TRUE(std::find(game->players.begin(), game->players.end(), p) == game->players.end());
+        EXPECT_EQ(streak->getParent(), game->gameLayer) << "still fading, shot " << shot;
+        frames(25);
+        EXPECT_EQ(streak->getParent(), game->gameLayer) << "still fading, shot " << shot;
+        frames(6);  // 31 frames of 1/60 s: past the 0.5 s fade
+        EXPECT_EQ(streak->getParent(), nullptr) << "shot " << shot;
+        EXPECT_EQ(streak->getPointCount(), 0u);
+        streak->release();
+        frames(90);  // the cannon's smoke and recoil end too
+    }
+    frames(120);  // the last smoke's particles die out
+    EXPECT_FALSE(game->gameOver);
+    EXPECT_EQ(game->gameLayer->getChildrenCount(), layerBefore);
+    EXPECT_LE(qe::Node::getLiveCount(), nodesBefore);  // a node of the first frames may have gone since
 }
 
 }  // namespace

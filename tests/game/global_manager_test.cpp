@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <random>
 #include <thread>
 
@@ -269,30 +270,97 @@ TEST_F(GlobalManagerTest, CountersAndBestScore) {
     EXPECT_EQ(saved().size(), 0u);  // none of these saves by itself
 }
 
+// A stored count near the largest int stays the largest int instead of wrapping negative, in memory
+// and in the save.
+TEST_F(GlobalManagerTest, CountersStopAtTheLargestIntAndSaveIt) {
+    store().beginBatch();
+    store().setIntegerForKey("nut", INT_MAX - 30);
+    store().setIntegerForKey("rescue", INT_MAX);
+    store().setIntegerForKey("killed", INT_MAX - 1);
+    store().commitBatch();
+    reload();
+    gm->addNuts(1);
+    EXPECT_EQ(gm->getNuts(), INT_MAX - 29);
+    gm->addNuts(50);  // a share reward
+    EXPECT_EQ(gm->getNuts(), INT_MAX);
+    gm->addNuts(1);
+    gm->rescuePlayer();
+    gm->killPlayer();
+    gm->killPlayer();
+    EXPECT_EQ(gm->getNuts(), INT_MAX);
+    EXPECT_EQ(gm->getRescueCount(), INT_MAX);
+    EXPECT_EQ(gm->getDeathCount(), INT_MAX);
+    ASSERT_TRUE(gm->saveGameState());
+    std::map<std::string, int> rows = saved();
+    EXPECT_EQ(rows["nut"], INT_MAX);
+    EXPECT_EQ(rows["rescue"], INT_MAX);
+    EXPECT_EQ(rows["killed"], INT_MAX);
+}
+
+// What a quit saves: nothing when nothing changed since the load, else everything; after an error
+// stop nothing at all.
+TEST_F(GlobalManagerTest, UnsavedChangesAreTrackedAndSavingCanBeSwitchedOff) {
+    store().setIntegerForKey("nut", 5);
+    reload();
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    gm->nutsOn = false;
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    gm->nutsOn = true;
+    gm->sfxOn = false;
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    gm->sfxOn = true;
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    gm->addNuts(1);
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    ASSERT_TRUE(gm->saveGameState());
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    gm->items.push_back(ItemNode{3, 2});
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+
+    qe::raiseErrorStop("test: a file the game cannot run without");
+    gm->addNuts(10);
+    EXPECT_FALSE(gm->saveGameState());
+    qe::clearErrorStopForTests();
+    EXPECT_EQ(saved()["nut"], 6);
+    EXPECT_EQ(saved().count("tq9"), 0u);
+}
+
 TEST_F(GlobalManagerTest, SaveKilledAtAnyMomentLeavesOneWholeSave) {
     std::mt19937 rng(31337);
     std::uniform_int_distribution<int> delayMs(2, 30);
     for (int round = 0; round < 15; round++) {
         qe::KeyValueStore::resetInstance();  // the child opens its own connection
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            close(fds[0]);
             GlobalManager::resetForTests();
             gm->loadGameState();
             for (int i = gm->nuts + 1; i < 1000000; i++) {
                 gm->highScore = gm->deathCount = gm->rescueCount = gm->nuts = i;
                 gm->musicOn = i % 2 == 0;
-                gm->saveGameState();
+                // Each save reported as stored is told to the test.
+                if (gm->saveGameState() && write(fds[1], &i, sizeof i) != sizeof i) break;
             }
             _exit(0);
         }
+        close(fds[1]);
+        // The kill comes after the child's first save, at a random moment of the ones after it.
+        int committed = 0, v = 0;
+        ASSERT_EQ(read(fds[0], &committed, sizeof committed), static_cast<ssize_t>(sizeof committed)) << round;
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(rng)));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        while (read(fds[0], &v, sizeof v) == sizeof v) committed = v;
+        close(fds[0]);
 
         std::map<std::string, int> rows = saved();
-        if (rows.empty()) continue;  // killed before the first save
+        ASSERT_FALSE(rows.empty()) << "round " << round << ": every round checks a real save";
         int n = rows["nut"];
+        EXPECT_GE(n, committed) << "round " << round << ": a save reported as stored is there";
+        EXPECT_LE(n, committed + 1) << "round " << round << ": at most the save in flight is extra";
         EXPECT_EQ(rows["hiscore"], n) << "round " << round;
         EXPECT_EQ(rows["killed"], n) << "round " << round;
         EXPECT_EQ(rows["rescue"], n) << "round " << round;

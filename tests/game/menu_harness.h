@@ -58,7 +58,7 @@ protected:
         qe::SpriteFrameCache::getInstance().removeSpriteFrames();
         GB2ShapeCache::sharedGB2ShapeCache()->reset();
         GlobalManager::resetForTests();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
         qe::setLogSink([this](qe::LogLevel, const std::string& line) { logLines.push_back(line); });
         srand48(11);
     }
@@ -122,7 +122,7 @@ protected:
         tap(centreOf(n), id);
     }
 
-    std::vector<std::string>& audioCalls() { return qe::AudioEngine::getInstance().backend().calls; }
+    std::vector<std::string>& audioCalls() { return static_cast<qe::SilentBackend&>(qe::AudioEngine::getInstance().backend()).calls(); }
     int callsStartingWith(const std::string& prefix) {
         int n = 0;
         for (const std::string& c : audioCalls())

@@ -23,7 +23,7 @@ protected:
         qe::FileUtils::getInstance().setWritablePath(dir);
         qe::KeyValueStore::resetInstance();
         GlobalManager::resetForTests();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
     }
     void TearDown() override {
         qe::AudioEngine::getInstance().setEffectsEnabled(true);
@@ -58,7 +58,7 @@ TEST_F(SoundSettingsTest, MuteTurnsBothOffWhenEitherIsOnAndBothOnWhenBothAreOff)
 
 TEST_F(SoundSettingsTest, EffectsOffPlayNothingAndTheMusicFollowsItsSwitch) {
     qe::AudioEngine& audio = qe::AudioEngine::getInstance();
-    auto& calls = audio.backend().calls;
+    auto& calls = static_cast<qe::SilentBackend&>(audio.backend()).calls();
     tq::SetSfxOn(false);
     calls.clear();
     EXPECT_EQ(audio.playEffect("menu/nappi1.wav"), 0u);

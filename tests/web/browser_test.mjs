@@ -1,6 +1,7 @@
 // The browser build in a real headless Chromium, against the real page served on 127.0.0.1: the tier
 // a phone gets, a first run reached with touch events, pixels of the game scene, going to the
-// background, progress that survives a reload, and the portrait prompt. The steps share one browser
+// background, progress that survives a reload, the portrait prompt, and a notched phone whose safe
+// area keeps every button on the canvas. The steps share one browser
 // profile and run in order. Run by scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -281,4 +282,80 @@ test('in portrait the page asks to turn the phone and starts the game once it is
   assert.equal(await portrait.locator('#turn').isVisible(), false);
   assert.equal(await portrait.evaluate(() => Module.tier), 'HD');
   await portrait.close();
+});
+
+// A 19.5:9 phone held sideways, 844 x 390 CSS pixels at 3 device pixels each, with its notch on the
+// left and its home bar at the bottom. Headless Chromium reports no insets of its own, so the page's
+// custom properties stand in for env(safe-area-inset-*).
+test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow and panel buttons are on it', async () => {
+  const NOTCH = 47, HOME_BAR = 21, SIZE = { width: 844, height: 390 };
+  const notchedProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-notch-'));
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const phone = await chromium.launchPersistentContext(notchedProfile, {
+    executablePath: CHROMIUM, headless: true, chromiumSandbox: !asRoot, viewport: SIZE, deviceScaleFactor: 3,
+    hasTouch: true, isMobile: true, args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run'],
+  });
+  try {
+    const p = await phone.newPage();
+    await p.goto(baseUrl);
+    // The page's own sheet reads the insets into these properties; the test's values win over it.
+    await p.addStyleTag({ content: `:root { --qm-safe-left: ${NOTCH}px !important; --qm-safe-bottom: ${HOME_BAR}px !important; }` });
+    await waitStarted(p);
+    const canvas = await p.locator('#canvas').boundingBox();
+    assert.equal(canvas.x, NOTCH, 'the canvas starts right of the notch');
+    assert.equal(canvas.y + canvas.height, SIZE.height - HOME_BAR, 'the canvas ends above the home bar');
+    assert.equal(canvas.width, SIZE.width - NOTCH);
+    const tree = async () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_ui_tree())));
+    const gameState = async () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_debug_state())));
+    // Every named node's rectangle, mapped from design points to CSS pixels, lies on the canvas.
+    const onCanvas = (t, names) => {
+      const [vx, vy, vw, vh] = t.visible;
+      for (const name of names) {
+        const n = t.nodes.find((x) => x.name === name);
+        assert.ok(n, `${name} is not in the tree of ${t.scene}: ${JSON.stringify(t.nodes.map((x) => x.name))}`);
+        const [x, y, w, h] = n.rect;
+        const left = canvas.x + ((x - vx) / vw) * canvas.width, right = canvas.x + ((x + w - vx) / vw) * canvas.width;
+        const top = canvas.y + ((vy + vh - (y + h)) / vh) * canvas.height;
+        const bottom = canvas.y + ((vy + vh - y) / vh) * canvas.height;
+        const slack = 0.5;
+        assert.ok(left >= canvas.x - slack && right <= canvas.x + canvas.width + slack &&
+          top >= canvas.y - slack && bottom <= canvas.y + canvas.height + slack,
+          `${name} at ${[left, top, right, bottom].map((v) => v.toFixed(1))} leaves the canvas ${JSON.stringify(canvas)}`);
+      }
+    };
+    const tapAt = async (x, y) => {
+      const t = await tree();
+      const [vx, vy, vw, vh] = t.visible;
+      await p.touchscreen.tap(canvas.x + ((x - vx) / vw) * canvas.width, canvas.y + ((vy + vh - y) / vh) * canvas.height);
+    };
+    const waitFor = async (check, what, timeoutMs = 60000) => {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        const t = await tree();
+        if (check(t)) return t;
+        await p.waitForTimeout(150);
+      }
+      assert.fail(`timed out waiting for ${what}`);
+    };
+    let t = await waitFor((x) => x.scene === 'MenuScene', 'the menu');
+    onCanvas(t, ['playButton', 'shopButton', 'scoreButton', 'musicButton']);
+    for (let i = 0; i < 40 && (await gameState()).scene !== 'GameScene'; i++) {
+      await tapAt(1136, 768);
+      await p.waitForTimeout(250);
+    }
+    t = await waitFor((x) => x.scene === 'GameScene' && x.nodes.some((n) => n.name === 'tutorialRight'), 'the run');
+    onCanvas(t, ['pillow', 'cannon', 'scoreCounter', 'nutCounter', 'tutorialLeft', 'tutorialRight']);
+    await p.waitForTimeout(1200);
+    await tapAt(1700, 400);
+    await p.waitForTimeout(400);
+    await tapAt(500, 400);
+    // Nobody steers: the first zumbit falls and the result scene unlocks its panel.
+    t = await waitFor((x) => x.scene === 'DeathScene' && x.nodes.some((n) => n.name === 'continueButton'),
+      'the result panel', 120000);
+    onCanvas(t, ['continueButton', 'shareButton', 'retryButton', 'score']);
+    for (const n of t.nodes) assert.ok(n.inside, `${n.name} is outside the visible screen`);
+  } finally {
+    await phone.close();
+    fs.rmSync(notchedProfile, { recursive: true, force: true });
+  }
 });

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb, started by the play command's own launcher from the
+# repository root (relative resources), with HOME and XDG_DATA_HOME in a temporary folder.
+#   window_test.sh GAME X11_WINDOW launch
+#     the menu comes up with no missing file or sprite frame logged, the window shows it (many
+#     colours, the same picture the headless runner draws of the menu) and closing the window exits 0.
+#   window_test.sh GAME X11_WINDOW close|term
+#     a nut caught in the menu (seed 13 drops the first one on the idle pillow) is in save.db after
+#     the window is closed, or after SIGTERM, and a relaunch reads it.
+set -euo pipefail
+game=$1 x11=$2 mode=$3
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in xvfb-run xwd convert compare sqlite3; do
+  command -v "$tool" >/dev/null || { echo "window test: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+if [ -z "${QM_UNDER_XVFB:-}" ]; then
+  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x1000x24" bash "$0" "$@"
+fi
+
+tmp=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data
+mkdir -p "$HOME"
+fail() { echo "window test: $*" >&2; echo "--- game log:" >&2; cat "$tmp/err" >&2 || true; exit 1; }
+
+# The window as the player sees it, as a PNG.
+shoot() { xwd -silent -name Vorrik | convert xwd:- "png:$1"; }
+# Normalised RMSE of two pictures, 0 (equal) to 1.
+# (compare's status says only whether they differ.)
+difference() { { compare -metric RMSE "$1" "$2" null: 2>&1 || true; } | sed -E 's/.*\(([0-9.e-]+)\).*/\1/'; }
+# Waits until the window shows the reference picture (up to 60 s).
+wait_for_picture() {
+  local ref=$1 d=1
+  for _ in $(seq 1 120); do
+    kill -0 "$pid" 2>/dev/null || fail "the game ended before showing the menu"
+    shoot "$tmp/shot.png" 2>/dev/null && d=$(difference "$tmp/shot.png" "$ref")
+    awk -v d="$d" 'BEGIN { exit !(d < 0.05) }' && return 0
+    sleep 0.5
+  done
+  fail "the window never showed the menu (last difference $d)"
+}
+launch() {
+  (cd "$repo" && QM_GAME=$game exec bash scripts/launch.sh "$@") >"$tmp/out" 2>"$tmp/err" &
+  pid=$!
+  "$x11" wait Vorrik 30 || fail "no window"
+}
+close_and_expect_exit_0() {
+  "$x11" close Vorrik || fail "could not ask the window to close"
+  local status=0
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || fail "closing the window gave exit status $status"
+}
+
+case "$mode" in
+launch)
+  # What the menu looks like at the window's default size, drawn by the headless runner.
+  echo "120 shot $tmp/menu.png" >"$tmp/menu.txt"
+  "$game" --headless --frame-size 1136x768 --frames 121 --resources "$repo/Resources" \
+    --writable-dir "$tmp/ref" --script "$tmp/menu.txt" 2>"$tmp/ref.log" || { cat "$tmp/ref.log" >&2; fail "no reference"; }
+  launch
+  wait_for_picture "$tmp/menu.png"
+  colours=$(convert "$tmp/shot.png" -format %k info:)
+  [ "$colours" -gt 1000 ] || fail "the window shows only $colours colours"
+  close_and_expect_exit_0
+  if grep -E "not found|no sprite frame" "$tmp/err" >&2; then fail "the launch logged missing files"; fi
+  grep -q "resources: $repo/Resources/" "$tmp/err" || fail "the resource root was not made absolute"
+  ;;
+close|term)
+  mkdir -p "$XDG_DATA_HOME/quillmoor"
+  db=$XDG_DATA_HOME/quillmoor/save.db
+  sqlite3 "$db" "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL); INSERT INTO kv VALUES('nut', 10);"
+  launch --seed 13 --frame-size 568x384
+  # The nut comes 15 s into the menu and falls for 5 s; the wait allows for a slow machine.
+  for _ in $(seq 1 900); do
+    grep -q "caught a nut, 11 in all" "$tmp/err" && break
+    kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+    sleep 0.1
+  done
+  grep -q "caught a nut, 11 in all" "$tmp/err" || fail "no nut was caught in the menu (too few frames a second?)"
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 10 ] || fail "the nut was saved before quitting"
+  if [ "$mode" = close ]; then
+    close_and_expect_exit_0
+  else
+    kill -TERM "$pid"
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "SIGTERM gave exit status $status"
+  fi
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 11 ] || fail "quitting lost the nut caught in the menu"
+  # A relaunch reads it (the menu saves what was loaded).
+  "$game" --headless --no-render --frames 70 --resources "$repo/Resources" 2>"$tmp/relaunch.log" || fail "relaunch failed"
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 11 ] || fail "the relaunch did not read 11 nuts"
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term" >&2; exit 2 ;;
+esac
+echo "window test $mode: ok"

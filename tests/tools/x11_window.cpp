@@ -1,0 +1,95 @@
+// A small X client for the window tests: waits for a top-level window by its title, or asks it to
+// close the way a window manager does when the close button is clicked (a WM_DELETE_WINDOW message).
+//   x11_window wait TITLE SECONDS   exit 0 once the window exists, 1 when it did not come in time
+//   x11_window close TITLE          exit 0 when the window takes WM_DELETE_WINDOW and was asked to
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string titleOf(Display* d, Window w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(d, w, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
+
+// Depth-first through the window tree (without a window manager the game's window is a child of
+// the root; with one it sits inside a frame).
+Window findByTitle(Display* d, Window under, const std::string& title, int depth) {
+    if (titleOf(d, under) == title) return under;
+    if (depth == 0) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, under, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = findByTitle(d, children[i], title, depth - 1);
+    if (children) XFree(children);
+    return found;
+}
+
+bool takesDelete(Display* d, Window w, Atom del) {
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool yes = false;
+    if (XGetWMProtocols(d, w, &protocols, &count)) {
+        for (int i = 0; i < count; ++i) yes = yes || protocols[i] == del;
+        XFree(protocols);
+    }
+    return yes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0)) {
+        std::fprintf(stderr, "usage: x11_window wait TITLE SECONDS | close TITLE\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "x11_window: cannot open the display\n");
+        return 2;
+    }
+    const std::string title = argv[2];
+    int status = 1;
+    if (std::strcmp(argv[1], "wait") == 0) {
+        double seconds = argc > 3 ? std::atof(argv[3]) : 30;
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (status != 0 && std::chrono::steady_clock::now() < until) {
+            if (findByTitle(d, DefaultRootWindow(d), title, 3)) status = 0;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (status != 0) std::fprintf(stderr, "x11_window: no window \"%s\" after %g s\n", title.c_str(), seconds);
+    } else {
+        Window w = findByTitle(d, DefaultRootWindow(d), title, 3);
+        Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+        Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
+        if (!w) {
+            std::fprintf(stderr, "x11_window: no window \"%s\"\n", title.c_str());
+        } else if (!takesDelete(d, w, del)) {
+            std::fprintf(stderr, "x11_window: \"%s\" does not take WM_DELETE_WINDOW\n", title.c_str());
+        } else {
+            XEvent ev;
+            std::memset(&ev, 0, sizeof ev);
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = w;
+            ev.xclient.message_type = protocols;
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = static_cast<long>(del);
+            ev.xclient.data.l[1] = CurrentTime;
+            status = XSendEvent(d, w, False, NoEventMask, &ev) ? 0 : 1;
+            XFlush(d);
+        }
+    }
+    XCloseDisplay(d);
+    return status;
+}
