@@ -3,6 +3,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -13,7 +14,8 @@ namespace {
 bool fitsInt(const std::vector<uint8_t>& data) {
     return !data.empty() && data.size() <= size_t(std::numeric_limits<int>::max());
 }
-int g_maxTextureSide = 16384;
+// Set on the main thread when a GL context is made, read by decodes on the worker threads too.
+std::atomic<int> g_maxTextureSide{16384};
 
 uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -58,14 +60,15 @@ bool pngChunksPlausible(const std::vector<uint8_t>& d) {
 }
 }  // namespace
 
-int maxTextureSide() { return g_maxTextureSide; }
+int maxTextureSide() { return g_maxTextureSide.load(std::memory_order_relaxed); }
 
 void setMaxTextureSide(int pixels) {
-    if (pixels > 0) g_maxTextureSide = pixels;
+    if (pixels > 0) g_maxTextureSide.store(pixels, std::memory_order_relaxed);
 }
 
 bool imageSizeAllowed(int width, int height) {
-    return width > 0 && height > 0 && width <= g_maxTextureSide && height <= g_maxTextureSide &&
+    int side = maxTextureSide();
+    return width > 0 && height > 0 && width <= side && height <= side &&
            static_cast<long long>(width) * height <= kMaxImagePixels;
 }
 
@@ -93,6 +96,7 @@ bool decodeImagePremultiplied(const std::vector<uint8_t>& fileData, DecodedImage
     out = DecodedImage();
     if (!fitsInt(fileData)) return false;
     int w = 0, h = 0, comp = 0;
+    if (!readImageSize(fileData, w, h) || !imageSizeAllowed(w, h) || !pngChunksPlausible(fileData)) return false;
     stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &w, &h, &comp, 4);
     if (!px) return false;
     out.pixels.reset(px);

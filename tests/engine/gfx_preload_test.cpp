@@ -27,6 +27,28 @@ TEST(Premultiply, IsTheRoundedProductForEveryColourAndAlpha) {
     ASSERT_EQ(px, want);
 }
 
+// The decoder the pool runs refuses what the plain one refuses, before it allocates for the picture:
+// the damaged files the fuzzer found are kept beside its target.
+TEST(DecodePremultiplied, RefusesTheDamagedPngsThePlainDecoderRefuses) {
+    for (const char* name : {"chunk-longer-than-the-file.png", "empty-first-data-chunk.png"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        {
+            std::FILE* f = std::fopen((std::string(QM_SOURCE_DIR) + "/tests/fuzz/regressions/png/" + name).c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            int c;
+            while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+            std::fclose(f);
+        }
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_FALSE(qe::decodeImage(bytes, rgba, w, h));
+        qe::DecodedImage image;
+        EXPECT_FALSE(qe::decodeImagePremultiplied(bytes, image));
+        EXPECT_FALSE(image);
+    }
+}
+
 class PreloadTest : public GfxTest {
 protected:
     // A picture taller than one upload band, with a colour and alpha ramp, written as a PNG.

@@ -1,4 +1,4 @@
-// The picture reader: the size from the header, then the decode.
+// The picture reader: the size from the header, then the decode, plain and premultiplied.
 #include <vector>
 
 #include "engine/gfx/ImageIO.h"
@@ -14,5 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!sized || rgba.size() != size_t(w) * size_t(h) * 4) __builtin_trap();
         qe::premultiplyAlpha(rgba);
     }
+    // The decoder of the decode pool: the same refusals, and the size the header gives.
+    qe::DecodedImage image;
+    if (qe::decodeImagePremultiplied(file, image) && (!sized || image.width != w || image.height != h)) __builtin_trap();
     return 0;
 }
