@@ -154,7 +154,9 @@ double residentMegabytes() {
 double peakResidentMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux reports KiB
+    // The kernel's high-water mark follows the resident counters lazily and can read a little below
+    // the resident size of this moment, which is itself a peak that was reached.
+    return std::max(static_cast<double>(usage.ru_maxrss) / 1024.0, residentMegabytes());  // KiB on Linux
 }
 
 }  // namespace qe
