@@ -1,5 +1,7 @@
 #include "StartUpScene.h"
 
+#include <algorithm>
+
 #include "Backdrop.h"
 
 #include "GB2ShapeCache-x.h"
@@ -15,6 +17,8 @@
 #include "engine/nodes/FontFace.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
+#include "engine/nodes/TexturePage.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
 #include "engine/scene/Scene.h"
@@ -39,6 +43,17 @@ static const char* const skeletonsForMenuAndRun[] = {
 };
 static const char* const picturesForMenuAndRun[] = {
     "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "motionTex.png",
+};
+// Drawn together in the menu, in a run and in the result scene's pile, so they share one page: the
+// skeletons' atlases, the particle and streak pictures and the small frames of the game and fall
+// sheets (their backdrops stay on the sheets).
+static const char* const pagedSkeletons[] = {
+    "zumbit", "fox", "explosion", "dice", "pilli", "pillow", "intia_pillow", "dino_pillow",
+    "cannon", "duck_cannon", "rainbow_cannon",
+};
+static const char* const pagedPictures[] = {
+    "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "particleDot.png",
+    "motionTex.png", "motionBloodTex.png",
 };
 static const char* const laterSheets[] = {"fallSheet2d.plist", "menuSheet22d.plist"};
 static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
@@ -172,7 +187,27 @@ void preloadPicture(const std::string& picture, std::vector<std::string>* needed
 }
 }  // namespace
 
+void StartUpScene::packRunPage() {
+    // Only drawn pictures need a page; one page serves the whole process.
+    if (!qe::Renderer::current()) return;
+    qe::Texture* first = qe::TextureCache::getInstance().addImage(atlasPicture(pagedSkeletons[0]));
+    if (first && first->getPage()) return;
+    qe::PageRequest request;
+    for (const char* skeleton : pagedSkeletons) {
+        std::string picture = atlasPicture(skeleton);
+        if (!picture.empty()) request.pictures.push_back(picture);
+    }
+    for (const char* picture : pagedPictures) request.pictures.push_back(picture);
+    float scale = qe::Director::getInstance()->getContentScaleFactor();
+    request.sheets.push_back({"gameSheet2d.plist", int(640 * scale)});
+    // The result scene's pile: each body is a sheet picture and a skeleton, one after the other.
+    request.sheets.push_back({"fallSheet2d.plist", int(640 * scale)});
+    request.maxWidth = std::max(256, int(2048 * scale));
+    qe::packPage(request);
+}
+
 void StartUpScene::startDecoding() {
+    packRunPage();
     neededPictures.clear();
     for (const char* sheet : sheetsForMenuAndRun) preloadPicture(qe::SpriteFrameCache::sheetPicture(sheet), &neededPictures);
     for (const char* skeleton : skeletonsForMenuAndRun) preloadPicture(atlasPicture(skeleton), &neededPictures);

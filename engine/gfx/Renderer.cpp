@@ -164,8 +164,12 @@ void Renderer::applyProjection() {
 }
 
 Vertex Renderer::faded(const Vertex& v) const {
-    if (alphaMul_ >= 1) return v;
     Vertex o = v;
+    if (onPage_) {
+        o.u = pageU0_ + v.u * pageUScale_;
+        o.v = pageV0_ + v.v * pageVScale_;
+    }
+    if (alphaMul_ >= 1) return o;
     o.r = uint8_t(v.r * alphaMul_ + 0.5f);
     o.g = uint8_t(v.g * alphaMul_ + 0.5f);
     o.b = uint8_t(v.b * alphaMul_ + 0.5f);
@@ -173,8 +177,27 @@ Vertex Renderer::faded(const Vertex& v) const {
     return o;
 }
 
+namespace {
+bool sameParams(const TexParams& a, const TexParams& b) {
+    return a.minFilter == b.minFilter && a.magFilter == b.magFilter && a.wrapS == b.wrapS && a.wrapT == b.wrapT;
+}
+}  // namespace
+
 void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount) {
     if (!texture) texture = TextureCache::getInstance().getWhiteTexture();
+    // A picture placed on a page draws from it, in the page's batch, unless the page could not be
+    // made or the picture wants its own wrapping or filtering.
+    const Texture* page = texture->getPage();
+    // The page goes up on its first use, so a page that cannot be made is known before its batch.
+    if (page && !page->isUploaded() && !page->hasFailed()) page->bind();
+    onPage_ = page && !page->hasFailed() && sameParams(texture->getTexParameters(), page->getTexParameters());
+    if (onPage_) {
+        pageU0_ = texture->pageU0();
+        pageV0_ = texture->pageV0();
+        pageUScale_ = texture->pageUScale();
+        pageVScale_ = texture->pageVScale();
+        texture = page;
+    }
     if (!vertices_.empty() &&
         (texture != batchTexture_ || blend != batchBlend_ || vertices_.size() + vertexCount > kMaxBatchVertices))
         flush();

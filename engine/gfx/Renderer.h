@@ -126,6 +126,9 @@ private:
     unsigned drawCalls_ = 0;
     BatchObserver batchObserver_;
     float alphaMul_ = 1;
+    // The picture being queued sits on a page: its coordinates are mapped there.
+    bool onPage_ = false;
+    float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
     std::vector<Target> targets_;
     std::vector<Rect> projections_;
     struct PixelBox {

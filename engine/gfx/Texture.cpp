@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/gfx/DecodePool.h"
@@ -52,6 +55,51 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 bool decodeExpected(const std::vector<uint8_t>& data, int width, int height, DecodedImage& out) {
     int w = 0, h = 0;
     return readImageSize(data, w, h) && w == width && h == height && decodeImagePremultiplied(data, out);
+}
+
+// Puts a page's pixels together: each picture is read and decoded once, its pieces copied with
+// their gutters. Runs on a worker thread for a preloaded page.
+bool composePage(const std::vector<PagePiece>& pieces, int gutter, int width, int height, DecodedImage& out) {
+    out = DecodedImage();
+    auto* px = static_cast<uint8_t*>(std::calloc(size_t(width) * size_t(height), 4));
+    if (!px) return false;
+    out.pixels.reset(px);
+    out.width = width;
+    out.height = height;
+    const size_t stride = size_t(width) * 4;
+    std::vector<bool> done(pieces.size(), false);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (done[i]) continue;
+        const PagePiece& first = pieces[i];
+        std::vector<uint8_t> data;
+        DecodedImage picture;
+        if (!readWholeFile(first.path, data) ||
+            !decodeExpected(data, first.pictureWidth, first.pictureHeight, picture)) {
+            out = DecodedImage();
+            return false;
+        }
+        data = std::vector<uint8_t>();
+        const int pw = picture.width, ph = picture.height;
+        for (size_t j = i; j < pieces.size(); ++j) {
+            const PagePiece& piece = pieces[j];
+            if (done[j] || piece.path != first.path) continue;
+            done[j] = true;
+            for (int dy = -gutter; dy < piece.h + gutter; ++dy) {
+                int py = piece.pageY + dy;
+                if (py < 0 || py >= height) continue;
+                int sy = std::clamp(piece.y + dy, 0, ph - 1);
+                const uint8_t* srcRow = picture.pixels.get() + size_t(sy) * size_t(pw) * 4;
+                uint8_t* dstRow = px + size_t(py) * stride;
+                for (int dx = -gutter; dx < piece.w + gutter; ++dx) {
+                    int qx = piece.pageX + dx;
+                    if (qx < 0 || qx >= width) continue;
+                    int sx = std::clamp(piece.x + dx, 0, pw - 1);
+                    std::memcpy(dstRow + size_t(qx) * 4, srcRow + size_t(sx) * 4, 4);
+                }
+            }
+        }
+    }
+    return true;
 }
 
 // Gives the heap's free pages back to the system after decode buffers were freed.
@@ -112,6 +160,29 @@ Texture* Texture::createRenderTarget(int widthPx, int heightPx) {
     return t;
 }
 
+Texture* Texture::createPage(int widthPx, int heightPx, std::vector<PagePiece> pieces, int gutter) {
+    QE_ASSERT(widthPx > 0 && heightPx > 0, "a page needs a size");
+    auto* t = new Texture();
+    t->width_ = widthPx;
+    t->height_ = heightPx;
+    t->pagePieces_ = std::make_shared<const std::vector<PagePiece>>(std::move(pieces));
+    t->pageGutter_ = gutter;
+    t->autorelease();
+    return t;
+}
+
+void Texture::placeOnPage(Texture* page, int x, int y) {
+    QE_ASSERT(page && page->isPage() && page != this, "a picture goes on a page texture");
+    page->retain();
+    if (page_) page_->release();
+    page_ = page;
+    float pw = float(page->width_), ph = float(page->height_);
+    pageU0_ = float(x) / pw;
+    pageV0_ = float(y) / ph;
+    pageUScale_ = float(width_) / pw;
+    pageVScale_ = float(height_) / ph;
+}
+
 namespace {
 std::atomic<long> g_liveTextures{0};
 }  // namespace
@@ -122,6 +193,7 @@ long Texture::getLiveCount() { return g_liveTextures.load(); }
 
 Texture::~Texture() {
     --g_liveTextures;
+    if (page_) page_->release();
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
 
@@ -165,17 +237,25 @@ void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
 }
 
 bool Texture::startDecode() {
-    if (path_.empty() || keepPixels_ || failed_ || pending_ || decoded_ || isUploaded()) return false;
+    if ((path_.empty() && !pagePieces_) || keepPixels_ || failed_ || pending_ || decoded_ || isUploaded())
+        return false;
     auto pending = std::make_shared<PendingDecode>();
     std::string path = path_;
     int w = width_, h = height_;
     PendingDecode* out = pending.get();
     // The job holds the record alive through the texture's pointer; the pool lets go of the work
     // once it has run, so the record dies with whichever of the two goes last.
-    pending->job = DecodePool::shared().submit([out, path, w, h, keep = pending]() {
-        std::vector<uint8_t> data;
-        out->ok = readWholeFile(path, data) && decodeExpected(data, w, h, out->image);
-    });
+    if (pagePieces_) {
+        pending->job = DecodePool::shared().submit([out, pieces = pagePieces_, gutter = pageGutter_, w, h,
+                                                    keep = pending]() {
+            out->ok = composePage(*pieces, gutter, w, h, out->image);
+        });
+    } else {
+        pending->job = DecodePool::shared().submit([out, path, w, h, keep = pending]() {
+            std::vector<uint8_t> data;
+            out->ok = readWholeFile(path, data) && decodeExpected(data, w, h, out->image);
+        });
+    }
     pending_ = std::move(pending);
     return true;
 }
@@ -194,17 +274,19 @@ bool Texture::adoptPending() const {
 
 bool Texture::decode() const {
     if (decoded_) return true;
-    if (path_.empty()) return false;
+    if (path_.empty() && !pagePieces_) return false;
     bool ok = false;
     if (pending_) {
         ok = adoptPending();
+    } else if (pagePieces_) {
+        ok = composePage(*pagePieces_, pageGutter_, width_, height_, decoded_);
     } else {
         std::vector<uint8_t> data;
         ok = FileUtils::getInstance().getData(path_, data) && decodeExpected(data, width_, height_, decoded_);
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {
         decoded_ = DecodedImage();
-        if (!reportedBadDecode_) QE_LOGW("TEXTURE", "cannot decode %s", path_.c_str());
+        if (!reportedBadDecode_) QE_LOGW("TEXTURE", "cannot decode %s", pagePieces_ ? "a page" : path_.c_str());
         reportedBadDecode_ = true;
         return false;
     }
@@ -234,7 +316,7 @@ bool Texture::uploadRows(int rows) const {
         reupload_ = false;
         rowsUploaded_ = -1;
         if (failed_ || width_ <= 0 || height_ <= 0) return false;
-        bool isTarget = path_.empty() && !keepPixels_;
+        bool isTarget = path_.empty() && !keepPixels_ && !pagePieces_;
         if (!isTarget && !keepPixels_ && !decode()) {
             failed_ = true;
             return false;
@@ -321,14 +403,16 @@ void TextureCache::removeTextureForKey(const std::string& file) {
 }
 
 Texture* TextureCache::preload(const std::string& file) {
-    Texture* t = addImage(file);
+    Texture* picture = addImage(file);
+    // A picture on a page is drawn from the page: that is what is decoded ahead.
+    Texture* t = picture && picture->page_ ? picture->page_ : picture;
     // Without a renderer nothing is drawn, so there is nothing to decode ahead.
-    if (!t || !Renderer::current() || t->isUploaded() || t->isDecodePending()) return t;
-    if (std::find(waiting_.begin(), waiting_.end(), t) != waiting_.end()) return t;
+    if (!t || !Renderer::current() || t->isUploaded() || t->isDecodePending()) return picture;
+    if (std::find(waiting_.begin(), waiting_.end(), t) != waiting_.end()) return picture;
     t->retain();
     waiting_.push_back(t);
     startWaitingDecodes();
-    return t;
+    return picture;
 }
 
 void TextureCache::startWaitingDecodes() {
@@ -385,6 +469,7 @@ unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
 
 bool TextureCache::isReady(const std::string& file) const {
     Texture* t = getTextureForKey(file);
+    if (t && t->page_) t = t->page_;
     // A file that cannot be had, or nothing to draw with, leaves nothing to wait for.
     if (!t || !Renderer::current()) return true;
     return t->isUploaded() || t->isDecodeDone() || t->hasFailed();
@@ -392,12 +477,13 @@ bool TextureCache::isReady(const std::string& file) const {
 
 void TextureCache::finishPreload(const std::string& file) {
     Texture* t = getTextureForKey(file);
+    if (t && t->page_) t = t->page_;
     if (!t) return;
     auto waiting = std::find(waiting_.begin(), waiting_.end(), t);
     bool queued = waiting != waiting_.end();
     if (queued) {
         waiting_.erase(waiting);
-        t->release();  // the cache still holds it
+        t->release();  // the cache (or what sits on the page) still holds it
     }
     if (!queued && !t->isDecodePending() && !t->isUploadInProgress()) return;
     if (Renderer::current()) t->bind();  // a picture not started yet is decoded here

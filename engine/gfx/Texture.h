@@ -31,7 +31,20 @@ struct TexParams {
     TexWrap wrapT = TexWrap::Clamp;
 };
 
+// One piece of a page texture: the rectangle (x, y, w, h) of a picture file, copied to (pageX, pageY)
+// of the page with `gutter` pixels of its surroundings around it (clamped at the picture's edges), so
+// that filtering at the piece's border reads what it read in the picture. The picture's size is the
+// one read from its header when its texture was made; a file that changed since fails the page.
+struct PagePiece {
+    std::string path;
+    int pictureWidth = 0, pictureHeight = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    int pageX = 0, pageY = 0;
+};
+
 class Texture : public Ref {
+    friend class TextureCache;
+
 public:
     // Reads the header of a file found through the search paths; nullptr (one log line) when it is
     // missing or not a picture. Prefer TextureCache::addImage, which shares textures by path.
@@ -41,6 +54,21 @@ public:
     // A texture that a render target draws into: GL storage only, made in the current context.
     // Its rows are stored bottom-up (GL's order), so isFlippedRows() is true.
     static Texture* createRenderTarget(int widthPx, int heightPx);
+    // A texture whose pixels are put together from pieces of picture files, decoded (on the decode
+    // pool when preloaded) like a file's. Pictures drawn together in one page draw in one batch.
+    static Texture* createPage(int widthPx, int heightPx, std::vector<PagePiece> pieces, int gutter);
+    // From now on this whole picture draws from its place (x, y) on page (whose piece must hold it);
+    // the renderer maps its texture coordinates there. Its own pixels are never uploaded then, unless
+    // something binds it directly or its wrapping or filtering differs from the page's.
+    void placeOnPage(Texture* page, int x, int y);
+    // The page it draws from, or nullptr.
+    const Texture* getPage() const { return page_; }
+    // Where its coordinates (0..1) land on the page: u' = pageU0 + u * pageUScale, likewise v.
+    float pageU0() const { return pageU0_; }
+    float pageV0() const { return pageV0_; }
+    float pageUScale() const { return pageUScale_; }
+    float pageVScale() const { return pageVScale_; }
+    bool isPage() const { return pagePieces_ != nullptr; }
     ~Texture() override;
     // Textures alive now (cached, in use or waiting for release): a long session must not collect them.
     static long getLiveCount();
@@ -93,6 +121,10 @@ private:
     mutable std::vector<uint8_t> pixels_;  // made from memory: premultiplied, kept for re-uploads
     mutable DecodedImage decoded_;          // from the file: premultiplied, until uploaded
     mutable std::shared_ptr<PendingDecode> pending_;
+    std::shared_ptr<const std::vector<PagePiece>> pagePieces_;  // a page: what it is made of
+    int pageGutter_ = 0;
+    Texture* page_ = nullptr;  // one reference held
+    float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way

@@ -98,6 +98,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         if (kv.second.has("sourceSize") &&
             !parsePair(kv.second["sourceSize"].asString(), original.width, original.height))
             original = rect.size;
+        if (!kv.second.has("texture")) {
+            auto placement = placements_.find(full);
+            if (placement != placements_.end()) {
+                auto placed = placement->second.rects.find(kv.first);
+                if (placed != placement->second.rects.end()) {
+                    frameTexture = placement->second.page;
+                    rect = placed->second;
+                }
+            }
+        }
         SpriteFrame* frame = SpriteFrame::create(frameTexture, rect, offset, original);
         addSpriteFrame(frame, kv.first);
         record.frames.emplace_back(kv.first, frame);
@@ -120,6 +130,44 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     if (it != frames_.end()) return it->second;
     if (reportedMissing_.insert(name).second) QE_LOGW("SPRITES", "no sprite frame named '%s'", name.c_str());
     return nullptr;
+}
+
+bool SpriteFrameCache::readSheetFrames(const std::string& plist, std::string& picture,
+                                       std::vector<SheetFrameRect>& frames) {
+    frames.clear();
+    picture = sheetPicture(plist);
+    if (picture.empty()) return false;
+    PlistResult sheet = loadPlist(FileUtils::getInstance().fullPathForFilename(plist));
+    const PlistValue& all = sheet.root["frames"];
+    if (!sheet.ok() || !all.isDict()) return false;
+    for (const auto& kv : all.asDict()) {
+        Rect rect;
+        if (kv.second.has("texture") || !parseRect(kv.second["rect"].asString(), rect)) continue;
+        frames.push_back({kv.first, rect});
+    }
+    return true;
+}
+
+void SpriteFrameCache::placeSheetFramesOnPage(const std::string& plist, Texture* page,
+                                              const std::map<std::string, Rect>& rects) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(plist);
+    if (full.empty() || !page) return;
+    Placement& placement = placements_[full];
+    page->retain();
+    if (placement.page) placement.page->release();
+    placement.page = page;
+    placement.rects = rects;
+    auto sheet = sheets_.find(full);
+    if (sheet == sheets_.end()) return;
+    for (auto& [name, frame] : sheet->second.frames) {
+        auto placed = rects.find(name);
+        if (placed == rects.end() || frame->getTexture() == page) continue;
+        SpriteFrame* moved = SpriteFrame::create(page, placed->second, frame->getOffset(), frame->getOriginalSize());
+        auto it = frames_.find(name);
+        if (it == frames_.end() || it->second != frame) continue;  // replaced by a later sheet
+        addSpriteFrame(moved, name);
+        frame = moved;
+    }
 }
 
 std::string SpriteFrameCache::sheetPicture(const std::string& plist) {

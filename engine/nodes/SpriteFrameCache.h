@@ -7,9 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/Geometry.h"
+
 namespace qe {
 
 class SpriteFrame;
+class Texture;
 
 class SpriteFrameCache {
 public:
@@ -25,6 +28,18 @@ public:
     // picture in the texture cache; sprites that show them keep them until they go.
     void removeSpriteFramesFromFile(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+
+    // A frame of a sheet that lies in the sheet's own picture, with its rectangle there in pixels.
+    struct SheetFrameRect {
+        std::string name;
+        Rect rect;
+    };
+    // Reads a sheet's picture (as the texture cache takes it) and the frames that lie in it, without
+    // adding any; false (logged) when the sheet cannot be read.
+    static bool readSheetFrames(const std::string& plist, std::string& picture, std::vector<SheetFrameRect>& frames);
+    // From now on the named frames of the sheet are made on the page at the given rectangles (pixels),
+    // already loaded ones at once; sprites made before keep what they show.
+    void placeSheetFramesOnPage(const std::string& plist, Texture* page, const std::map<std::string, Rect>& rects);
     // nullptr for an unknown name, logged once per name.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
     void removeSpriteFrames();
@@ -40,6 +55,12 @@ private:
     };
     std::map<std::string, SheetRecord> sheets_;
     std::set<std::string> reportedMissing_;
+    // Per sheet (by full path): the page its placed frames are made on (one reference held) and where.
+    struct Placement {
+        Texture* page = nullptr;
+        std::map<std::string, Rect> rects;
+    };
+    std::map<std::string, Placement> placements_;
 };
 
 }  // namespace qe

@@ -1,0 +1,95 @@
+#include "engine/nodes/TexturePage.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/base/Log.h"
+#include "engine/gfx/Texture.h"
+#include "engine/nodes/SpriteFrameCache.h"
+
+namespace qe {
+
+namespace {
+struct Item {
+    PagePiece piece;
+    Texture* picture = nullptr;  // a whole picture, else a sheet frame
+    std::string plist, frame;
+};
+}  // namespace
+
+Texture* packPage(const PageRequest& request) {
+    TextureCache& textures = TextureCache::getInstance();
+    std::vector<Item> items;
+    for (const std::string& name : request.pictures) {
+        Texture* t = textures.addImage(name);
+        if (!t || t->getPage() || t->isFlippedRows() || t->isPage()) continue;
+        Item item;
+        item.picture = t;
+        item.piece = {t->getPath(), t->getPixelsWide(), t->getPixelsHigh(), 0, 0, t->getPixelsWide(), t->getPixelsHigh()};
+        items.push_back(item);
+    }
+    for (const auto& sheet : request.sheets) {
+        std::string picture;
+        std::vector<SpriteFrameCache::SheetFrameRect> frames;
+        if (!SpriteFrameCache::readSheetFrames(sheet.plist, picture, frames)) continue;
+        Texture* t = textures.addImage(picture);
+        if (!t) continue;
+        for (const auto& f : frames) {
+            int x = int(f.rect.minX()), y = int(f.rect.minY()), w = int(f.rect.size.width), h = int(f.rect.size.height);
+            // Only whole-pixel rectangles inside the picture move; others stay on the sheet.
+            if (float(x) != f.rect.minX() || float(y) != f.rect.minY() || float(w) != f.rect.size.width ||
+                float(h) != f.rect.size.height || x + w > t->getPixelsWide() || y + h > t->getPixelsHigh())
+                continue;
+            if (w > sheet.maxSide || h > sheet.maxSide) continue;
+            Item item;
+            item.piece = {t->getPath(), t->getPixelsWide(), t->getPixelsHigh(), x, y, w, h};
+            item.plist = sheet.plist;
+            item.frame = f.name;
+            items.push_back(item);
+        }
+    }
+    const int g = request.gutter;
+    // Rows of pieces, tallest first; a piece wider than the page stays where it is.
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const Item& i) { return i.piece.w + 2 * g > request.maxWidth; }),
+                items.end());
+    if (items.empty()) return nullptr;
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.piece.h > b.piece.h; });
+    int x = 0, y = 0, rowHeight = 0, width = 0;
+    for (Item& item : items) {
+        int w = item.piece.w + 2 * g, h = item.piece.h + 2 * g;
+        if (x + w > request.maxWidth) {
+            y += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        item.piece.pageX = x + g;
+        item.piece.pageY = y + g;
+        x += w;
+        width = std::max(width, x);
+        rowHeight = std::max(rowHeight, h);
+    }
+    int height = y + rowHeight;
+    if (!imageSizeAllowed(width, height)) {
+        QE_LOGW("TEXTURE", "a page of %dx%d is beyond the texture limits; the pictures stay apart", width, height);
+        return nullptr;
+    }
+    std::vector<PagePiece> pieces;
+    pieces.reserve(items.size());
+    for (const Item& item : items) pieces.push_back(item.piece);
+    Texture* page = Texture::createPage(width, height, std::move(pieces), g);
+    std::map<std::string, std::map<std::string, Rect>> frames;
+    for (const Item& item : items) {
+        if (item.picture) {
+            item.picture->placeOnPage(page, item.piece.pageX, item.piece.pageY);
+        } else {
+            frames[item.plist][item.frame] = Rect(float(item.piece.pageX), float(item.piece.pageY),
+                                                  float(item.piece.w), float(item.piece.h));
+        }
+    }
+    for (const auto& [plist, rects] : frames) SpriteFrameCache::getInstance().placeSheetFramesOnPage(plist, page, rects);
+    QE_LOGI("TEXTURE", "a page of %dx%d holds %zu pictures and frames", width, height, items.size());
+    return page;
+}
+
+}  // namespace qe
