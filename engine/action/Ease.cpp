@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -11,7 +12,7 @@ namespace {
 template <class T>
 T* makeEase(ActionInterval* action, float rate) {
     if (!action) {
-        QE_LOGW("ACTION", "ease of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "ease of a missing action; nothing to run");
         return nullptr;
     }
     auto* e = new T;

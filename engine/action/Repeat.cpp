@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -10,7 +11,7 @@ namespace qe {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        QE_LOGW("ACTION", "repeat of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "repeat of a missing action; nothing to run");
         return nullptr;
     }
     auto* r = new Repeat;
@@ -58,7 +59,7 @@ void Repeat::update(float t) {
 
 RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
     if (!action) {
-        QE_LOGW("ACTION", "repeat-forever of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "repeat-forever of a missing action; nothing to run");
         return nullptr;
     }
     auto* r = new RepeatForever;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -14,7 +15,7 @@ std::vector<FiniteTimeAction*> keepPresent(const std::vector<FiniteTimeAction*>&
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         if (!in[i]) {
-            QE_LOGW("ACTION", "%s: action %zu of %zu is missing; left out", kind, i + 1, in.size());
+            QE_LOGW(logtag::kAction, "%s: action %zu of %zu is missing; left out", kind, i + 1, in.size());
             continue;
         }
         in[i]->retain();

@@ -13,6 +13,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/DecodePool.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/gfx/Renderer.h"
@@ -77,12 +78,12 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
     std::vector<uint8_t> data;
     int w = 0, h = 0;
     if (!FileUtils::getInstance().getData(fullPath, data) || !readImageSize(data, w, h)) {
-        QE_LOGW("TEXTURE", "cannot read a picture from %s", fullPath.c_str());
+        QE_LOGW(logtag::kTexture, "cannot read a picture from %s", fullPath.c_str());
         return nullptr;
     }
     // Checked from the header, before a byte is decoded: a small file may describe a huge picture.
     if (!imageSizeAllowed(w, h)) {
-        QE_LOGW("TEXTURE", "%s is %dx%d, beyond the %dx%d and %lld-pixel limits; not loaded", fullPath.c_str(), w,
+        QE_LOGW(logtag::kTexture, "%s is %dx%d, beyond the %dx%d and %lld-pixel limits; not loaded", fullPath.c_str(), w,
                 h, maxTextureSide(), maxTextureSide(), kMaxImagePixels);
         return nullptr;
     }
@@ -132,7 +133,7 @@ void Texture::setTexParameters(const TexParams& params) {
     bool wantsRepeat = p.wrapS == TexWrap::Repeat || p.wrapT == TexWrap::Repeat;
     if (wantsRepeat && !isPowerOfTwo()) {
         if (!reportedNpotRepeat_)
-            QE_LOGW("TEXTURE", "repeat needs a power-of-two size; %s is %dx%d, clamping", path_.c_str(), width_,
+            QE_LOGW(logtag::kTexture, "repeat needs a power-of-two size; %s is %dx%d, clamping", path_.c_str(), width_,
                 height_);
         reportedNpotRepeat_ = true;
         p.wrapS = p.wrapT = TexWrap::Clamp;
@@ -204,7 +205,7 @@ bool Texture::decode() const {
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {
         decoded_ = DecodedImage();
-        if (!reportedBadDecode_) QE_LOGW("TEXTURE", "cannot decode %s", path_.c_str());
+        if (!reportedBadDecode_) QE_LOGW(logtag::kTexture, "cannot decode %s", path_.c_str());
         reportedBadDecode_ = true;
         return false;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Utf8.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
@@ -20,7 +21,7 @@ constexpr float kMaxFontSize = 512;
 float checkedFontSize(float size, const std::string& fontFile) {
     if (size > 0 && size <= kMaxFontSize) return size;
     float held = size > kMaxFontSize ? kMaxFontSize : 1.0f;
-    QE_LOGW("FONT", "font size %g of %s is not in (0, %g]; %g used", double(size), fontFile.c_str(),
+    QE_LOGW(logtag::kFont, "font size %g of %s is not in (0, %g]; %g used", double(size), fontFile.c_str(),
             double(kMaxFontSize), double(held));
     return held;
 }
