@@ -15,10 +15,7 @@ T* makeEase(ActionInterval* action, float rate) {
         QE_LOGW(logtag::kAction, "ease of a missing action; nothing to run");
         return nullptr;
     }
-    auto* e = new T;
-    e->initWithAction(action, rate);
-    e->autorelease();
-    return e;
+    return createAutoreleased<T>(action, rate);
 }
 
 }  // namespace
@@ -27,7 +24,7 @@ EaseRateAction::~EaseRateAction() {
     if (inner_) inner_->release();
 }
 
-bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
+bool EaseRateAction::init(ActionInterval* action, float rate) {
     initWithDuration(action->getDuration());
     inner_ = action;
     inner_->retain();

@@ -14,13 +14,14 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
         QE_LOGW(logtag::kAction, "repeat of a missing action; nothing to run");
         return nullptr;
     }
-    auto* r = new Repeat;
-    r->inner_ = action;
+    return createAutoreleased<Repeat>(action, times);
+}
+
+bool Repeat::init(FiniteTimeAction* action, unsigned times) {
+    inner_ = action;
     action->retain();
-    r->times_ = times;
-    r->initWithDuration(action->getDuration() * float(times));
-    r->autorelease();
-    return r;
+    times_ = times;
+    return initWithDuration(action->getDuration() * float(times));
 }
 
 Repeat::~Repeat() { inner_->release(); }
@@ -62,11 +63,13 @@ RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
         QE_LOGW(logtag::kAction, "repeat-forever of a missing action; nothing to run");
         return nullptr;
     }
-    auto* r = new RepeatForever;
-    r->inner_ = action;
+    return createAutoreleased<RepeatForever>(action);
+}
+
+bool RepeatForever::init(FiniteTimeAction* action) {
+    inner_ = action;
     action->retain();
-    r->autorelease();
-    return r;
+    return true;
 }
 
 RepeatForever::~RepeatForever() { inner_->release(); }

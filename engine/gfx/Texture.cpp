@@ -87,29 +87,26 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
                 h, maxTextureSide(), maxTextureSide(), kMaxImagePixels);
         return nullptr;
     }
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->path_ = fullPath;
     t->width_ = w;
     t->height_ = h;
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createWithRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->keepPixels_ = true;
     t->updateRGBA(rgba, widthPx, heightPx);
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createRenderTarget(int widthPx, int heightPx) {
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->width_ = widthPx;
     t->height_ = heightPx;
     t->flippedRows_ = true;
     t->bind();
-    t->autorelease();
     return t;
 }
 

@@ -28,15 +28,17 @@ float checkedFontSize(float size, const std::string& fontFile) {
 }  // namespace
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize) {
-    auto* l = new Label();
-    l->init();
-    l->autorelease();
-    l->fontFile_ = fontFile;
-    l->fontSize_ = checkedFontSize(fontSize, fontFile);
-    l->face_ = FontFace::get(fontFile);  // logs a missing font
-    l->text_ = text;
-    l->relayout();
-    return l;
+    return createAutoreleased<Label>(text, fontFile, fontSize);
+}
+
+bool Label::init(const std::string& text, const std::string& fontFile, float fontSize) {
+    if (!Node::init()) return false;
+    fontFile_ = fontFile;
+    fontSize_ = checkedFontSize(fontSize, fontFile);
+    face_ = FontFace::get(fontFile);  // logs a missing font
+    text_ = text;
+    relayout();
+    return true;
 }
 
 Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }

@@ -121,11 +121,13 @@ Color4F varyColor(const Color4F& v, const Color4F& w) {
 void ParticleSystem::seedRandom(uint32_t seed) { engineRandom().seed(seed); }
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* ps = new ParticleSystem();
-    ps->init();
-    ps->autorelease();
-    if (ps->loadFile(plistFile)) ps->active_ = true;
-    return ps;
+    return createAutoreleased<ParticleSystem>(plistFile);
+}
+
+bool ParticleSystem::init(const std::string& plistFile) {
+    if (!Node::init()) return false;
+    if (loadFile(plistFile)) active_ = true;
+    return true;
 }
 
 ParticleSystem::ParticleSystem() { setAnchorPoint(Vec2(0.5f, 0.5f)); }

@@ -17,18 +17,13 @@
 namespace qe {
 
 RenderTexture* RenderTexture::create(int widthPoints, int heightPoints) {
-    auto* rt = new RenderTexture();
-    if (!rt->initWithSize(widthPoints, heightPoints)) {
-        delete rt;
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return createAutoreleased<RenderTexture>(widthPoints, heightPoints);
 }
 
 RenderTexture::~RenderTexture() = default;
 
-bool RenderTexture::initWithSize(int widthPoints, int heightPoints) {
+bool RenderTexture::init(int widthPoints, int heightPoints) {
+    if (!Node::init()) return false;
     if (widthPoints <= 0 || heightPoints <= 0) {
         QE_LOGW(logtag::kRender, "a render texture of %dx%d points cannot be made", widthPoints, heightPoints);
         return false;
