@@ -130,7 +130,7 @@ std::string SpriteFrameCache::sheetPicture(const std::string& plist) {
     if (!sheet.ok()) return "";
     const std::string& pictureName = sheet.root["texture"].asString();
     std::string picture = pictureName.empty() ? std::string() : findSheetPicture(full, pictureName);
-    if (picture.empty()) QE_LOGW("SPRITES", "%s names no picture that can be found", plist.c_str());
+    if (picture.empty()) QE_LOGW(logtag::kSprites, "%s names no picture that can be found", plist.c_str());
     return picture;
 }
 
