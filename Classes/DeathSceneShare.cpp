@@ -9,6 +9,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
@@ -91,7 +92,7 @@ void DeathScene::screenshotCallback() {
     std::string path = qe::FileUtils::getInstance().getWritablePath() + kScreenshotName;
     screenshot->saveToFile(kScreenshotName, true);  // the file is complete when it returns
     screenshotPath = path;
-    qe::log(qe::LogLevel::Info, "DEATHSCENE", "%s", path.c_str());
+    qe::log(qe::LogLevel::Info, gamelog::kDeathScene, "%s", path.c_str());
 
     continueButton->setVisible(true);
     shareButton->setVisible(true);

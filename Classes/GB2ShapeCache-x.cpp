@@ -1,5 +1,7 @@
 #include "GB2ShapeCache-x.h"
 
+#include "GameLogTags.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,8 +11,6 @@
 #include "engine/base/Plist.h"
 
 namespace {
-
-const char* kLog = "SHAPES";
 
 // No outline of ours reaches a kilometre; a coordinate beyond it is a typo, and Box2D's area sums
 // overflow long before 1e24.
@@ -28,7 +28,7 @@ void appendFixture(BodyDef& body, FixtureDef* def) {
 bool hasKeys(const qe::PlistValue& dict, const std::vector<const char*>& keys, const std::string& where) {
     for (const char* key : keys) {
         if (!dict.has(key)) {
-            qe::log(qe::LogLevel::Warning, kLog, "%s lacks \"%s\"; skipped", where.c_str(), key);
+            qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s lacks \"%s\"; skipped", where.c_str(), key);
             return false;
         }
     }
@@ -42,7 +42,7 @@ bool readFixtureSettings(const qe::PlistValue& f, b2FixtureDef& def, const std::
     int category = f["filter_categoryBits"].asInt(), mask = f["filter_maskBits"].asInt();
     int group = f["filter_groupIndex"].asInt();
     if (category < 0 || category > 0xffff || mask < 0 || mask > 0xffff || group < -0x8000 || group > 0x7fff) {
-        qe::log(qe::LogLevel::Warning, kLog, "%s has filter bits beyond 16 bits; skipped", where.c_str());
+        qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s has filter bits beyond 16 bits; skipped", where.c_str());
         return false;
     }
     def.filter.categoryBits = static_cast<uint16>(category);
@@ -53,7 +53,7 @@ bool readFixtureSettings(const qe::PlistValue& f, b2FixtureDef& def, const std::
     def.restitution = f["restitution"].asFloat();
     if (!std::isfinite(def.friction) || def.friction < 0 || !std::isfinite(def.density) || def.density < 0 ||
         !std::isfinite(def.restitution)) {
-        qe::log(qe::LogLevel::Warning, kLog,
+        qe::log(qe::LogLevel::Warning, gamelog::kShapes,
                 "%s has a friction, density or restitution that is negative or not a number; skipped", where.c_str());
         return false;
     }
@@ -99,7 +99,7 @@ void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef
         // Box2D takes 3 to 8 vertices; a piece outside that is bad data, skipped like any other.
         const qe::PlistValue::Array& polygonArray = piece.asArray();
         if (polygonArray.size() < 3 || polygonArray.size() > b2_maxPolygonVertices) {
-            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece of %zu vertices (3 to %d fit); skipped",
+            qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s has a polygon piece of %zu vertices (3 to %d fit); skipped",
                     where.c_str(), polygonArray.size(), b2_maxPolygonVertices);
             continue;
         }
@@ -112,12 +112,12 @@ void addPolygonPieces(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef
             usable = usable && usableLength(vertices[count - 1].x) && usableLength(vertices[count - 1].y);
         }
         if (!usable) {
-            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece with a vertex that is not a number or beyond "
+            qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s has a polygon piece with a vertex that is not a number or beyond "
                     "%g m; skipped", where.c_str(), double(kMaxMetres));
             continue;
         }
         if (!spansArea(vertices, count)) {
-            qe::log(qe::LogLevel::Warning, kLog, "%s has a polygon piece that spans no area; skipped", where.c_str());
+            qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s has a polygon piece that spans no area; skipped", where.c_str());
             continue;
         }
         auto* polygon = new b2PolygonShape;
@@ -134,7 +134,7 @@ void addCircle(BodyDef& body, const qe::PlistValue& f, const b2FixtureDef& setti
     qe::Vec2 p = c["position"].asPoint();
     b2Vec2 centre(p.x / ptm, p.y / ptm);
     if (!usableLength(radius) || !(radius > 0) || !usableLength(centre.x) || !usableLength(centre.y)) {
-        qe::log(qe::LogLevel::Warning, kLog, "%s has a circle whose radius or centre is not a number, not positive "
+        qe::log(qe::LogLevel::Warning, gamelog::kShapes, "%s has a circle whose radius or centre is not a number, not positive "
                 "or beyond %g m; skipped", where.c_str(), double(kMaxMetres));
         return;
     }
@@ -158,7 +158,7 @@ void addFileFixture(BodyDef& body, const qe::PlistValue& f, float ptm, const std
     } else if (type == "CIRCLE") {
         addCircle(body, f, settings, cb, ptm, where);
     } else {
-        qe::log(qe::LogLevel::Error, kLog, "Unknown fixtureType (%s in %s)", type.c_str(), where.c_str());
+        qe::log(qe::LogLevel::Error, gamelog::kShapes, "Unknown fixtureType (%s in %s)", type.c_str(), where.c_str());
     }
 }
 
@@ -186,27 +186,27 @@ GB2ShapeCache* GB2ShapeCache::sharedGB2ShapeCache() {
 void GB2ShapeCache::addShapesWithFile(const std::string& path) {
     qe::PlistResult file = qe::loadPlist(path);
     if (file.status == qe::PlistStatus::Missing) {
-        qe::log(qe::LogLevel::Error, kLog, "Shape-file not found (%s)", path.c_str());
+        qe::log(qe::LogLevel::Error, gamelog::kShapes, "Shape-file not found (%s)", path.c_str());
         return;
     }
     if (!file.ok() || !file.root.isDict()) {
-        qe::log(qe::LogLevel::Error, kLog, "Shape-file malformed (%s)", path.c_str());
+        qe::log(qe::LogLevel::Error, gamelog::kShapes, "Shape-file malformed (%s)", path.c_str());
         return;
     }
     const qe::PlistValue& dict = file.root;
     if (dict.size() == 0) {
-        qe::log(qe::LogLevel::Error, kLog, "plist file empty or not existing (%s)", path.c_str());
+        qe::log(qe::LogLevel::Error, gamelog::kShapes, "plist file empty or not existing (%s)", path.c_str());
         return;
     }
     const qe::PlistValue& metadata = dict["metadata"];
     if (!metadata.isDict() || !hasKeys(metadata, {"format", "ptm_ratio"}, path + " metadata")) return;
     int format = metadata["format"].asInt();
     ptmRatio = metadata["ptm_ratio"].asFloat();
-    qe::log(qe::LogLevel::Info, kLog, "ptmRatio = %f", ptmRatio);
-    if (format != 1) qe::log(qe::LogLevel::Error, kLog, "Format not supported (%d in %s)", format, path.c_str());
+    qe::log(qe::LogLevel::Info, gamelog::kShapes, "ptmRatio = %f", ptmRatio);
+    if (format != 1) qe::log(qe::LogLevel::Error, gamelog::kShapes, "Format not supported (%d in %s)", format, path.c_str());
     // Every length is divided by it: a zero or negative ratio would make every shape meaningless.
     if (!(ptmRatio > 0) || !std::isfinite(ptmRatio)) {
-        qe::log(qe::LogLevel::Error, kLog, "ptm_ratio %f of %s is not a positive number; file ignored", ptmRatio,
+        qe::log(qe::LogLevel::Error, gamelog::kShapes, "ptm_ratio %f of %s is not a positive number; file ignored", ptmRatio,
                 path.c_str());
         return;
     }

@@ -12,6 +12,7 @@
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
 #include "engine/scene/Scene.h"
@@ -70,7 +71,7 @@ bool GameApp::applicationDidFinishLaunching() {
     std::string directory = resource->directory;
     fileUtils.addSearchPath(directory);
     director->setContentScaleFactor(resource->height / designHeight);
-    qe::log(qe::LogLevel::Info, "APP", "Using %s", resource->directory);
+    qe::log(qe::LogLevel::Info, gamelog::kApp, "Using %s", resource->directory);
     fileUtils.addSearchPath(directory + "/atlas");
 
     fileUtils.addSearchPath("spine");

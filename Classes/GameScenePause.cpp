@@ -12,6 +12,7 @@
 
 #include "PlayerNode.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -88,13 +89,13 @@ bool GameScene::pauseRun() {
     setTreePaused(gameLayer, true);
     setTreePaused(hudLayer, true);
     showPauseOverlay();
-    QE_LOGI("GAME", "paused: %s", describeRun().c_str());
+    QE_LOGI(gamelog::kGame, "paused: %s", describeRun().c_str());
     return true;
 }
 
 void GameScene::resumeRun() {
     if (!paused) return;
-    QE_LOGI("GAME", "resumed: %s", describeRun().c_str());
+    QE_LOGI(gamelog::kGame, "resumed: %s", describeRun().c_str());
     paused = false;
     if (pauseLayer) pauseLayer->removeFromParent();
     pauseLayer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/scene/ErrorStop.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool GlobalManager::saveGameState() {
     // After an error stop the game never ran: whatever is in memory is not the player's progress, and
     // the save file is left exactly as it was, whichever path (quit, signal, background) asks.
     if (qe::errorStopRaised()) {
-        qe::log(qe::LogLevel::Info, "SAVE", "not saved: the game stopped at the error screen");
+        qe::log(qe::LogLevel::Info, gamelog::kSave, "not saved: the game stopped at the error screen");
         return false;
     }
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();

@@ -10,11 +10,10 @@
 #include "PlatformManager.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Director.h"
 
 namespace {
-
-const char* const kSub = "JNI";
 
 // One entry on the save store's leaderboard list, committed with the store's own rules (a failed
 // commit keeps it in memory for the next one).
@@ -36,23 +35,23 @@ struct StandInMethod {
 
 const StandInMethod kMethods[] = {
     {"JNIshareTwitterImage", "(Ljava/lang/String;)V",
-     [](const JNIModule::Arg& a) { qe::log(qe::LogLevel::Info, kSub, "share on Twitter: %s", a.text.c_str()); }},
-    {"JNIauthGameCenter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, kSub, "sign in to the leaderboards"); }},
-    {"JNIshowGameCenter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, kSub, "show the leaderboards"); }},
+     [](const JNIModule::Arg& a) { qe::log(qe::LogLevel::Info, qe::logtag::kJni, "share on Twitter: %s", a.text.c_str()); }},
+    {"JNIauthGameCenter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, qe::logtag::kJni, "sign in to the leaderboards"); }},
+    {"JNIshowGameCenter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, qe::logtag::kJni, "show the leaderboards"); }},
     {"JNIreportScores", "(I)V",
      [](const JNIModule::Arg& a) {
-         qe::log(qe::LogLevel::Info, kSub, "report score %d", a.number);
+         qe::log(qe::LogLevel::Info, qe::logtag::kJni, "report score %d", a.number);
          recordOnLeaderboard("score", a.number);
      }},
     {"JNIreportKills", "(I)V",
      [](const JNIModule::Arg& a) {
-         qe::log(qe::LogLevel::Info, kSub, "report kills %d", a.number);
+         qe::log(qe::LogLevel::Info, qe::logtag::kJni, "report kills %d", a.number);
          recordOnLeaderboard("kills", a.number);
      }},
-    {"JNIfollowOnTwitter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, kSub, "offer to follow on Twitter"); }},
+    {"JNIfollowOnTwitter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, qe::logtag::kJni, "offer to follow on Twitter"); }},
     {"JNIinviteOnFB", "()V",
      [](const JNIModule::Arg&) {
-         qe::log(qe::LogLevel::Info, kSub, "invite friends pop-up (accepted)");
+         qe::log(qe::LogLevel::Info, qe::logtag::kJni, "invite friends pop-up (accepted)");
          acceptInvite();
      }},
 };
@@ -66,7 +65,7 @@ bool JNIModule::callStaticVoid(const char* method, const char* signature, const 
             return true;
         }
     }
-    qe::log(qe::LogLevel::Warning, kSub, "static method %s%s not found on the activity", method, signature);
+    qe::log(qe::LogLevel::Warning, qe::logtag::kJni, "static method %s%s not found on the activity", method, signature);
     return false;
 }
 

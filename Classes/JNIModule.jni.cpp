@@ -8,6 +8,7 @@
 
 #include "JNIModule.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 #ifndef QM_ACTIVITY_CLASS
 #define QM_ACTIVITY_CLASS "org/quillmoor/game/GameActivity"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char* const kSub = "JNI";
 JavaVM* javaVM = nullptr;
 jclass activityClass = nullptr;  // global reference
 
@@ -58,7 +58,7 @@ bool clearException(JNIEnv* env, const char* what, const char* detail = "") {
     }
     if (throwable) env->DeleteLocalRef(throwable);
     env->DeleteLocalRef(error);
-    qe::log(qe::LogLevel::Warning, kSub, "%s%s: %s", what, detail, description.c_str());
+    qe::log(qe::LogLevel::Warning, qe::logtag::kJni, "%s%s: %s", what, detail, description.c_str());
     return true;
 }
 
@@ -84,7 +84,7 @@ void JNIModuleAttachVM(JavaVM* vm) {
 bool JNIModule::callStaticVoid(const char* method, const char* signature, const Arg& arg) {
     JNIEnv* env = threadEnv();
     if (!env) {
-        qe::log(qe::LogLevel::Warning, kSub, "no Java VM for %s", method);
+        qe::log(qe::LogLevel::Warning, qe::logtag::kJni, "no Java VM for %s", method);
         return false;
     }
     if (!findActivityClass(env)) return false;

@@ -7,6 +7,7 @@
 #include "MenuScene.h"
 #include "NutNode.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/nodes/ParticleSystem.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Text.h"
@@ -33,7 +34,7 @@ void MenuScene::updateNuts(float dt) {
             nut->removeMe = true;
             GlobalManager::getInstance()->addNuts(1);
             nutText->setString(tq::StringFromInt(GlobalManager::getInstance()->getNuts()));
-            qe::log(qe::LogLevel::Info, "MENU", "caught a nut, %d in all", GlobalManager::getInstance()->getNuts());
+            qe::log(qe::LogLevel::Info, gamelog::kMenu, "caught a nut, %d in all", GlobalManager::getInstance()->getNuts());
             if (qe::ParticleSystem* sparkle = qe::ParticleSystem::create("terhoParticle.plist")) {
                 sparkle->setPosition(p);
                 sparkle->setAutoRemoveOnFinish(true);

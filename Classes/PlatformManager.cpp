@@ -2,9 +2,10 @@
 
 #include "JNIModule.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 
 void LoggingFacebookAgent::dialog(const FacebookParams& params, FacebookCompletion done) {
-    for (const auto& [key, value] : params) qe::log(qe::LogLevel::Info, "FACEBOOK", "%s = %s", key.c_str(), value.c_str());
+    for (const auto& [key, value] : params) qe::log(qe::LogLevel::Info, gamelog::kFacebook, "%s = %s", key.c_str(), value.c_str());
     last = params;
     ++opened;
     auto found = params.find("dialog");
@@ -14,7 +15,7 @@ void LoggingFacebookAgent::dialog(const FacebookParams& params, FacebookCompleti
 
 // Both dialogs complete the same way: the message goes to the log, the result code is not looked at.
 static void logDialogResult(int result, const std::string& message) {
-    qe::log(qe::LogLevel::Info, "FACEBOOK", "%s", message.c_str());
+    qe::log(qe::LogLevel::Info, gamelog::kFacebook, "%s", message.c_str());
 }
 
 PlatformManager* PlatformManager::getInstance() {
@@ -40,12 +41,12 @@ void PlatformManager::reportScores(int score, int kills) { JNIModule::reportScor
 void PlatformManager::followOnTwitter() { JNIModule::followOnTwitter(); }
 
 void PlatformManager::inviteFriendsOnFB() {
-    qe::log(qe::LogLevel::Info, "PLATFORM", "invite pop up has been called");
+    qe::log(qe::LogLevel::Info, gamelog::kPlatform, "invite pop up has been called");
     JNIModule::inviteOnFB();
 }
 
 void PlatformManager::FBFriendInviteHasCalled() {
-    qe::log(qe::LogLevel::Info, "PLATFORM", "FB invite system triggered");
+    qe::log(qe::LogLevel::Info, gamelog::kPlatform, "FB invite system triggered");
     FacebookParams params;
     params["dialog"] = "shareLink";
     params["link"] = shareLink.storeLink;

@@ -11,6 +11,7 @@
 #include "SkeletonAnimation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -155,7 +156,7 @@ void ShopScene::createBaseGUI() {
         fitScrollView();
         content = scroll->getInnerContainer();
     } else {
-        qe::log(qe::LogLevel::Warning, "SHOP", "the layout has no scroll view ScrollView_1");
+        qe::log(qe::LogLevel::Warning, gamelog::kShop, "the layout has no scroll view ScrollView_1");
     }
 
     using T = qe::ui::TouchEventType;
@@ -180,7 +181,7 @@ void ShopScene::createBaseGUI() {
         acorns->setScale(1.0f);
         acorns->setFontSize(acorns->getFontSize() * 2);
     } else {
-        qe::log(qe::LogLevel::Warning, "SHOP", "the layout has no text Acorn_amount");
+        qe::log(qe::LogLevel::Warning, gamelog::kShop, "the layout has no text Acorn_amount");
     }
 
     for (qe::Node* child : content->getChildren()) {
@@ -196,7 +197,7 @@ qe::ui::Button* ShopScene::getButtonFromScroll(std::string name) {
     qe::ui::ScrollView* scroll = scrollView();
     qe::Node* found = scroll ? scroll->getInnerContainer()->getChildByName(name) : nullptr;
     auto* button = dynamic_cast<qe::ui::Button*>(found);
-    if (!button) qe::log(qe::LogLevel::Warning, "SHOP", "Error getting button from scroll: %s", name.c_str());
+    if (!button) qe::log(qe::LogLevel::Warning, gamelog::kShop, "Error getting button from scroll: %s", name.c_str());
     return button;
 }
 

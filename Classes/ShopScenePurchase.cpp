@@ -7,6 +7,7 @@
 #include "SkeletonAnimation.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
+#include "GameLogTags.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/InputEvent.h"
 #include "engine/ui/Button.h"
@@ -94,7 +95,7 @@ void ShopScene::unlockButton(std::string name) {
         t->setPosition(a.x, a.y + 50);
         t->setString(item->displayName);
     } else {
-        qe::log(qe::LogLevel::Warning, "SHOP", "item button %s has no text Text_1", name.c_str());
+        qe::log(qe::LogLevel::Warning, gamelog::kShop, "item button %s has no text Text_1", name.c_str());
     }
 
     std::string skeleton = item->skeleton;

@@ -9,6 +9,7 @@
 #include "JNIModule.h"
 #include "PlatformManager.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Director.h"
 
 #ifndef QM_ACTIVITY_JNI_PREFIX
@@ -24,7 +25,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) { return JNI_VERSION_1_6; }
 
 // Called once by the activity before its view exists. The application lives until the process ends.
 JNIEXPORT void JNICALL QM_NATIVE(nativeStart)(JNIEnv* env, jobject activity) {
-    qe::log(qe::LogLevel::Debug, "main", "native start hook");
+    qe::log(qe::LogLevel::Debug, qe::logtag::kJni, "native start hook");
     static GameApp* app = nullptr;
     if (!app) app = new GameApp();
     JavaVM* vm = nullptr;
@@ -39,7 +40,7 @@ JNIEXPORT void JNICALL QM_NATIVE(JNISetExternalPath)(JNIEnv*, jclass, jstring) {
 JNIEXPORT void JNICALL QM_NATIVE(JNIStartFacebookInviteDialog)(JNIEnv*, jclass) {
     qe::Director* director = qe::Director::peekInstance();
     if (!director) {
-        qe::log(qe::LogLevel::Warning, "JNI", "invite dialog asked for before the game runs; dropped");
+        qe::log(qe::LogLevel::Warning, qe::logtag::kJni, "invite dialog asked for before the game runs; dropped");
         return;
     }
     director->runOnMainThread([] { PlatformManager::getInstance()->FBFriendInviteHasCalled(); });

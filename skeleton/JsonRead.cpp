@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 namespace jsonread {
 
 namespace {
 void wrongKind(const std::string& file, const std::string& where, const char* key, const char* kind) {
-    log(LogLevel::Warning, "SKELETON", "%s: %s: '%s' is not %s; default used", file.c_str(), where.c_str(),
+    log(LogLevel::Warning, logtag::kSkeleton, "%s: %s: '%s' is not %s; default used", file.c_str(), where.c_str(),
         key, kind);
 }
 }  // namespace

@@ -14,11 +14,13 @@ SkeletonAnimation::~SkeletonAnimation() = default;
 
 SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& skeletonJson, const std::string& atlasFile,
                                                      float scale) {
-    auto* node = new SkeletonAnimation();
-    node->init();
-    node->load(skeletonJson, atlasFile, scale);
-    node->autorelease();
-    return node;
+    return createAutoreleased<SkeletonAnimation>(skeletonJson, atlasFile, scale);
+}
+
+bool SkeletonAnimation::init(const std::string& skeletonJson, const std::string& atlasFile, float scale) {
+    if (!Node::init()) return false;
+    load(skeletonJson, atlasFile, scale);  // a file that cannot be read leaves an empty skeleton (logged)
+    return true;
 }
 
 void SkeletonAnimation::load(const std::string& skeletonJson, const std::string& atlasFile, float scale) {

@@ -54,7 +54,10 @@ public:
     ~SkeletonAnimation() override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     SkeletonAnimation();
+    using Node::init;
+    bool init(const std::string& skeletonJson, const std::string& atlasFile, float scale);
     std::unique_ptr<SkeletonState> state_;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "skeleton/SkeletonJson.h"
 
 namespace qe {
@@ -37,7 +38,7 @@ std::shared_ptr<const SkeletonData> SkeletonCache::skeleton(const std::string& f
     if (it != skeletons_.end()) return it->second;
     std::string path, text;
     if (!readText(file, path, text)) {
-        log(LogLevel::Warning, "SKELETON", "cannot read skeleton file '%s'; empty skeleton", file.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "cannot read skeleton file '%s'; empty skeleton", file.c_str());
         return nullptr;
     }
     ++skeletonParses_;
@@ -51,7 +52,7 @@ std::shared_ptr<const TextureAtlas> SkeletonCache::atlas(const std::string& file
     if (it != atlases_.end()) return it->second;
     std::string path, text;
     if (!readText(file, path, text)) {
-        log(LogLevel::Warning, "SKELETON", "cannot read atlas file '%s'; its skeletons draw nothing", file.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "cannot read atlas file '%s'; its skeletons draw nothing", file.c_str());
         return nullptr;
     }
     ++atlasParses_;
@@ -75,7 +76,7 @@ std::shared_ptr<const std::vector<int>> SkeletonCache::regionTable(const std::st
         for (size_t r = 0; r < regions.size() && (*table)[i] < 0; ++r)
             if (regions[r].name == name) (*table)[i] = static_cast<int>(r);
         if ((*table)[i] < 0)
-            log(LogLevel::Warning, "SKELETON", "%s: region '%s' not in atlas '%s'; attachment '%s' draws nothing",
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: region '%s' not in atlas '%s'; attachment '%s' draws nothing",
                 skeletonFile.c_str(), name.c_str(), atlasFile.c_str(), data.attachments[i].name.c_str());
     }
     regionTables_[key] = table;

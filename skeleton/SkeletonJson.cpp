@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "internal/JsonRead.h"
 
 namespace qe {
@@ -24,7 +25,7 @@ void parseBones(const json& root, SkeletonData& data) {
         if (!data.bones.empty()) {
             bone.parent = parent.empty() ? 0 : data.findBone(parent);
             if (bone.parent < 0) {
-                log(LogLevel::Warning, "SKELETON", "%s: %s names unknown or later parent '%s'; root used",
+                log(LogLevel::Warning, logtag::kSkeleton, "%s: %s names unknown or later parent '%s'; root used",
                     data.name.c_str(), where.c_str(), parent.c_str());
                 bone.parent = 0;
             }
@@ -49,13 +50,13 @@ void parseSlots(const json& root, SkeletonData& data) {
         std::string bone = jr::text(s, "bone", "", data.name, where);
         slot.bone = data.findBone(bone);
         if (slot.bone < 0) {
-            log(LogLevel::Warning, "SKELETON", "%s: %s names unknown bone '%s'; slot left out",
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: %s names unknown bone '%s'; slot left out",
                 data.name.c_str(), where.c_str(), bone.c_str());
             continue;
         }
         std::string color = jr::text(s, "color", "ffffffff", data.name, where);
         if (!jr::parseColor(color, slot.color))
-            log(LogLevel::Warning, "SKELETON", "%s: %s has bad colour '%s'; white used", data.name.c_str(),
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: %s has bad colour '%s'; white used", data.name.c_str(),
                 where.c_str(), color.c_str());
         data.slots.push_back(slot);
         data.slotAttachmentNames.emplace_back();
@@ -79,7 +80,7 @@ RegionAttachment parseAttachment(const json& a, const std::string& name, const s
     r.width = jr::number(a, "width", 0, file, where);
     r.height = jr::number(a, "height", 0, file, where);
     if (r.width <= 0 || r.height <= 0)
-        log(LogLevel::Warning, "SKELETON", "%s: %s has no size; it draws nothing", file.c_str(), where.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: %s has no size; it draws nothing", file.c_str(), where.c_str());
     r.local = makeLocalTransform(r.x, r.y, r.rotation, r.scaleX, r.scaleY);
     return r;
 }
@@ -91,7 +92,7 @@ void parseSkin(const std::string& skinName, const json& skinJson, SkeletonData& 
     for (auto slotIt = skinJson.begin(); slotIt != skinJson.end(); ++slotIt) {
         int slot = data.findSlot(slotIt.key());
         if (slot < 0 || !slotIt->is_object()) {
-            log(LogLevel::Warning, "SKELETON", "%s: skin '%s' names unknown slot '%s'; left out",
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: skin '%s' names unknown slot '%s'; left out",
                 data.name.c_str(), skinName.c_str(), slotIt.key().c_str());
             continue;
         }
@@ -113,7 +114,7 @@ void parseSkins(const json& root, SkeletonData& data) {
     const json* skins = jr::object(root, "skins", data.name, "skeleton");
     const json* def = skins ? jr::object(*skins, "default", data.name, "skins") : nullptr;
     if (!def && !data.slots.empty())
-        log(LogLevel::Warning, "SKELETON", "%s: no default skin", data.name.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: no default skin", data.name.c_str());
     parseSkin("default", def ? *def : kNoSkin, data);
     if (!skins) return;
     for (auto it = skins->begin(); it != skins->end(); ++it) {
@@ -130,7 +131,7 @@ SkeletonData parseSkeletonJson(const std::string& text, const std::string& fileN
     data.name = fileName;
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        log(LogLevel::Warning, "SKELETON", "%s: not a skeleton JSON object; empty skeleton", fileName.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: not a skeleton JSON object; empty skeleton", fileName.c_str());
         return makeEmptySkeletonData(fileName);
     }
     parseBones(root, data);

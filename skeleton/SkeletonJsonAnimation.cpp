@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "internal/JsonRead.h"
 #include "skeleton/SkeletonJson.h"
 
@@ -21,7 +22,7 @@ CurveType parseCurve(const json& key, const std::string& file, const std::string
     if (name == "easeIn") return CurveType::EaseIn;
     if (name == "easeOut") return CurveType::EaseOut;
     if (name == "easeInOut") return CurveType::EaseInOut;
-    log(LogLevel::Warning, "SKELETON", "%s: %s: unknown curve '%s'; linear used", file.c_str(), where.c_str(),
+    log(LogLevel::Warning, logtag::kSkeleton, "%s: %s: unknown curve '%s'; linear used", file.c_str(), where.c_str(),
         name.c_str());
     return CurveType::Linear;
 }
@@ -35,7 +36,7 @@ template <class Key>
 void sortKeys(std::vector<Key>& keys, const std::string& file, const std::string& where) {
     auto byTime = [](const Key& a, const Key& b) { return a.time < b.time; };
     if (std::is_sorted(keys.begin(), keys.end(), byTime)) return;
-    log(LogLevel::Warning, "SKELETON", "%s: %s: keys not sorted by time; sorted", file.c_str(), where.c_str());
+    log(LogLevel::Warning, logtag::kSkeleton, "%s: %s: keys not sorted by time; sorted", file.c_str(), where.c_str());
     std::stable_sort(keys.begin(), keys.end(), byTime);
 }
 
@@ -76,7 +77,7 @@ void parseBoneTimelines(const json& bones, const SkeletonData& data, AnimationCl
     for (auto it = bones.begin(); it != bones.end(); ++it) {
         int bone = data.findBone(it.key());
         if (bone < 0 || !it->is_object()) {
-            log(LogLevel::Warning, "SKELETON", "%s: animation '%s' names unknown bone '%s'; left out",
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: animation '%s' names unknown bone '%s'; left out",
                 data.name.c_str(), anim.name.c_str(), it.key().c_str());
             continue;
         }
@@ -119,7 +120,7 @@ void parseColorTimeline(const json& keys, int slot, bool alphaOnly, const std::s
         } else {
             std::string hex = jr::text(k, "color", "ffffffff", file, where);
             if (!jr::parseColor(hex, key.color))
-                log(LogLevel::Warning, "SKELETON", "%s: %s: bad colour '%s'; white used", file.c_str(),
+                log(LogLevel::Warning, logtag::kSkeleton, "%s: %s: bad colour '%s'; white used", file.c_str(),
                     where.c_str(), hex.c_str());
         }
         key.curve = detail::parseCurve(k, file, where);
@@ -134,7 +135,7 @@ void parseSlotTimelines(const json& slots, SkeletonData& data, AnimationClip& an
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         int slot = data.findSlot(it.key());
         if (slot < 0 || !it->is_object()) {
-            log(LogLevel::Warning, "SKELETON", "%s: animation '%s' names unknown slot '%s'; left out",
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: animation '%s' names unknown slot '%s'; left out",
                 data.name.c_str(), anim.name.c_str(), it.key().c_str());
             continue;
         }

@@ -4,6 +4,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "internal/AnimationSampler.h"
 
 namespace qe {
@@ -37,7 +38,7 @@ bool SkeletonState::setAnimation(int track, const std::string& name, bool loop) 
     QE_ASSERT(track >= 0 && track < kMaxTracks, "track index out of range");
     int index = data_->findAnimation(name);
     if (index < 0) {
-        log(LogLevel::Warning, "SKELETON", "%s: no animation '%s'; track %d unchanged", data_->name.c_str(),
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: no animation '%s'; track %d unchanged", data_->name.c_str(),
             name.c_str(), track);
         return false;
     }
@@ -71,7 +72,7 @@ bool SkeletonState::isComplete(int track) const {
 bool SkeletonState::setSkin(const std::string& name) {
     int index = data_->findSkin(name);
     if (index < 0) {
-        log(LogLevel::Warning, "SKELETON", "%s: no skin '%s'; skin '%s' kept", data_->name.c_str(), name.c_str(),
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: no skin '%s'; skin '%s' kept", data_->name.c_str(), name.c_str(),
             skinName().c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Numbers.h"
 #include "engine/gfx/Texture.h"
 #include "internal/JsonRead.h"
@@ -39,7 +40,7 @@ TextureAtlas TextureAtlas::fromJson(const std::string& text, const std::string& 
     atlas.file_ = fileName;
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        log(LogLevel::Warning, "SKELETON", "%s: not an atlas JSON object; no regions", fileName.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: not an atlas JSON object; no regions", fileName.c_str());
         return atlas;
     }
     atlas.page_ = jr::text(root, "page", "", fileName, "atlas");
@@ -57,7 +58,7 @@ TextureAtlas TextureAtlas::fromJson(const std::string& text, const std::string& 
         const int limit = 1 << 24;
         if (!toIntChecked(x, 0, limit, r.x) || !toIntChecked(y, 0, limit, r.y) || !toIntChecked(w, 1, limit, r.w) ||
             !toIntChecked(h, 1, limit, r.h)) {
-            log(LogLevel::Warning, "SKELETON", "%s: %s has a bad rectangle; left out", fileName.c_str(),
+            log(LogLevel::Warning, logtag::kSkeleton, "%s: %s has a bad rectangle; left out", fileName.c_str(),
                 where.c_str());
             continue;
         }
@@ -75,7 +76,7 @@ const AtlasRegion* TextureAtlas::findRegion(const std::string& name) const {
 bool TextureAtlas::loadPage(const std::string& atlasDir) {
     if (texture_) return true;
     if (page_.empty()) {
-        log(LogLevel::Warning, "SKELETON", "%s: no page picture named", file_.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: no page picture named", file_.c_str());
         return false;
     }
     FileUtils& files = FileUtils::getInstance();
@@ -83,7 +84,7 @@ bool TextureAtlas::loadPage(const std::string& atlasDir) {
     std::string path = !atlasDir.empty() && files.isFileExist(beside) ? beside : page_;
     texture_ = TextureCache::getInstance().addImage(path);
     if (!texture_) {
-        log(LogLevel::Warning, "SKELETON", "%s: page picture '%s' not found", file_.c_str(), page_.c_str());
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: page picture '%s' not found", file_.c_str(), page_.c_str());
         return false;
     }
     texture_->retain();

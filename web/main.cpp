@@ -10,6 +10,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/WebCanvasView.h"
 #include "engine/platform/WebMainLoop.h"
@@ -48,7 +49,7 @@ int main() {
 
     qe::View* view = qe::WebCanvasView::create("Vorrik", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());
     if (!view) {
-        QE_LOGE("WEB", "this browser gives no WebGL; the game cannot start");
+        QE_LOGE(qe::logtag::kWeb, "this browser gives no WebGL; the game cannot start");
         EM_ASM({ if (Module['onNoWebGL']) Module['onNoWebGL'](); });
         return 1;
     }
@@ -63,7 +64,7 @@ int main() {
     static GameApp app;
     static qe::FrameLoop loop(app);
     if (!loop.launch()) {
-        QE_LOGE("WEB", "the game did not launch");
+        QE_LOGE(qe::logtag::kWeb, "the game did not launch");
         return 1;
     }
     EM_ASM({ if (Module['onGameStarted']) Module['onGameStarted'](); });

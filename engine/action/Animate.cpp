@@ -12,16 +12,18 @@ namespace qe {
 
 Animation* Animation::createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
                                              unsigned loops) {
-    auto* a = new Animation();
+    return createAutoreleased<Animation>(frames, delayPerUnit, loops);
+}
+
+bool Animation::init(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops) {
     for (SpriteFrame* f : frames) {
         if (!f) continue;
         f->retain();
-        a->frames_.push_back(f);
+        frames_.push_back(f);
     }
-    a->delay_ = delayPerUnit;
-    a->loops_ = loops ? loops : 1;
-    a->autorelease();
-    return a;
+    delay_ = delayPerUnit;
+    loops_ = loops ? loops : 1;
+    return true;
 }
 
 Animation* Animation::createWithSpriteFrameNames(const std::vector<std::string>& names, float delayPerUnit,
@@ -38,12 +40,13 @@ Animation::~Animation() {
 
 Animate* Animate::create(Animation* animation) {
     QE_ASSERT(animation, "Animate needs an animation");
-    auto* a = new Animate();
-    a->animation_ = animation;
+    return createAutoreleased<Animate>(animation);
+}
+
+bool Animate::init(Animation* animation) {
+    animation_ = animation;
     animation->retain();
-    a->initWithDuration(animation->getDuration());
-    a->autorelease();
-    return a;
+    return initWithDuration(animation->getDuration());
 }
 
 Animate::~Animate() {

@@ -30,7 +30,9 @@ public:
     bool getRestoreOriginalFrame() const { return restore_; }
 
 private:
+    QE_CREATED_AUTORELEASED;
     Animation() = default;
+    bool init(const std::vector<SpriteFrame*>& frames, float delayPerUnit, unsigned loops);
     std::vector<SpriteFrame*> frames_;
     float delay_ = 0;
     unsigned loops_ = 1;
@@ -49,7 +51,9 @@ public:
     Animation* getAnimation() const { return animation_; }
 
 private:
+    QE_CREATED_AUTORELEASED;
     Animate() = default;
+    bool init(Animation* animation);
     Animation* animation_ = nullptr;
     SpriteFrame* original_ = nullptr;
     int shown_ = -1;

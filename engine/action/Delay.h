@@ -11,14 +11,10 @@ public:
     void update(float t) override {}
 
 protected:
+    QE_CREATED_AUTORELEASED;
     DelayTime() = default;
 };
 
-inline DelayTime* DelayTime::create(float duration) {
-    auto* a = new DelayTime;
-    a->initWithDuration(duration);
-    a->autorelease();
-    return a;
-}
+inline DelayTime* DelayTime::create(float duration) { return createAutoreleased<DelayTime>(duration); }
 
 }  // namespace qe

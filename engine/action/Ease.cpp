@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -11,13 +12,10 @@ namespace {
 template <class T>
 T* makeEase(ActionInterval* action, float rate) {
     if (!action) {
-        QE_LOGW("ACTION", "ease of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "ease of a missing action; nothing to run");
         return nullptr;
     }
-    auto* e = new T;
-    e->initWithAction(action, rate);
-    e->autorelease();
-    return e;
+    return createAutoreleased<T>(action, rate);
 }
 
 }  // namespace
@@ -26,7 +24,7 @@ EaseRateAction::~EaseRateAction() {
     if (inner_) inner_->release();
 }
 
-bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
+bool EaseRateAction::init(ActionInterval* action, float rate) {
     initWithDuration(action->getDuration());
     inner_ = action;
     inner_->retain();

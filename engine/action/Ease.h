@@ -20,7 +20,7 @@ public:
     ActionInterval* getInnerAction() const { return inner_; }
     float getRate() const { return rate_; }
     // Takes a reference to action. Always true.
-    bool initWithAction(ActionInterval* action, float rate);
+    bool init(ActionInterval* action, float rate);
 
 protected:
     EaseRateAction() = default;

@@ -7,12 +7,11 @@
 
 namespace qe {
 
-FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    auto* a = new FadeTo;
-    a->initWithDuration(duration);
-    a->end_ = opacity;
-    a->autorelease();
-    return a;
+FadeTo* FadeTo::create(float duration, uint8_t opacity) { return createAutoreleased<FadeTo>(duration, opacity); }
+
+bool FadeTo::init(float duration, uint8_t opacity) {
+    end_ = opacity;
+    return initWithDuration(duration);
 }
 
 FadeTo* FadeTo::clone() const { return create(duration_, end_); }
@@ -27,23 +26,11 @@ void FadeTo::update(float t) {
     target_->setOpacity(uint8_t(std::clamp(std::lround(v), 0L, 255L)));
 }
 
-FadeIn* FadeIn::create(float duration) {
-    auto* a = new FadeIn;
-    a->initWithDuration(duration);
-    a->end_ = 255;
-    a->autorelease();
-    return a;
-}
+FadeIn* FadeIn::create(float duration) { return createAutoreleased<FadeIn>(duration); }
 
 FadeIn* FadeIn::clone() const { return create(duration_); }
 
-FadeOut* FadeOut::create(float duration) {
-    auto* a = new FadeOut;
-    a->initWithDuration(duration);
-    a->end_ = 0;
-    a->autorelease();
-    return a;
-}
+FadeOut* FadeOut::create(float duration) { return createAutoreleased<FadeOut>(duration); }
 
 FadeOut* FadeOut::clone() const { return create(duration_); }
 

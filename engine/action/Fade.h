@@ -15,7 +15,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     FadeTo() = default;
+    bool init(float duration, uint8_t opacity);
     uint8_t end_ = 255;
     uint8_t start_ = 255;
 };
@@ -26,7 +28,9 @@ public:
     FadeIn* clone() const override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     FadeIn() = default;
+    bool init(float duration) { return FadeTo::init(duration, 255); }
 };
 
 class FadeOut : public FadeTo {
@@ -35,7 +39,9 @@ public:
     FadeOut* clone() const override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     FadeOut() = default;
+    bool init(float duration) { return FadeTo::init(duration, 0); }
 };
 
 }  // namespace qe

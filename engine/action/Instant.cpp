@@ -4,50 +4,27 @@
 
 namespace qe {
 
-CallFunc* CallFunc::create(std::function<void()> fn) {
-    auto* a = new CallFunc;
-    a->fn_ = std::move(fn);
-    a->autorelease();
-    return a;
-}
+CallFunc* CallFunc::create(std::function<void()> fn) { return createAutoreleased<CallFunc>(std::move(fn)); }
 
 void CallFunc::update(float t) {
     if (fn_) fn_();
 }
 
-CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) {
-    auto* a = new CallFuncN;
-    a->fn_ = std::move(fn);
-    a->autorelease();
-    return a;
-}
+CallFuncN* CallFuncN::create(std::function<void(Node*)> fn) { return createAutoreleased<CallFuncN>(std::move(fn)); }
 
 void CallFuncN::update(float t) {
     if (fn_) fn_(target_);
 }
 
-Hide* Hide::create() {
-    auto* a = new Hide;
-    a->autorelease();
-    return a;
-}
+Hide* Hide::create() { return createAutoreleased<Hide>(); }
 
 void Hide::update(float t) { target_->setVisible(false); }
 
-Show* Show::create() {
-    auto* a = new Show;
-    a->autorelease();
-    return a;
-}
+Show* Show::create() { return createAutoreleased<Show>(); }
 
 void Show::update(float t) { target_->setVisible(true); }
 
-RemoveSelf* RemoveSelf::create(bool cleanup) {
-    auto* a = new RemoveSelf;
-    a->cleanup_ = cleanup;
-    a->autorelease();
-    return a;
-}
+RemoveSelf* RemoveSelf::create(bool cleanup) { return createAutoreleased<RemoveSelf>(cleanup); }
 
 void RemoveSelf::update(float t) { target_->removeFromParentAndCleanup(cleanup_); }
 

@@ -14,7 +14,12 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     CallFunc() = default;
+    bool init(std::function<void()> fn) {
+        fn_ = std::move(fn);
+        return true;
+    }
     std::function<void()> fn_;
 };
 
@@ -26,7 +31,12 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     CallFuncN() = default;
+    bool init(std::function<void(Node*)> fn) {
+        fn_ = std::move(fn);
+        return true;
+    }
     std::function<void(Node*)> fn_;
 };
 
@@ -37,6 +47,7 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Hide() = default;
 };
 
@@ -47,6 +58,7 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Show() = default;
 };
 
@@ -58,7 +70,12 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     RemoveSelf() = default;
+    bool init(bool cleanup) {
+        cleanup_ = cleanup;
+        return true;
+    }
     bool cleanup_ = true;
 };
 

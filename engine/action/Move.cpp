@@ -4,12 +4,11 @@
 
 namespace qe {
 
-MoveBy* MoveBy::create(float duration, const Vec2& delta) {
-    auto* a = new MoveBy;
-    a->initWithDuration(duration);
-    a->delta_ = delta;
-    a->autorelease();
-    return a;
+MoveBy* MoveBy::create(float duration, const Vec2& delta) { return createAutoreleased<MoveBy>(duration, delta); }
+
+bool MoveBy::init(float duration, const Vec2& delta) {
+    delta_ = delta;
+    return initWithDuration(duration);
 }
 
 MoveBy* MoveBy::clone() const { return create(duration_, delta_); }
@@ -27,11 +26,12 @@ void MoveBy::update(float t) {
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
-    auto* a = new MoveTo;
-    a->initWithDuration(duration);
-    a->end_ = position;
-    a->autorelease();
-    return a;
+    return createAutoreleased<MoveTo>(duration, position);
+}
+
+bool MoveTo::init(float duration, const Vec2& position) {
+    end_ = position;
+    return initWithDuration(duration);
 }
 
 MoveTo* MoveTo::clone() const { return create(duration_, end_); }

@@ -15,7 +15,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     MoveBy() = default;
+    bool init(float duration, const Vec2& delta);
     Vec2 delta_;
     Vec2 start_;
     Vec2 previous_;
@@ -29,7 +31,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     MoveTo() = default;
+    bool init(float duration, const Vec2& position);
     Vec2 end_;
     Vec2 start_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -10,16 +11,17 @@ namespace qe {
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     if (!action) {
-        QE_LOGW("ACTION", "repeat of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "repeat of a missing action; nothing to run");
         return nullptr;
     }
-    auto* r = new Repeat;
-    r->inner_ = action;
+    return createAutoreleased<Repeat>(action, times);
+}
+
+bool Repeat::init(FiniteTimeAction* action, unsigned times) {
+    inner_ = action;
     action->retain();
-    r->times_ = times;
-    r->initWithDuration(action->getDuration() * float(times));
-    r->autorelease();
-    return r;
+    times_ = times;
+    return initWithDuration(action->getDuration() * float(times));
 }
 
 Repeat::~Repeat() { inner_->release(); }
@@ -58,14 +60,16 @@ void Repeat::update(float t) {
 
 RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
     if (!action) {
-        QE_LOGW("ACTION", "repeat-forever of a missing action; nothing to run");
+        QE_LOGW(logtag::kAction, "repeat-forever of a missing action; nothing to run");
         return nullptr;
     }
-    auto* r = new RepeatForever;
-    r->inner_ = action;
+    return createAutoreleased<RepeatForever>(action);
+}
+
+bool RepeatForever::init(FiniteTimeAction* action) {
+    inner_ = action;
     action->retain();
-    r->autorelease();
-    return r;
+    return true;
 }
 
 RepeatForever::~RepeatForever() { inner_->release(); }

@@ -18,7 +18,9 @@ public:
     FiniteTimeAction* getInnerAction() const { return inner_; }
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Repeat() = default;
+    bool init(FiniteTimeAction* action, unsigned times);
     FiniteTimeAction* inner_ = nullptr;
     unsigned times_ = 0;
     unsigned count_ = 0;  // rounds finished
@@ -36,7 +38,9 @@ public:
     FiniteTimeAction* getInnerAction() const { return inner_; }
 
 protected:
+    QE_CREATED_AUTORELEASED;
     RepeatForever() = default;
+    bool init(FiniteTimeAction* action);
     FiniteTimeAction* inner_ = nullptr;
 };
 

@@ -5,11 +5,12 @@
 namespace qe {
 
 RotateBy* RotateBy::create(float duration, float deltaAngle) {
-    auto* a = new RotateBy;
-    a->initWithDuration(duration);
-    a->delta_ = deltaAngle;
-    a->autorelease();
-    return a;
+    return createAutoreleased<RotateBy>(duration, deltaAngle);
+}
+
+bool RotateBy::init(float duration, float deltaAngle) {
+    delta_ = deltaAngle;
+    return initWithDuration(duration);
 }
 
 RotateBy* RotateBy::clone() const { return create(duration_, delta_); }
@@ -21,12 +22,11 @@ void RotateBy::startWithTarget(Node* target) {
 
 void RotateBy::update(float t) { target_->setRotation(start_ + delta_ * t); }
 
-RotateTo* RotateTo::create(float duration, float angle) {
-    auto* a = new RotateTo;
-    a->initWithDuration(duration);
-    a->end_ = angle;
-    a->autorelease();
-    return a;
+RotateTo* RotateTo::create(float duration, float angle) { return createAutoreleased<RotateTo>(duration, angle); }
+
+bool RotateTo::init(float duration, float angle) {
+    end_ = angle;
+    return initWithDuration(duration);
 }
 
 RotateTo* RotateTo::clone() const { return create(duration_, end_); }

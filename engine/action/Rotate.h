@@ -14,7 +14,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     RotateBy() = default;
+    bool init(float duration, float deltaAngle);
     float delta_ = 0;
     float start_ = 0;
 };
@@ -27,7 +29,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     RotateTo() = default;
+    bool init(float duration, float angle);
     float end_ = 0;
     float start_ = 0;
 };

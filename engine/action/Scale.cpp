@@ -5,12 +5,13 @@
 namespace qe {
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
-    auto* a = new ScaleTo;
-    a->initWithDuration(duration);
-    a->endX_ = scaleX;
-    a->endY_ = scaleY;
-    a->autorelease();
-    return a;
+    return createAutoreleased<ScaleTo>(duration, scaleX, scaleY);
+}
+
+bool ScaleTo::init(float duration, float scaleX, float scaleY) {
+    endX_ = scaleX;
+    endY_ = scaleY;
+    return initWithDuration(duration);
 }
 
 ScaleTo* ScaleTo::clone() const { return create(duration_, endX_, endY_); }
@@ -30,12 +31,13 @@ void ScaleTo::update(float t) {
 }
 
 ScaleBy* ScaleBy::create(float duration, float factorX, float factorY) {
-    auto* a = new ScaleBy;
-    a->initWithDuration(duration);
-    a->factorX_ = factorX;
-    a->factorY_ = factorY;
-    a->autorelease();
-    return a;
+    return createAutoreleased<ScaleBy>(duration, factorX, factorY);
+}
+
+bool ScaleBy::init(float duration, float factorX, float factorY) {
+    factorX_ = factorX;
+    factorY_ = factorY;
+    return initWithDuration(duration);
 }
 
 ScaleBy* ScaleBy::clone() const { return create(duration_, factorX_, factorY_); }

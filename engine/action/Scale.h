@@ -14,7 +14,9 @@ public:
     void update(float t) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     ScaleTo() = default;
+    bool init(float duration, float scaleX, float scaleY);
     float endX_ = 1, endY_ = 1;
     float startX_ = 1, startY_ = 1;
 };
@@ -27,7 +29,9 @@ public:
     void startWithTarget(Node* target) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     ScaleBy() = default;
+    bool init(float duration, float factorX, float factorY);
     float factorX_ = 1, factorY_ = 1;
 };
 

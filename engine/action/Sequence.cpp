@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -14,7 +15,7 @@ std::vector<FiniteTimeAction*> keepPresent(const std::vector<FiniteTimeAction*>&
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
         if (!in[i]) {
-            QE_LOGW("ACTION", "%s: action %zu of %zu is missing; left out", kind, i + 1, in.size());
+            QE_LOGW(logtag::kAction, "%s: action %zu of %zu is missing; left out", kind, i + 1, in.size());
             continue;
         }
         in[i]->retain();
@@ -38,16 +39,17 @@ float localProgress(float t, float d) { return d > 0 ? std::clamp(t / d, 0.0f, 1
 // --- Sequence ---
 
 Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
-    auto* s = new Sequence;
-    s->actions_ = keepPresent(actions, "sequence");
+    return createAutoreleased<Sequence>(actions);
+}
+
+bool Sequence::init(const std::vector<FiniteTimeAction*>& actions) {
+    actions_ = keepPresent(actions, "sequence");
     float total = 0;
-    for (FiniteTimeAction* a : s->actions_) {
-        s->starts_.push_back(total);
+    for (FiniteTimeAction* a : actions_) {
+        starts_.push_back(total);
         total += a->getDuration();
     }
-    s->initWithDuration(total);
-    s->autorelease();
-    return s;
+    return initWithDuration(total);
 }
 
 Sequence::~Sequence() {
@@ -87,15 +89,14 @@ void Sequence::update(float t) {
 
 // --- Spawn ---
 
-Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
-    auto* s = new Spawn;
-    s->actions_ = keepPresent(actions, "spawn");
-    s->finished_.assign(s->actions_.size(), 0);
+Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) { return createAutoreleased<Spawn>(actions); }
+
+bool Spawn::init(const std::vector<FiniteTimeAction*>& actions) {
+    actions_ = keepPresent(actions, "spawn");
+    finished_.assign(actions_.size(), 0);
     float longest = 0;
-    for (FiniteTimeAction* a : s->actions_) longest = std::max(longest, a->getDuration());
-    s->initWithDuration(longest);
-    s->autorelease();
-    return s;
+    for (FiniteTimeAction* a : actions_) longest = std::max(longest, a->getDuration());
+    return initWithDuration(longest);
 }
 
 Spawn::~Spawn() {

@@ -32,7 +32,9 @@ public:
     const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Sequence() = default;
+    bool init(const std::vector<FiniteTimeAction*>& actions);
     std::vector<FiniteTimeAction*> actions_;
     std::vector<float> starts_;  // start time of each action within the sequence
     size_t current_ = 0;
@@ -56,7 +58,9 @@ public:
     const std::vector<FiniteTimeAction*>& getActions() const { return actions_; }
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Spawn() = default;
+    bool init(const std::vector<FiniteTimeAction*>& actions);
     std::vector<FiniteTimeAction*> actions_;
     std::vector<char> finished_;
 };

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioBackends.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 namespace {
@@ -42,13 +43,13 @@ void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
     if (!backend) return;
     backend->setMusicVolume(backend_->getMusicVolume());
     backend_ = std::move(backend);
-    QE_LOGI("AUDIO", "using the %s backend", backend_->name());
+    QE_LOGI(logtag::kAudio, "using the %s backend", backend_->name());
 }
 
 std::string AudioEngine::resolve(const std::string& path) {
     std::string full = FileUtils::getInstance().findFullPath(path);
     if (full.empty() && reportedMissing_.insert(path).second) {
-        QE_LOGW("AUDIO", "file not found: %s", path.c_str());
+        QE_LOGW(logtag::kAudio, "file not found: %s", path.c_str());
     }
     return full;
 }

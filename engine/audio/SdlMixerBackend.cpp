@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioBackends.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 namespace {
@@ -65,14 +66,14 @@ Mix_Chunk* SdlMixerBackend::chunk(const std::string& fullPath) {
     if (it != chunks_.end()) return it->second.get();
     ChunkPtr c(Mix_LoadWAV(fullPath.c_str()));
     // A file that does not decode is remembered as null so it is reported once.
-    if (!c) QE_LOGW("AUDIO", "cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
+    if (!c) QE_LOGW(logtag::kAudio, "cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
     return (chunks_[fullPath] = std::move(c)).get();
 }
 
 unsigned SdlMixerBackend::playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) {
     if (pitch != 1.0f && !pitchWarned_) {
         pitchWarned_ = true;
-        QE_LOGW("AUDIO", "pitch %g is not supported; effects play at pitch 1.0", pitch);
+        QE_LOGW(logtag::kAudio, "pitch %g is not supported; effects play at pitch 1.0", pitch);
     }
     Mix_Chunk* c = chunk(fullPath);
     if (!c) return 0;
@@ -95,7 +96,7 @@ void SdlMixerBackend::playMusic(const std::string& fullPath, bool loop) {
     if (!music_) {
         music_.reset(Mix_LoadMUS(fullPath.c_str()));
         if (!music_) {
-            QE_LOGW("AUDIO", "cannot decode music %s: %s", fullPath.c_str(), Mix_GetError());
+            QE_LOGW(logtag::kAudio, "cannot decode music %s: %s", fullPath.c_str(), Mix_GetError());
             playing_ = false;
             return;
         }
@@ -103,7 +104,7 @@ void SdlMixerBackend::playMusic(const std::string& fullPath, bool loop) {
     }
     Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
     playing_ = Mix_PlayMusic(music_.get(), loop ? -1 : 1) == 0;
-    if (!playing_) QE_LOGW("AUDIO", "cannot play music %s: %s", fullPath.c_str(), Mix_GetError());
+    if (!playing_) QE_LOGW(logtag::kAudio, "cannot play music %s: %s", fullPath.c_str(), Mix_GetError());
 }
 
 void SdlMixerBackend::stopMusic(bool release) {
@@ -130,12 +131,12 @@ void SdlMixerBackend::setMusicVolume(float v) {
 
 std::unique_ptr<AudioBackend> makeSdlMixerBackend() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        QE_LOGW("AUDIO", "no audio device (%s); sound is off", SDL_GetError());
+        QE_LOGW(logtag::kAudio, "no audio device (%s); sound is off", SDL_GetError());
         return nullptr;
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) QE_LOGW("AUDIO", "no MP3 decoder: %s", Mix_GetError());
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) QE_LOGW(logtag::kAudio, "no MP3 decoder: %s", Mix_GetError());
     if (Mix_OpenAudio(22050, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        QE_LOGW("AUDIO", "cannot open the audio device (%s); sound is off", Mix_GetError());
+        QE_LOGW(logtag::kAudio, "cannot open the audio device (%s); sound is off", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

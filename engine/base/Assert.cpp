@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -13,7 +14,7 @@ void assertFailed(const char* condition, const char* message, const char* file, 
     std::snprintf(text, sizeof text, "Assertion failed: %s (%s), file %s, function %s, line %d",
                   message ? message : "", condition ? condition : "", file ? file : "?",
                   function ? function : "?", line);
-    log(LogLevel::Error, "ASSERT", "%s", text);
+    log(LogLevel::Error, logtag::kAssert, "%s", text);
     // Bare line too, so the message is the last thing on stderr even with a log file open.
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);

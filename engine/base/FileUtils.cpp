@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace fs = std::filesystem;
 
@@ -98,7 +99,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (found.empty() &&
         std::find(reportedMissing_.begin(), reportedMissing_.end(), name) == reportedMissing_.end()) {
         reportedMissing_.push_back(name);
-        QE_LOGW("FILE", "file not found: %s", name.c_str());
+        QE_LOGW(logtag::kFile, "file not found: %s", name.c_str());
     }
     return found;
 }
@@ -111,19 +112,19 @@ bool FileUtils::getData(const std::string& name, std::vector<uint8_t>& out) cons
     if (path.empty()) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        QE_LOGW("FILE", "cannot open %s", path.c_str());
+        QE_LOGW(logtag::kFile, "cannot open %s", path.c_str());
         return false;
     }
     in.seekg(0, std::ios::end);
     std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size < 0) {
-        QE_LOGW("FILE", "cannot read %s", path.c_str());
+        QE_LOGW(logtag::kFile, "cannot read %s", path.c_str());
         return false;
     }
     out.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        QE_LOGW("FILE", "cannot read %s", path.c_str());
+        QE_LOGW(logtag::kFile, "cannot read %s", path.c_str());
         out.clear();
         return false;
     }
@@ -140,7 +141,7 @@ std::string FileUtils::getWritablePath() const {
     std::string dir = writable_.empty() ? defaultWritableDir() : writable_;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) QE_LOGW("FILE", "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
+    if (ec) QE_LOGW(logtag::kFile, "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());
     return dir;
 }
 

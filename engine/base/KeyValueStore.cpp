@@ -14,13 +14,12 @@
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace fs = std::filesystem;
 
 namespace qe {
 namespace {
-
-const char* const kTag = "STORE";
 
 std::unique_ptr<KeyValueStore>& sharedStore() {
     static std::unique_ptr<KeyValueStore> store;
@@ -322,7 +321,7 @@ void KeyValueStore::readWhatCanBeRead() {
     values_.clear();
     entries_.clear();
     storedEntries_ = 0;
-    QE_LOGW(kTag, "%s cannot be read either (%s); starting with defaults", baseName(path_).c_str(), f.reason.c_str());
+    QE_LOGW(logtag::kStore, "%s cannot be read either (%s); starting with defaults", baseName(path_).c_str(), f.reason.c_str());
 }
 
 bool KeyValueStore::setAsideForeignWal() {
@@ -337,7 +336,7 @@ bool KeyValueStore::setAsideForeignWal() {
     fs::rename(path_ + "-wal", aside, ec);
     if (ec) return false;
     fs::remove(path_ + "-shm", ec);
-    QE_LOGW(kTag, "%s-wal belongs to another database; kept as %s, reading %s as it is",
+    QE_LOGW(logtag::kStore, "%s-wal belongs to another database; kept as %s, reading %s as it is",
             baseName(path_).c_str(), baseName(aside).c_str(), baseName(path_).c_str());
     return true;
 }
@@ -346,7 +345,7 @@ void KeyValueStore::setAside(const std::string& reason) {
     closeDb();
     std::string name = baseName(path_);
     if (!exists(path_)) {
-        QE_LOGW(kTag, "%s cannot be opened (%s); starting with defaults", name.c_str(), reason.c_str());
+        QE_LOGW(logtag::kStore, "%s cannot be opened (%s); starting with defaults", name.c_str(), reason.c_str());
         return;
     }
     int n = firstFreeIndex(path_ + ".corrupt-");
@@ -354,7 +353,7 @@ void KeyValueStore::setAside(const std::string& reason) {
     std::error_code ec;
     fs::rename(path_, stem, ec);
     if (ec) {
-        QE_LOGE(kTag, "%s is unreadable (%s) and cannot be set aside (%s)", name.c_str(), reason.c_str(),
+        QE_LOGE(logtag::kStore, "%s is unreadable (%s) and cannot be set aside (%s)", name.c_str(), reason.c_str(),
                 ec.message().c_str());
         return;
     }
@@ -362,13 +361,13 @@ void KeyValueStore::setAside(const std::string& reason) {
         std::error_code sideEc;
         if (exists(path_ + side)) fs::rename(path_ + side, stem + side, sideEc);
     }
-    QE_LOGW(kTag, "%s is unreadable (%s); kept as %s.corrupt-%d, starting with defaults", name.c_str(),
+    QE_LOGW(logtag::kStore, "%s is unreadable (%s); kept as %s.corrupt-%d, starting with defaults", name.c_str(),
             reason.c_str(), name.c_str(), n);
 }
 
 void KeyValueStore::noteFailure(const std::string& reason) {
     if (!failing_)
-        QE_LOGW(kTag, "cannot save to %s (%s); playing on from memory, the next save tries again",
+        QE_LOGW(logtag::kStore, "cannot save to %s (%s); playing on from memory, the next save tries again",
                 baseName(path_).c_str(), reason.c_str());
     failing_ = true;
 }
@@ -440,7 +439,7 @@ bool KeyValueStore::commitPending() {
     if (v == Verdict::Ok && writePending(reason, rc)) {
         dirty_.clear();
         storedEntries_ = entries_.size();
-        if (failing_) QE_LOGI(kTag, "saved to %s again", baseName(path_).c_str());
+        if (failing_) QE_LOGI(logtag::kStore, "saved to %s again", baseName(path_).c_str());
         failing_ = false;
         noteCommitted();
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 // Levelled log to standard error and, when opened, to a file. Lines name their subsystem:
-//   qe::log(qe::LogLevel::Warning, "TEXTURE", "cannot decode %s", name)
-// prints "WARNING: TEXTURE: cannot decode x.png".
+//   qe::log(qe::LogLevel::Warning, qe::logtag::kTexture, "cannot decode %s", name)
+// prints "WARNING: TEXTURE: cannot decode x.png". The subsystem names are in LogTags.h.
 #include <cstdarg>
 #include <functional>
 #include <string>

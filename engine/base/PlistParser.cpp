@@ -4,6 +4,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Plist.h"
 
 namespace qe {
@@ -42,7 +43,7 @@ struct Converter {
         if (std::strcmp(tag, "real") == 0) return PlistValue::leaf(PlistValue::Type::Real, node.child_value());
         bool known = std::strcmp(tag, "string") == 0 || std::strcmp(tag, "date") == 0 ||
                      std::strcmp(tag, "data") == 0;
-        if (!known) QE_LOGW("PLIST", "%s: unknown element <%s> read as a string", name.c_str(), tag);
+        if (!known) QE_LOGW(logtag::kPlist, "%s: unknown element <%s> read as a string", name.c_str(), tag);
         return PlistValue::leaf(PlistValue::Type::String, node.child_value());
     }
 
@@ -105,7 +106,7 @@ PlistResult parsePlist(const std::string& xml, const std::string& nameForLog) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed) {
-        QE_LOGW("PLIST", "malformed file %s: %s at offset %lld", nameForLog.c_str(), parsed.description(),
+        QE_LOGW(logtag::kPlist, "malformed file %s: %s at offset %lld", nameForLog.c_str(), parsed.description(),
                 static_cast<long long>(parsed.offset));
         return malformed();
     }
@@ -119,14 +120,14 @@ PlistResult parsePlist(const std::string& xml, const std::string& nameForLog) {
             return result;
         }
     } else if (std::strcmp(top.name(), "dict") != 0 && std::strcmp(top.name(), "array") != 0) {
-        QE_LOGW("PLIST", "malformed file %s: root element <%s> is no property list", nameForLog.c_str(),
+        QE_LOGW(logtag::kPlist, "malformed file %s: root element <%s> is no property list", nameForLog.c_str(),
                 top.name());
         return malformed();
     }
     Converter converter{nameForLog, false, {}};
     PlistValue root = converter.convert(rootNode);
     if (converter.failed) {
-        QE_LOGW("PLIST", "malformed file %s: %s", nameForLog.c_str(), converter.error.c_str());
+        QE_LOGW(logtag::kPlist, "malformed file %s: %s", nameForLog.c_str(), converter.error.c_str());
         return malformed();
     }
     result.status = PlistStatus::Ok;
@@ -138,12 +139,12 @@ PlistResult loadPlist(const std::string& name) {
     FileUtils& files = FileUtils::getInstance();
     std::string path = files.findFullPath(name);
     if (path.empty()) {
-        QE_LOGW("PLIST", "file not found: %s", name.c_str());
+        QE_LOGW(logtag::kPlist, "file not found: %s", name.c_str());
         return {};
     }
     std::vector<uint8_t> data;
     if (!files.getData(path, data)) {
-        QE_LOGW("PLIST", "cannot read %s", name.c_str());
+        QE_LOGW(logtag::kPlist, "cannot read %s", name.c_str());
         return {};
     }
     return parsePlist(std::string(data.begin(), data.end()), name);

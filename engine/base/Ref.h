@@ -40,16 +40,24 @@ private:
     std::vector<Ref*> draining_;
 };
 
-// Standard "create" helper: new, init, autorelease; returns nullptr (and deletes) when init fails.
+// The one way the engine's create() functions build a pooled object: new T(), then init(args...); when
+// init refuses, the object is deleted and nullptr returned, otherwise the creator's reference goes to
+// the pool (so an object nobody keeps dies at the end of the frame). A class whose constructor or init
+// is not public names it a friend with QE_CREATED_AUTORELEASED.
 template <class T, class... Args>
 T* createAutoreleased(Args&&... args) {
-    T* obj = new T(static_cast<Args&&>(args)...);
-    if (obj->init()) {
-        obj->autorelease();
-        return obj;
+    T* obj = new T();
+    if (!obj->init(static_cast<Args&&>(args)...)) {
+        delete obj;
+        return nullptr;
     }
-    delete obj;
-    return nullptr;
+    obj->autorelease();
+    return obj;
 }
 
 }  // namespace qe
+
+// In a class body: lets createAutoreleased reach a protected constructor and init.
+#define QE_CREATED_AUTORELEASED \
+    template <class Created, class... CreateArgs>   \
+    friend Created* ::qe::createAutoreleased(CreateArgs&&...)

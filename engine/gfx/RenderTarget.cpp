@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/gfx/Texture.h"
 
@@ -13,7 +14,7 @@ namespace qe {
 
 std::unique_ptr<RenderTarget> RenderTarget::create(int widthPx, int heightPx, bool depthStencil) {
     if (widthPx <= 0 || heightPx <= 0) {
-        QE_LOGW("RENDER", "a render target of %dx%d pixels cannot be made", widthPx, heightPx);
+        QE_LOGW(logtag::kRender, "a render target of %dx%d pixels cannot be made", widthPx, heightPx);
         return nullptr;
     }
     std::unique_ptr<RenderTarget> t(new RenderTarget());
@@ -41,7 +42,7 @@ std::unique_ptr<RenderTarget> RenderTarget::create(int widthPx, int heightPx, bo
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     if (!complete) {
-        QE_LOGE("RENDER", "the %dx%d framebuffer is incomplete", widthPx, heightPx);
+        QE_LOGE(logtag::kRender, "the %dx%d framebuffer is incomplete", widthPx, heightPx);
         return nullptr;
     }
     return t;

@@ -8,6 +8,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "internal/Shaders.h"
 #include "engine/gfx/Texture.h"
 
@@ -27,7 +28,7 @@ GLuint compile(GLenum kind, const char* source) {
     if (!ok) {
         char info[1024] = {};
         glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        QE_LOGE("RENDERER", "shader does not compile: %s", info);
+        QE_LOGE(logtag::kRender, "shader does not compile: %s", info);
     }
     return s;
 }

@@ -16,6 +16,7 @@
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/DecodePool.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/gfx/Renderer.h"
@@ -125,49 +126,45 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
     std::vector<uint8_t> data;
     int w = 0, h = 0;
     if (!FileUtils::getInstance().getData(fullPath, data) || !readImageSize(data, w, h)) {
-        QE_LOGW("TEXTURE", "cannot read a picture from %s", fullPath.c_str());
+        QE_LOGW(logtag::kTexture, "cannot read a picture from %s", fullPath.c_str());
         return nullptr;
     }
     // Checked from the header, before a byte is decoded: a small file may describe a huge picture.
     if (!imageSizeAllowed(w, h)) {
-        QE_LOGW("TEXTURE", "%s is %dx%d, beyond the %dx%d and %lld-pixel limits; not loaded", fullPath.c_str(), w,
+        QE_LOGW(logtag::kTexture, "%s is %dx%d, beyond the %dx%d and %lld-pixel limits; not loaded", fullPath.c_str(), w,
                 h, maxTextureSide(), maxTextureSide(), kMaxImagePixels);
         return nullptr;
     }
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->path_ = fullPath;
     t->width_ = w;
     t->height_ = h;
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createWithRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->keepPixels_ = true;
     t->updateRGBA(rgba, widthPx, heightPx);
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createRenderTarget(int widthPx, int heightPx) {
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->width_ = widthPx;
     t->height_ = heightPx;
     t->flippedRows_ = true;
     t->bind();
-    t->autorelease();
     return t;
 }
 
 Texture* Texture::createPage(int widthPx, int heightPx, std::vector<PagePiece> pieces, int gutter) {
     QE_ASSERT(widthPx > 0 && heightPx > 0, "a page needs a size");
-    auto* t = new Texture();
+    Texture* t = createAutoreleased<Texture>();
     t->width_ = widthPx;
     t->height_ = heightPx;
     t->pagePieces_ = std::make_shared<const std::vector<PagePiece>>(std::move(pieces));
     t->pageGutter_ = gutter;
-    t->autorelease();
     return t;
 }
 
@@ -204,7 +201,7 @@ void Texture::setTexParameters(const TexParams& params) {
     bool wantsRepeat = p.wrapS == TexWrap::Repeat || p.wrapT == TexWrap::Repeat;
     if (wantsRepeat && !isPowerOfTwo()) {
         if (!reportedNpotRepeat_)
-            QE_LOGW("TEXTURE", "repeat needs a power-of-two size; %s is %dx%d, clamping", path_.c_str(), width_,
+            QE_LOGW(logtag::kTexture, "repeat needs a power-of-two size; %s is %dx%d, clamping", path_.c_str(), width_,
                 height_);
         reportedNpotRepeat_ = true;
         p.wrapS = p.wrapT = TexWrap::Clamp;
@@ -286,7 +283,7 @@ bool Texture::decode() const {
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {
         decoded_ = DecodedImage();
-        if (!reportedBadDecode_) QE_LOGW("TEXTURE", "cannot decode %s", pagePieces_ ? "a page" : path_.c_str());
+        if (!reportedBadDecode_) QE_LOGW(logtag::kTexture, "cannot decode %s", pagePieces_ ? "a page" : path_.c_str());
         reportedBadDecode_ = true;
         return false;
     }

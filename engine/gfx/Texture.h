@@ -108,7 +108,9 @@ public:
 
 private:
     struct PendingDecode;
+    QE_CREATED_AUTORELEASED;
     Texture();
+    bool init() { return true; }  // each create() fills in its own source of pixels
     bool decode() const;
     bool adoptPending() const;
     void applyParams() const;

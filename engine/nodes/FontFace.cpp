@@ -9,6 +9,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -38,7 +39,7 @@ FT_Library freetype() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l) != 0) {
-            QE_LOGE("FONT", "FreeType cannot start; text draws nothing");
+            QE_LOGE(logtag::kFont, "FreeType cannot start; text draws nothing");
             l = nullptr;
         }
         return l;
@@ -102,7 +103,7 @@ std::unique_ptr<FontFace> FontFace::read(const std::string& fontFile) {
     std::unique_ptr<FontFace> face(new FontFace());
     std::string path = FileUtils::getInstance().findFullPath(fontFile);
     if (path.empty() || !FileUtils::getInstance().getData(path, face->data_)) {
-        QE_LOGW("FONT", "cannot find font %s; its labels draw nothing", fontFile.c_str());
+        QE_LOGW(logtag::kFont, "cannot find font %s; its labels draw nothing", fontFile.c_str());
         return nullptr;
     }
     face->info_.reset(new Info());
@@ -112,13 +113,13 @@ std::unique_ptr<FontFace> FontFace::read(const std::string& fontFile) {
                          : FT_Err_Invalid_Library_Handle;
     int badChar = 0;
     if (error != 0) {
-        QE_LOGW("FONT", "%s is not a font FreeType can read (%s); its labels draw nothing", fontFile.c_str(),
+        QE_LOGW(logtag::kFont, "%s is not a font FreeType can read (%s); its labels draw nothing", fontFile.c_str(),
                 describe(error).c_str());
     } else if (!FT_IS_SCALABLE(face->info_->face) || face->info_->face->ascender <= face->info_->face->descender) {
-        QE_LOGW("FONT", "%s is not a scalable font with a line height; its labels draw nothing", fontFile.c_str());
+        QE_LOGW(logtag::kFont, "%s is not a scalable font with a line height; its labels draw nothing", fontFile.c_str());
         error = FT_Err_Invalid_File_Format;
     } else if (!glyphsLoad(face->info_->face, badChar, error)) {
-        QE_LOGW("FONT", "%s: the glyph of '%c' cannot be read (%s); its labels draw nothing", fontFile.c_str(),
+        QE_LOGW(logtag::kFont, "%s: the glyph of '%c' cannot be read (%s); its labels draw nothing", fontFile.c_str(),
                 char(badChar), describe(error).c_str());
     }
     if (error != 0) return nullptr;

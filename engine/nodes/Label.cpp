@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Utf8.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
@@ -20,22 +21,24 @@ constexpr float kMaxFontSize = 512;
 float checkedFontSize(float size, const std::string& fontFile) {
     if (size > 0 && size <= kMaxFontSize) return size;
     float held = size > kMaxFontSize ? kMaxFontSize : 1.0f;
-    QE_LOGW("FONT", "font size %g of %s is not in (0, %g]; %g used", double(size), fontFile.c_str(),
+    QE_LOGW(logtag::kFont, "font size %g of %s is not in (0, %g]; %g used", double(size), fontFile.c_str(),
             double(kMaxFontSize), double(held));
     return held;
 }
 }  // namespace
 
 Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float fontSize) {
-    auto* l = new Label();
-    l->init();
-    l->autorelease();
-    l->fontFile_ = fontFile;
-    l->fontSize_ = checkedFontSize(fontSize, fontFile);
-    l->face_ = FontFace::get(fontFile);  // logs a missing font
-    l->text_ = text;
-    l->relayout();
-    return l;
+    return createAutoreleased<Label>(text, fontFile, fontSize);
+}
+
+bool Label::init(const std::string& text, const std::string& fontFile, float fontSize) {
+    if (!Node::init()) return false;
+    fontFile_ = fontFile;
+    fontSize_ = checkedFontSize(fontSize, fontFile);
+    face_ = FontFace::get(fontFile);  // logs a missing font
+    text_ = text;
+    relayout();
+    return true;
 }
 
 Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }

@@ -45,7 +45,10 @@ public:
     void draw(Renderer& renderer, const Affine& transform) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Label();
+    using Node::init;
+    bool init(const std::string& text, const std::string& fontFile, float fontSize);
 
 private:
     struct Placed {

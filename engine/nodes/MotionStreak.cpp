@@ -16,22 +16,25 @@ constexpr float kPointsPerSecond = 120.0f;
 
 MotionStreak* MotionStreak::create(float fadeSeconds, float minSegment, float strokeWidth, const Color3B& color,
                                    const std::string& textureFile) {
-    auto* s = new MotionStreak();
-    s->init();
-    s->autorelease();
-    s->fade_ = fadeSeconds > 0 ? fadeSeconds : 0.01f;
-    s->minSeg_ = std::max(0.0f, minSegment);
-    s->stroke_ = strokeWidth;
-    s->setColor(color);
-    s->capacity_ = size_t(std::ceil(s->fade_ * kPointsPerSecond)) + 2;
-    s->points_.reserve(s->capacity_);
-    s->positions_.resize(s->capacity_ + 1);
-    s->strip_.reserve((s->capacity_ + 1) * 2);
+    return createAutoreleased<MotionStreak>(fadeSeconds, minSegment, strokeWidth, color, textureFile);
+}
+
+bool MotionStreak::init(float fadeSeconds, float minSegment, float strokeWidth, const Color3B& color,
+                        const std::string& textureFile) {
+    if (!Node::init()) return false;
+    fade_ = fadeSeconds > 0 ? fadeSeconds : 0.01f;
+    minSeg_ = std::max(0.0f, minSegment);
+    stroke_ = strokeWidth;
+    setColor(color);
+    capacity_ = size_t(std::ceil(fade_ * kPointsPerSecond)) + 2;
+    points_.reserve(capacity_);
+    positions_.resize(capacity_ + 1);
+    strip_.reserve((capacity_ + 1) * 2);
     Texture* t = textureFile.empty() ? nullptr : TextureCache::getInstance().addImage(textureFile);
     if (!t) t = TextureCache::getInstance().getWhiteTexture();  // the cache logged the miss
     t->retain();
-    s->texture_ = t;
-    return s;
+    texture_ = t;
+    return true;
 }
 
 MotionStreak::MotionStreak() = default;

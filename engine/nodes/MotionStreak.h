@@ -36,7 +36,11 @@ public:
     void draw(Renderer& renderer, const Affine& transform) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     MotionStreak();
+    using Node::init;
+    bool init(float fadeSeconds, float minSegment, float strokeWidth, const Color3B& color,
+              const std::string& textureFile);
 
 private:
     struct Point {

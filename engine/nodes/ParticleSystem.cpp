@@ -6,6 +6,7 @@
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Plist.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrame.h"
@@ -69,13 +70,13 @@ Texture* softDot() {
 
 bool readConfig(const PlistValue& root, const std::string& file, ParticleSystem::Config& c) {
     if (!root.isDict()) {
-        QE_LOGW("PARTICLE", "%s: the root is not a dictionary; the system emits nothing", file.c_str());
+        QE_LOGW(logtag::kParticle, "%s: the root is not a dictionary; the system emits nothing", file.c_str());
         return false;
     }
     float maxParticles = num(root, "maxParticles", 0);
     float life = num(root, "life", 0);
     if (!(maxParticles >= 1) || !(life > 0)) {
-        QE_LOGW("PARTICLE", "%s: needs maxParticles >= 1 and life > 0; the system emits nothing", file.c_str());
+        QE_LOGW(logtag::kParticle, "%s: needs maxParticles >= 1 and life > 0; the system emits nothing", file.c_str());
         return false;
     }
     c.maxParticles = unsigned(std::min(maxParticles, float(kMaxPool)));
@@ -120,11 +121,13 @@ Color4F varyColor(const Color4F& v, const Color4F& w) {
 void ParticleSystem::seedRandom(uint32_t seed) { engineRandom().seed(seed); }
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* ps = new ParticleSystem();
-    ps->init();
-    ps->autorelease();
-    if (ps->loadFile(plistFile)) ps->active_ = true;
-    return ps;
+    return createAutoreleased<ParticleSystem>(plistFile);
+}
+
+bool ParticleSystem::init(const std::string& plistFile) {
+    if (!Node::init()) return false;
+    if (loadFile(plistFile)) active_ = true;
+    return true;
 }
 
 ParticleSystem::ParticleSystem() { setAnchorPoint(Vec2(0.5f, 0.5f)); }

@@ -79,7 +79,11 @@ public:
     };
 
 protected:
+    QE_CREATED_AUTORELEASED;
     ParticleSystem();
+    using Node::init;
+    // A file that cannot be read leaves an idle system (logged): the caller's effect is skipped, not its scene.
+    bool init(const std::string& plistFile);
 
 private:
     struct Particle {

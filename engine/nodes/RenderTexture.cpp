@@ -5,6 +5,7 @@
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/Renderer.h"
@@ -16,20 +17,15 @@
 namespace qe {
 
 RenderTexture* RenderTexture::create(int widthPoints, int heightPoints) {
-    auto* rt = new RenderTexture();
-    if (!rt->initWithSize(widthPoints, heightPoints)) {
-        delete rt;
-        return nullptr;
-    }
-    rt->autorelease();
-    return rt;
+    return createAutoreleased<RenderTexture>(widthPoints, heightPoints);
 }
 
 RenderTexture::~RenderTexture() = default;
 
-bool RenderTexture::initWithSize(int widthPoints, int heightPoints) {
+bool RenderTexture::init(int widthPoints, int heightPoints) {
+    if (!Node::init()) return false;
     if (widthPoints <= 0 || heightPoints <= 0) {
-        QE_LOGW("RENDER", "a render texture of %dx%d points cannot be made", widthPoints, heightPoints);
+        QE_LOGW(logtag::kRender, "a render texture of %dx%d points cannot be made", widthPoints, heightPoints);
         return false;
     }
     float csf = Director::getInstance()->getContentScaleFactor();
@@ -112,11 +108,11 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA) {
         fileName.find('/') == std::string::npos ? FileUtils::getInstance().getWritablePath() + fileName : fileName;
     std::vector<uint8_t> rgba;
     if (!readPixels(rgba)) {
-        QE_LOGW("RENDER", "nothing to save to %s: no GL renderer", path.c_str());
+        QE_LOGW(logtag::kRender, "nothing to save to %s: no GL renderer", path.c_str());
         return false;
     }
     if (!writePng(path, rgba.data(), widthPx_, heightPx_, isRGBA)) {
-        QE_LOGW("RENDER", "cannot write %s", path.c_str());
+        QE_LOGW(logtag::kRender, "cannot write %s", path.c_str());
         return false;
     }
     return true;

@@ -50,8 +50,10 @@ public:
     int getPixelsHigh() const { return heightPx_; }
 
 private:
+    QE_CREATED_AUTORELEASED;
     RenderTexture() = default;
-    bool initWithSize(int widthPoints, int heightPoints);
+    using Node::init;
+    bool init(int widthPoints, int heightPoints);
     bool ensureTarget();
     int widthPts_ = 0, heightPts_ = 0, widthPx_ = 0, heightPx_ = 0;
     Sprite* sprite_ = nullptr;

@@ -9,18 +9,7 @@
 
 namespace qe {
 
-namespace {
-Sprite* finish(Sprite* s) {
-    s->autorelease();
-    return s;
-}
-}  // namespace
-
-Sprite* Sprite::create() {
-    auto* s = new Sprite();
-    s->init();
-    return finish(s);
-}
+Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
 
 Sprite* Sprite::create(const std::string& pngFile) {
     Sprite* s = create();

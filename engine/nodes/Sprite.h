@@ -50,6 +50,7 @@ public:
     void draw(Renderer& renderer, const Affine& transform) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Sprite() = default;
     // The quad in the sprite's own points (before its transform).
     Quad buildQuad() const;

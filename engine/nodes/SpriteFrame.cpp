@@ -12,14 +12,16 @@ SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx) {
 
 SpriteFrame* SpriteFrame::create(Texture* texture, const Rect& rectPx, const Vec2& offsetPx,
                                  const Size& originalSizePx) {
-    auto* f = new SpriteFrame(texture, rectPx, offsetPx, originalSizePx);
-    f->autorelease();
-    return f;
+    return createAutoreleased<SpriteFrame>(texture, rectPx, offsetPx, originalSizePx);
 }
 
-SpriteFrame::SpriteFrame(Texture* texture, const Rect& rect, const Vec2& offset, const Size& original)
-    : texture_(texture), rect_(rect), offset_(offset), originalSize_(original) {
+bool SpriteFrame::init(Texture* texture, const Rect& rect, const Vec2& offset, const Size& original) {
+    texture_ = texture;
     if (texture_) texture_->retain();
+    rect_ = rect;
+    offset_ = offset;
+    originalSize_ = original;
+    return true;
 }
 
 SpriteFrame::~SpriteFrame() {

@@ -22,8 +22,10 @@ public:
     const Size& getOriginalSize() const { return originalSize_; }
 
 private:
-    SpriteFrame(Texture* texture, const Rect& rect, const Vec2& offset, const Size& original);
-    Texture* texture_;
+    QE_CREATED_AUTORELEASED;
+    SpriteFrame() = default;
+    bool init(Texture* texture, const Rect& rect, const Vec2& offset, const Size& original);
+    Texture* texture_ = nullptr;
     Rect rect_;
     Vec2 offset_;
     Size originalSize_;

@@ -5,6 +5,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Plist.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrame.h"
@@ -57,13 +58,13 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (!sheet.ok()) return false;  // loadPlist logged it
     const PlistValue& frames = sheet.root["frames"];
     if (!frames.isDict() || sheet.root["texture"].asString().empty()) {
-        QE_LOGW("SPRITES", "%s is no sprite sheet (needs 'texture' and 'frames')", plist.c_str());
+        QE_LOGW(logtag::kSprites, "%s is no sprite sheet (needs 'texture' and 'frames')", plist.c_str());
         return false;
     }
     const std::string& pictureName = sheet.root["texture"].asString();
     std::string picture = findSheetPicture(full, pictureName);
     if (picture.empty()) {
-        QE_LOGW("SPRITES", "%s: its picture '%s' is missing", plist.c_str(), pictureName.c_str());
+        QE_LOGW(logtag::kSprites, "%s: its picture '%s' is missing", plist.c_str(), pictureName.c_str());
         return false;
     }
     Texture* texture = TextureCache::getInstance().addImage(picture);
@@ -112,7 +113,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         addSpriteFrame(frame, kv.first);
         record.frames.emplace_back(kv.first, frame);
     }
-    if (bad) QE_LOGW("SPRITES", "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
+    if (bad) QE_LOGW(logtag::kSprites, "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
     loadedSheets_.insert(full);
     return true;
 }
@@ -128,7 +129,7 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& nam
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     auto it = frames_.find(name);
     if (it != frames_.end()) return it->second;
-    if (reportedMissing_.insert(name).second) QE_LOGW("SPRITES", "no sprite frame named '%s'", name.c_str());
+    if (reportedMissing_.insert(name).second) QE_LOGW(logtag::kSprites, "no sprite frame named '%s'", name.c_str());
     return nullptr;
 }
 
@@ -177,7 +178,7 @@ std::string SpriteFrameCache::sheetPicture(const std::string& plist) {
     if (!sheet.ok()) return "";
     const std::string& pictureName = sheet.root["texture"].asString();
     std::string picture = pictureName.empty() ? std::string() : findSheetPicture(full, pictureName);
-    if (picture.empty()) QE_LOGW("SPRITES", "%s names no picture that can be found", plist.c_str());
+    if (picture.empty()) QE_LOGW(logtag::kSprites, "%s names no picture that can be found", plist.c_str());
     return picture;
 }
 

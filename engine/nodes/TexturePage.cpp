@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrameCache.h"
 
@@ -71,7 +72,7 @@ Texture* packPage(const PageRequest& request) {
     }
     int height = y + rowHeight;
     if (!imageSizeAllowed(width, height)) {
-        QE_LOGW("TEXTURE", "a page of %dx%d is beyond the texture limits; the pictures stay apart", width, height);
+        QE_LOGW(logtag::kTexture, "a page of %dx%d is beyond the texture limits; the pictures stay apart", width, height);
         return nullptr;
     }
     std::vector<PagePiece> pieces;
@@ -88,7 +89,7 @@ Texture* packPage(const PageRequest& request) {
         }
     }
     for (const auto& [plist, rects] : frames) SpriteFrameCache::getInstance().placeSheetFramesOnPage(plist, page, rects);
-    QE_LOGI("TEXTURE", "a page of %dx%d holds %zu pictures and frames", width, height, items.size());
+    QE_LOGI(logtag::kTexture, "a page of %dx%d holds %zu pictures and frames", width, height, items.size());
     return page;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunReport.h"
 #include "engine/scene/Scene.h"
@@ -86,22 +87,22 @@ void FrameLoop::runCommand(const ScriptCommand& c) {
     case ScriptCommand::Kind::Wheel: input_.apply(InputEvent::wheel(c.amount)); break;
     case ScriptCommand::Kind::Shot:
         if (!view || !view->getRenderer())
-            QE_LOGW("RUNNER", "frame %u: shot %s skipped: nothing is drawn without a renderer", frame_,
+            QE_LOGW(logtag::kRunner, "frame %u: shot %s skipped: nothing is drawn without a renderer", frame_,
                     c.file.c_str());
         else if (!view->saveFrame(c.file))
-            QE_LOGW("RUNNER", "frame %u: could not save the shot %s", frame_, c.file.c_str());
+            QE_LOGW(logtag::kRunner, "frame %u: could not save the shot %s", frame_, c.file.c_str());
         else
-            QE_LOGI("RUNNER", "frame %u: saved %s", frame_, c.file.c_str());
+            QE_LOGI(logtag::kRunner, "frame %u: saved %s", frame_, c.file.c_str());
         break;
     case ScriptCommand::Kind::Ui:
         if (!writeUiTree(c.file, frame_))
-            QE_LOGW("RUNNER", "frame %u: could not write the UI tree %s", frame_, c.file.c_str());
+            QE_LOGW(logtag::kRunner, "frame %u: could not write the UI tree %s", frame_, c.file.c_str());
         else
-            QE_LOGI("RUNNER", "frame %u: wrote %s", frame_, c.file.c_str());
+            QE_LOGI(logtag::kRunner, "frame %u: wrote %s", frame_, c.file.c_str());
         break;
     case ScriptCommand::Kind::Resize:
         if (view) view->setFrameSize(float(c.width), float(c.height));
-        QE_LOGI("RUNNER", "frame %u: frame size %dx%d", frame_, c.width, c.height);
+        QE_LOGI(logtag::kRunner, "frame %u: frame size %dx%d", frame_, c.width, c.height);
         break;
     case ScriptCommand::Kind::Quit: break;  // handled by runCommands
     }

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/scene/Application.h"
 
@@ -16,7 +17,7 @@ bool initVideo(bool offscreen) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, offscreen ? "offscreen" : "");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        QE_LOGE("GL", "cannot start SDL video: %s", SDL_GetError());
+        QE_LOGE(logtag::kGl, "cannot start SDL video: %s", SDL_GetError());
         return false;
     }
     return true;
@@ -45,12 +46,12 @@ std::unique_ptr<GLContext> GLContext::create(const std::string& title, int w, in
     ctx->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                     flags | SDL_WINDOW_OPENGL);
     if (!ctx->window_) {
-        QE_LOGE("GL", "cannot open a GL window: %s", SDL_GetError());
+        QE_LOGE(logtag::kGl, "cannot open a GL window: %s", SDL_GetError());
         return nullptr;
     }
     ctx->context_ = SDL_GL_CreateContext(ctx->window_);
     if (!ctx->context_) {
-        QE_LOGE("GL", "cannot create a GL ES 2 context: %s", SDL_GetError());
+        QE_LOGE(logtag::kGl, "cannot create a GL ES 2 context: %s", SDL_GetError());
         return nullptr;
     }
     SDL_GL_MakeCurrent(ctx->window_, ctx->context_);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -62,7 +63,7 @@ bool GLContextView::saveFrame(const std::string& pngPath) {
     int w = 0, h = 0;
     if (!readFrame(rgba, w, h)) return false;
     if (!writePng(pngPath, rgba.data(), w, h, false)) {
-        QE_LOGW("VIEW", "cannot write %s", pngPath.c_str());
+        QE_LOGW(logtag::kView, "cannot write %s", pngPath.c_str());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "engine/platform/HeadlessRunner.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/NullView.h"
@@ -41,7 +42,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         if (noRender) return new NullView(name, w, h);
         if (View* gl = createOffscreenView(name, w, h)) return gl;
         // The game logic still runs; shots are skipped with a warning each.
-        QE_LOGE("VIEW", "no offscreen GL context; running without drawing");
+        QE_LOGE(logtag::kView, "no offscreen GL context; running without drawing");
         return new NullView(name, w, h);
     });
 
@@ -54,7 +55,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         if (reporting) report.addScene(name);
         if (o.loops == 0 || name != o.loopScene) return;
         ++loopsDone;
-        QE_LOGI("RUNNER", "loop %u: resident %.1f MB, peak %.1f MB, %ld nodes, %ld textures", loopsDone,
+        QE_LOGI(logtag::kRunner, "loop %u: resident %.1f MB, peak %.1f MB, %ld nodes, %ld textures", loopsDone,
                 residentMegabytes(), peakResidentMegabytes(), Node::getLiveCount(), Texture::getLiveCount());
         if (loopsDone == o.loops) director->end();
     });
@@ -69,10 +70,10 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     // Frames are timed only for a report; without one the runner keeps nothing per frame.
     if (reporting) loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
     unsigned frames = loop.runFixed(o.frames, o.dt);
-    QE_LOGI("RUNNER", "ran %u frames", frames);
+    QE_LOGI(logtag::kRunner, "ran %u frames", frames);
     loop.finish();
     if (o.loops > 0 && loopsDone < o.loops)
-        QE_LOGW("RUNNER", "only %u of %u loops ran in %u frames", loopsDone, o.loops, frames);
+        QE_LOGW(logtag::kRunner, "only %u of %u loops ran in %u frames", loopsDone, o.loops, frames);
 
     int status = kExitOk;
     if (errorStopRaised()) {

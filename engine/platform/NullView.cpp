@@ -3,7 +3,9 @@
 namespace qe {
 
 NullView* NullView::create(const std::string& name, int frameWidth, int frameHeight) {
-    return createAutoreleased<NullView>(name, frameWidth, frameHeight);
+    auto* view = new NullView(name, frameWidth, frameHeight);  // views take their name when built
+    view->autorelease();
+    return view;
 }
 
 NullView::NullView(const std::string& name, int frameWidth, int frameHeight) : View(name) {

@@ -11,7 +11,6 @@ class NullView : public View {
 public:
     static NullView* create(const std::string& name, int frameWidth, int frameHeight);
     NullView(const std::string& name, int frameWidth, int frameHeight);
-    bool init() { return true; }
 };
 
 }  // namespace qe

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Scene.h"
 
 namespace qe {
@@ -138,7 +139,7 @@ bool RunReport::write(const std::string& path, unsigned frames, unsigned gameFra
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out << toJson(frames, gameFrames);
     if (!out) {
-        QE_LOGE("RUNNER", "cannot write the report %s", path.c_str());
+        QE_LOGE(logtag::kRunner, "cannot write the report %s", path.c_str());
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/ErrorStop.h"
 
 namespace qe {
@@ -37,7 +38,7 @@ SetupResult applyCommonOptions(const RunnerOptions& o, const std::string& compil
     }
     // Made absolute here, once, against the current folder (FileUtils does it for any root).
     FileUtils::getInstance().setResourceRoot(root);
-    QE_LOGI("RUNNER", "resources: %s", FileUtils::getInstance().getResourceRoot().c_str());
+    QE_LOGI(logtag::kRunner, "resources: %s", FileUtils::getInstance().getResourceRoot().c_str());
     if (!o.writableDir.empty()) {
         fs::create_directories(o.writableDir, ec);
         if (!fs::is_directory(o.writableDir, ec)) return {kExitFailure, "cannot create the folder " + o.writableDir};

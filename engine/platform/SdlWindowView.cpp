@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -55,7 +56,7 @@ SdlWindowView::SdlWindowView(const std::string& title, std::unique_ptr<GLContext
     SDL_GL_SetSwapInterval(1);
     // Controllers already plugged in arrive as "device added" events on the first poll.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        QE_LOGW("INPUT", "no game controller support: %s", SDL_GetError());
+        QE_LOGW(logtag::kInput, "no game controller support: %s", SDL_GetError());
 }
 
 SdlWindowView::~SdlWindowView() {
@@ -69,7 +70,7 @@ void SdlWindowView::toggleFullscreen() {
     SDL_Window* w = context().window();
     bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        QE_LOGW("INPUT", "cannot switch fullscreen: %s", SDL_GetError());
+        QE_LOGW(logtag::kInput, "cannot switch fullscreen: %s", SDL_GetError());
     syncFrameSize();
 }
 
@@ -139,7 +140,7 @@ void SdlWindowView::handleController(const SDL_Event& e) {
             int id = int(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)));
             if (controllers_.count(id)) SDL_GameControllerClose(c);  // already open
             else controllers_[id] = c;
-            QE_LOGI("INPUT", "controller %d: %s", id, SDL_GameControllerName(c));
+            QE_LOGI(logtag::kInput, "controller %d: %s", id, SDL_GameControllerName(c));
         }
         break;
     case SDL_CONTROLLERDEVICEREMOVED: {

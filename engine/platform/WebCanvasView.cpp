@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
@@ -144,13 +145,13 @@ bool WebCanvasView::makeContext() {
         context_ = emscripten_webgl_create_context(selector_.c_str(), &a);
     }
     if (context_ <= 0) {
-        QE_LOGE("GL", "no WebGL context on %s (error %d)", selector_.c_str(), int(context_));
+        QE_LOGE(logtag::kGl, "no WebGL context on %s (error %d)", selector_.c_str(), int(context_));
         context_ = 0;
         return false;
     }
     emscripten_webgl_make_context_current(context_);
     noteNewGLContext();
-    QE_LOGI("GL", "WebGL %d on %s", a.majorVersion, selector_.c_str());
+    QE_LOGI(logtag::kGl, "WebGL %d on %s", a.majorVersion, selector_.c_str());
     renderer_.reset(new Renderer());
     Renderer::setCurrent(renderer_.get());
     return true;

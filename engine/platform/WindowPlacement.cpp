@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -56,7 +57,7 @@ WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displa
             seen = true;
     }
     if (!seen) {
-        QE_LOGI("WINDOW", "the remembered position %d,%d is on no display; the window opens centred", p.x, p.y);
+        QE_LOGI(logtag::kWindow, "the remembered position %d,%d is on no display; the window opens centred", p.x, p.y);
         p.hasPosition = false;
     }
     return p;
@@ -68,7 +69,7 @@ std::optional<WindowPlacement> loadWindowPlacement(const std::string& dir) {
     std::ostringstream text;
     text << f.rdbuf();
     auto p = parseWindowPlacement(text.str());
-    if (!p) QE_LOGW("WINDOW", "ignoring %s%s: not a window placement", dir.c_str(), kFileName);
+    if (!p) QE_LOGW(logtag::kWindow, "ignoring %s%s: not a window placement", dir.c_str(), kFileName);
     return p;
 }
 
@@ -78,13 +79,13 @@ bool saveWindowPlacement(const std::string& dir, const WindowPlacement& p) {
         std::ofstream f(part, std::ios::binary | std::ios::trunc);
         f << formatWindowPlacement(p);
         if (!f.flush()) {
-            QE_LOGW("WINDOW", "cannot write %s", part.c_str());
+            QE_LOGW(logtag::kWindow, "cannot write %s", part.c_str());
             std::remove(part.c_str());
             return false;
         }
     }
     if (std::rename(part.c_str(), path.c_str()) != 0) {
-        QE_LOGW("WINDOW", "cannot replace %s", path.c_str());
+        QE_LOGW(logtag::kWindow, "cannot replace %s", path.c_str());
         std::remove(part.c_str());
         return false;
     }

@@ -4,12 +4,13 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
 bool ActionInterval::initWithDuration(float d) {
     if (!std::isfinite(d) || d < 0) {
-        QE_LOGW("ACTION", "duration %g is not a time; using 0", double(d));
+        QE_LOGW(logtag::kAction, "duration %g is not a time; using 0", double(d));
         d = 0;
     }
     duration_ = d;

@@ -60,6 +60,8 @@ public:
     ActionInterval* clone() const override = 0;
 
 protected:
+    // What createAutoreleased calls for an action that needs only its duration.
+    bool init(float duration) { return initWithDuration(duration); }
     float elapsed_ = 0;
     bool done_ = false;
 };
@@ -78,6 +80,7 @@ public:
     ActionInstant* clone() const override = 0;
 
 protected:
+    bool init() { return true; }  // what createAutoreleased calls
     bool done_ = false;
     float leftover_ = 0;
 };

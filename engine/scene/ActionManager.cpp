@@ -7,6 +7,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
 
@@ -126,7 +127,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     QE_ASSERT(target != nullptr, "addAction needs a target");
     if (!action) {
         // A factory that failed on bad data returns null; its log line already says why.
-        QE_LOGW("ACTION", "asked to run a missing action; ignored");
+        QE_LOGW(logtag::kAction, "asked to run a missing action; ignored");
         return;
     }
     QE_ASSERT(action->getTarget() == nullptr, "the action is already running");

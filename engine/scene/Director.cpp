@@ -5,6 +5,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/EventDispatcher.h"
@@ -82,7 +83,7 @@ void Director::setOpenGLView(View* view) {
 void Director::runWithScene(Scene* scene) {
     QE_ASSERT(scene, "runWithScene: null scene");
     if (!stack_.empty()) {
-        QE_LOGW("DIRECTOR", "runWithScene while a scene runs: replacing it");
+        QE_LOGW(logtag::kDirector, "runWithScene while a scene runs: replacing it");
         replaceScene(scene);
         return;
     }
@@ -145,7 +146,7 @@ void Director::applyPendingScene(float dt) {
 
     if (what == Pending::Pop) {
         if (stack_.size() < 2) {
-            QE_LOGW("DIRECTOR", "popScene with no scene underneath: ignored");
+            QE_LOGW(logtag::kDirector, "popScene with no scene underneath: ignored");
             return;
         }
         Scene* top = stack_.back();
@@ -236,7 +237,7 @@ void Director::mainLoop(float dt) {
     // A clock that jumps back or a broken measurement must not run actions backwards or poison
     // every position with NaN: such a frame counts as no time.
     if (!std::isfinite(dt) || dt < 0) {
-        if (!reportedBadDt_) QE_LOGW("DIRECTOR", "frame time %g is not a time; counted as 0", double(dt));
+        if (!reportedBadDt_) QE_LOGW(logtag::kDirector, "frame time %g is not a time; counted as 0", double(dt));
         reportedBadDt_ = true;
         dt = 0;
     }

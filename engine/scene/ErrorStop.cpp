@@ -1,6 +1,7 @@
 #include "engine/scene/ErrorStop.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -17,7 +18,7 @@ ErrorStopState& state() {
 }  // namespace
 
 void raiseErrorStop(const std::string& message) {
-    QE_LOGE("STARTUP", "%s", message.c_str());
+    QE_LOGE(logtag::kStartup, "%s", message.c_str());
     if (state().raised) return;
     state().raised = true;
     state().message = message;

@@ -6,6 +6,7 @@
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -133,7 +134,7 @@ EventDispatcher::~EventDispatcher() {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node) {
     QE_ASSERT(listener && node, "addEventListenerWithSceneGraphPriority: null listener or node");
     if (impl_->live(listener)) {
-        QE_LOGW("EVENTS", "listener already registered; ignored");
+        QE_LOGW(logtag::kEvents, "listener already registered; ignored");
         return;
     }
     listener->retain();

@@ -28,15 +28,7 @@ Node::Node() { ++g_liveNodes; }
 
 long Node::getLiveCount() { return g_liveNodes.load(); }
 
-Node* Node::create() {
-    Node* n = new Node();
-    if (!n->init()) {
-        delete n;
-        return nullptr;
-    }
-    n->autorelease();
-    return n;
-}
+Node* Node::create() { return createAutoreleased<Node>(); }
 
 Node::~Node() {
     --g_liveNodes;
@@ -325,15 +317,7 @@ void Node::visit(Renderer& renderer, const Affine& parentTransform, uint8_t pare
 
 // --- Layer ---
 
-Layer* Layer::create() {
-    Layer* l = new Layer();
-    if (!l->init()) {
-        delete l;
-        return nullptr;
-    }
-    l->autorelease();
-    return l;
-}
+Layer* Layer::create() { return createAutoreleased<Layer>(); }
 
 bool Layer::init() {
     setContentSize(Director::getInstance()->getWinSize());

@@ -150,6 +150,7 @@ public:
     virtual void draw(Renderer& renderer, const Affine& transform) {}
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Node();
     // The opacity this node draws with: own opacity, times the parent's when the parent cascades.
     void updateDisplayedOpacity(uint8_t parentOpacity);

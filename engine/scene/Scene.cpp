@@ -4,15 +4,7 @@
 
 namespace qe {
 
-Scene* Scene::create() {
-    Scene* s = new Scene();
-    if (!s->init()) {
-        delete s;
-        return nullptr;
-    }
-    s->autorelease();
-    return s;
-}
+Scene* Scene::create() { return createAutoreleased<Scene>(); }
 
 bool Scene::init() {
     setAnchorPoint(Vec2(0, 0));

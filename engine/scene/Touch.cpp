@@ -8,9 +8,7 @@ void Touch::setTouchInfo(int id, Vec2 location) {
 }
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* l = new EventListenerTouchOneByOne();
-    l->autorelease();
-    return l;
+    return createAutoreleased<EventListenerTouchOneByOne>();
 }
 
 }  // namespace qe

@@ -6,7 +6,7 @@ namespace qe {
 
 TransitionScene::~TransitionScene() { finish(); }
 
-bool TransitionScene::initWithDuration(float t, Scene* scene) {
+bool TransitionScene::init(float t, Scene* scene) {
     QE_ASSERT(scene, "transition: null incoming scene");
     if (!Scene::init()) return false;
     duration_ = t > 0 ? t : 0;
@@ -42,24 +42,16 @@ void TransitionScene::visit(Renderer& renderer, const Affine& parentTransform, u
 }
 
 TransitionFade* TransitionFade::create(float t, Scene* scene, Color3B color) {
-    auto* f = new TransitionFade();
-    if (!f->initWithDuration(t, scene)) {
-        delete f;
-        return nullptr;
-    }
-    f->color_ = color;
-    f->autorelease();
-    return f;
+    return createAutoreleased<TransitionFade>(t, scene, color);
+}
+
+bool TransitionFade::init(float t, Scene* scene, Color3B color) {
+    color_ = color;
+    return TransitionScene::init(t, scene);
 }
 
 TransitionCrossFade* TransitionCrossFade::create(float t, Scene* scene) {
-    auto* f = new TransitionCrossFade();
-    if (!f->initWithDuration(t, scene)) {
-        delete f;
-        return nullptr;
-    }
-    f->autorelease();
-    return f;
+    return createAutoreleased<TransitionCrossFade>(t, scene);
 }
 
 }  // namespace qe

@@ -31,7 +31,8 @@ public:
     void visit(Renderer& renderer, const Affine& parentTransform, uint8_t parentOpacity) override;
 
 protected:
-    bool initWithDuration(float t, Scene* scene);
+    using Scene::init;
+    bool init(float t, Scene* scene);
     // Draws both scenes for the current progress.
     virtual void drawTransition(Renderer& renderer, const Affine& parentTransform) = 0;
     Scene* in_ = nullptr;
@@ -46,6 +47,9 @@ public:
     static TransitionFade* create(float t, Scene* scene, Color3B color = Color3B::black());
 
 protected:
+    QE_CREATED_AUTORELEASED;
+    using TransitionScene::init;
+    bool init(float t, Scene* scene, Color3B color);
     void drawTransition(Renderer& renderer, const Affine& parentTransform) override;
     Color3B color_;
 };
@@ -56,6 +60,7 @@ public:
     static TransitionCrossFade* create(float t, Scene* scene);
 
 protected:
+    QE_CREATED_AUTORELEASED;
     void drawTransition(Renderer& renderer, const Affine& parentTransform) override;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/scene/Director.h"
 
 namespace qe {
@@ -18,7 +19,7 @@ void View::setFactory(Factory f) { factory() = std::move(f); }
 
 View* View::create(const std::string& name) {
     if (!factory()) {
-        QE_LOGE("VIEW", "no view factory registered; cannot create view \"%s\"", name.c_str());
+        QE_LOGE(logtag::kView, "no view factory registered; cannot create view \"%s\"", name.c_str());
         return nullptr;
     }
     View* v = factory()(name);
@@ -28,7 +29,7 @@ View* View::create(const std::string& name) {
 
 void View::setFrameSize(float w, float h) {
     if (!(w > 0) || !(h > 0)) {
-        QE_LOGW("VIEW", "ignoring frame size %gx%g", w, h);
+        QE_LOGW(logtag::kView, "ignoring frame size %gx%g", w, h);
         return;
     }
     bool changed = !(frameSize_ == Size(w, h));
@@ -40,7 +41,7 @@ void View::setFrameSize(float w, float h) {
 
 void View::setDesignResolutionSize(float w, float h, ResolutionPolicy policy) {
     if (!(w > 0) || !(h > 0)) {
-        QE_LOGW("VIEW", "ignoring design resolution %gx%g", w, h);
+        QE_LOGW(logtag::kView, "ignoring design resolution %gx%g", w, h);
         return;
     }
     bool changed = !(designSize_ == Size(w, h)) || policy_ != policy;

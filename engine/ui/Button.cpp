@@ -14,11 +14,13 @@ constexpr int kTitleZ = -999;
 
 Button* Button::create(const std::string& normalFrame, const std::string& pressedFrame,
                        const std::string& disabledFrame) {
-    auto* b = new Button();
-    b->init();
-    b->autorelease();
-    b->loadTextures(normalFrame, pressedFrame, disabledFrame);
-    return b;
+    return createAutoreleased<Button>(normalFrame, pressedFrame, disabledFrame);
+}
+
+bool Button::init(const std::string& normalFrame, const std::string& pressedFrame, const std::string& disabledFrame) {
+    if (!Widget::init()) return false;
+    loadTextures(normalFrame, pressedFrame, disabledFrame);
+    return true;
 }
 
 Button::Button() {

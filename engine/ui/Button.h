@@ -38,7 +38,10 @@ public:
     void setColor(const Color3B& c) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Button();
+    using Widget::init;
+    bool init(const std::string& normalFrame, const std::string& pressedFrame, const std::string& disabledFrame);
     void onHighlightChanged() override;
     void onEnabledChanged() override;
 

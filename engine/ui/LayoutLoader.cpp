@@ -7,6 +7,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/base/Numbers.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Button.h"
@@ -18,8 +19,6 @@ namespace qe::ui {
 namespace {
 
 using Json = nlohmann::json;
-
-const char* const kSub = "LAYOUT";
 
 // Widgets nested deeper than this are refused; the JSON text itself is measured before it is parsed,
 // so a file nested thousands deep costs nothing.
@@ -233,17 +232,17 @@ Node* loadLayoutFromString(const std::string& text, const std::string& source) {
     // A widget is an object inside a "children" array: two JSON levels per widget, and a few more
     // for its own pairs and colours.
     if (jsonDepth(text, 2 * kMaxDepth + 2) > 2 * kMaxDepth + 2) {
-        log(LogLevel::Warning, kSub, "%s: nested deeper than 64 widgets", source.c_str());
+        log(LogLevel::Warning, logtag::kLayout, "%s: nested deeper than 64 widgets", source.c_str());
         return nullptr;
     }
     Json root = Json::parse(text, nullptr, false);
     if (root.is_discarded()) {
-        log(LogLevel::Warning, kSub, "%s: not valid JSON", source.c_str());
+        log(LogLevel::Warning, logtag::kLayout, "%s: not valid JSON", source.c_str());
         return nullptr;
     }
     Checker checker;
     if (!checker.check(root)) {
-        log(LogLevel::Warning, kSub, "%s: %s, at %s", source.c_str(), checker.error.c_str(), checker.where.c_str());
+        log(LogLevel::Warning, logtag::kLayout, "%s: %s, at %s", source.c_str(), checker.error.c_str(), checker.where.c_str());
         return nullptr;
     }
     return build(root);
@@ -253,7 +252,7 @@ Node* loadLayout(const std::string& file) {
     std::string path = FileUtils::getInstance().findFullPath(file);
     std::string text = path.empty() ? std::string() : FileUtils::getInstance().getStringFromFile(path);
     if (path.empty() || text.empty()) {
-        log(LogLevel::Warning, kSub, "%s: missing or empty", file.c_str());
+        log(LogLevel::Warning, logtag::kLayout, "%s: missing or empty", file.c_str());
         return nullptr;
     }
     return loadLayoutFromString(text, file);

@@ -30,15 +30,7 @@ bool visibleChain(const Node* node) {
 
 }  // namespace
 
-ScrollView* ScrollView::create() {
-    auto* view = new ScrollView;
-    if (view->init()) {
-        view->autorelease();
-        return view;
-    }
-    delete view;
-    return nullptr;
-}
+ScrollView* ScrollView::create() { return createAutoreleased<ScrollView>(); }
 
 bool ScrollView::init() {
     setAnchorPoint(Vec2(0, 0));

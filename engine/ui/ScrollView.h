@@ -64,6 +64,7 @@ public:
     bool viewportContains(Vec2 worldPoint) const;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     ScrollView() = default;
 
 private:

@@ -6,13 +6,15 @@ namespace qe {
 namespace ui {
 
 Text* Text::create(const std::string& text, const std::string& fontFile, float fontSize) {
-    auto* t = new Text();
-    t->init();
-    t->autorelease();
-    t->label_ = Label::createWithTTF(text, fontFile, fontSize);
-    t->addChild(t->label_);
-    t->fit();
-    return t;
+    return createAutoreleased<Text>(text, fontFile, fontSize);
+}
+
+bool Text::init(const std::string& text, const std::string& fontFile, float fontSize) {
+    if (!Widget::init()) return false;
+    label_ = Label::createWithTTF(text, fontFile, fontSize);
+    addChild(label_);
+    fit();
+    return true;
 }
 
 Text::Text() { setCascadeOpacityEnabled(true); }

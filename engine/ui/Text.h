@@ -31,7 +31,10 @@ public:
     void setColor(const Color3B& c) override;
 
 protected:
+    QE_CREATED_AUTORELEASED;
     Text();
+    using Widget::init;
+    bool init(const std::string& text, const std::string& fontFile, float fontSize);
 
 private:
     void fit();

@@ -56,9 +56,7 @@ TEST(AutoreleasePool, ObjectAutoreleasedDuringDrainWaitsForTheNextDrain) {
 TEST(AutoreleasePool, CreateHelperDeletesWhenInitFails) {
     static int destroyed = 0;
     struct Maker : qe::Ref {
-        bool ok;
-        explicit Maker(bool o) : ok(o) {}
-        bool init() { return ok; }
+        bool init(bool ok) { return ok; }
         ~Maker() override { ++destroyed; }
     };
     destroyed = 0;
