@@ -12,7 +12,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/ErrorScreen.h"
-#include "engine/nodes/FontFace.h"
+#include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
@@ -202,7 +202,7 @@ std::string StartUpScene::checkRequiredFiles() {
     if (!sheetProblem.empty()) return sheetProblem;
     {
         qe::LogWatch watch;
-        if (!qe::FontFace::get("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
+        if (!qe::Label::isFontUsable("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
     }
     {
         qe::LogWatch watch;
