@@ -49,6 +49,11 @@ GameScene::~GameScene() {
 
 bool GameScene::init() {
     if (!qe::Layer::init()) return false;
+    // The run's one draw from the process stream; every draw of the run comes from its own stream, so
+    // the seed (and the run's input) fixes the whole run.
+    runSeed = tq::DrawRunSeed();
+    runRandom = tq::SeedRunRandom(runSeed);
+    tq::RunRandomScope draws(&runRandom);
     createTouchListener();
     touchCount = 0;
     audio = &qe::AudioEngine::getInstance();
@@ -98,11 +103,23 @@ bool GameScene::init() {
 void GameScene::createTouchListener() {
     touchListener = qe::EventListenerTouchOneByOne::create();
     touchListener->setSwallowTouches(true);
-    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) { return tqTouchBegan(t, e); };
-    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) { tqTouchMoved(t, e); };
-    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) { tqTouchEnded(t, e); };
+    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) {
+        tq::RunRandomScope draws(&runRandom);
+        return tqTouchBegan(t, e);
+    };
+    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) {
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchMoved(t, e);
+    };
+    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) {
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchEnded(t, e);
+    };
     // Connected so a finger the system takes away is not counted as held for the rest of the run.
-    touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) { tqTouchCanceled(t, e); };
+    touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) {
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchCanceled(t, e);
+    };
     qe::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
 }
 
@@ -224,6 +241,7 @@ void GameScene::onEnterTransitionDidFinish() {
 }
 
 void GameScene::update(float dt) {
+    tq::RunRandomScope draws(&runRandom);
     updatePhysics(dt);
     updateTrampoline(dt);
     updateNuts(dt);

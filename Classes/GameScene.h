@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Helpers.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiTree.h"
 
@@ -162,6 +163,10 @@ public:
     qe::Sprite* glow = nullptr;
     qe::Sprite* sideHill = nullptr;
     qe::Sprite* waterFront = nullptr;
+    // The run's seed (one draw from the process stream when the scene is built) and its own stream,
+    // which every draw of the run uses: the scene's build, its frames and its touches.
+    long runSeed = 0;
+    tq::RunRandom runRandom;
 
 protected:
     GameScene() = default;
