@@ -10,6 +10,8 @@
 #include "Helpers.h"
 #include "NutNode.h"
 #include "PlayerNode.h"
+#include "ReplayPlayback.h"
+#include "RunRecorder.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -40,7 +42,27 @@ qe::Scene* GameScene::createScene() {
     return scene;
 }
 
+qe::Scene* GameScene::createReplayScene(std::shared_ptr<tq::ReplayPlayback> playback) {
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("GameScene");
+    playback->begin();
+    auto* layer = new GameScene;
+    layer->playback = playback;
+    if (!layer->init()) {
+        delete layer;
+        playback->abandon();
+        return scene;
+    }
+    layer->autorelease();
+    playback->attach(layer);
+    scene->addChild(layer);
+    return scene;
+}
+
 GameScene::~GameScene() {
+    delete recorder;
+    recorder = nullptr;
+    if (playback) playback->abandon();
     // A scene that never entered the stage never tore down; its world must not outlive it.
     deletePlayersAndWorld();
     for (NutNode* nut : nutNodes) delete nut;
@@ -51,10 +73,12 @@ bool GameScene::init() {
     if (!qe::Layer::init()) return false;
     // The run's one draw from the process stream; every draw of the run comes from its own stream, so
     // the seed (and the run's input) fixes the whole run.
-    runSeed = tq::DrawRunSeed();
+    runSeed = playback ? playback->start().seed : tq::DrawRunSeed();
     runRandom = tq::SeedRunRandom(runSeed);
     tq::RunRandomScope draws(&runRandom);
-    createTouchListener();
+    if (!playback) recorder = new tq::RunRecorder(*this);
+    // A watched run takes its touches from the recording only.
+    if (!playback) createTouchListener();
     touchCount = 0;
     audio = &qe::AudioEngine::getInstance();
 
@@ -103,20 +127,25 @@ bool GameScene::init() {
 void GameScene::createTouchListener() {
     touchListener = qe::EventListenerTouchOneByOne::create();
     touchListener->setSwallowTouches(true);
+    using P = qe::RecordedTouch::Phase;
     touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Began, *t);
         tq::RunRandomScope draws(&runRandom);
         return tqTouchBegan(t, e);
     };
     touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Moved, *t);
         tq::RunRandomScope draws(&runRandom);
         tqTouchMoved(t, e);
     };
     touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Ended, *t);
         tq::RunRandomScope draws(&runRandom);
         tqTouchEnded(t, e);
     };
     // Connected so a finger the system takes away is not counted as held for the rest of the run.
     touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Cancelled, *t);
         tq::RunRandomScope draws(&runRandom);
         tqTouchCanceled(t, e);
     };
@@ -238,10 +267,12 @@ void GameScene::onScreenResized() {
 void GameScene::onEnterTransitionDidFinish() {
     qe::Layer::onEnterTransitionDidFinish();
     scheduleUpdate();
+    stepping = true;
 }
 
 void GameScene::update(float dt) {
     tq::RunRandomScope draws(&runRandom);
+    if (recorder) recorder->frame(dt);
     updatePhysics(dt);
     updateTrampoline(dt);
     updateNuts(dt);
@@ -260,6 +291,23 @@ void GameScene::update(float dt) {
         highScoreCheered = true;
         playEffect("hiscore/highscore1.wav");
     }
+    recordFrameEnd();
+}
+
+void GameScene::recordFrameEnd() {
+    const bool handedOver = gameOver && resultShown;
+    if (recorder) {
+        recorder->frameDone(*this);
+        if (handedOver) {
+            recorder->finish(*this);
+            delete recorder;
+            recorder = nullptr;
+        }
+    }
+    if (playback) {
+        playback->frameDone(*this);
+        if (handedOver) playback->finish(true);
+    }
 }
 
 void GameScene::updateGameOver(float dt) {
@@ -269,8 +317,10 @@ void GameScene::updateGameOver(float dt) {
     }
     gameOverTime += dt;
     if (gameOverTime > 0.5f && !resultShown) {
-        GlobalManager::getInstance()->lastScore = score;
         resultShown = true;
+        // A watched run ends here: no result scene, nothing counted (ReplayPlayback::finish).
+        if (playback) return;
+        GlobalManager::getInstance()->lastScore = score;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "PlayerNode.h"
+#include "ReplayPlayback.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
 #include "engine/nodes/Nodes.h"
@@ -77,7 +78,7 @@ void GameScene::createPauseButton() {
     hudLayer->addChild(pauseButton, 0);
 }
 
-bool GameScene::canPause() const { return !paused && !gameOver && !resultShown && isRunning() && isTransitionFinished(); }
+bool GameScene::canPause() const { return !playback && !paused && !gameOver && !resultShown && isRunning() && isTransitionFinished(); }
 
 bool GameScene::pauseRun() {
     if (!canPause()) return false;
@@ -180,6 +181,11 @@ void GameScene::refreshSoundButtons() {
 
 void GameScene::controlPressed(const qe::Control& c) {
     using K = qe::Control::Kind;
+    // Watching a run: back stops watching; nothing else reaches the run.
+    if (playback) {
+        if (c.kind == K::Back) playback->finish(false);
+        return;
+    }
     switch (c.kind) {
     case K::Back:
         // Back presses the button that is there: pause on the HUD, resume on the overlay.

@@ -5,7 +5,9 @@
 #include "GB2ShapeCache-x.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
+#include "GameScene.h"
 #include "MenuScene.h"
+#include "ReplayPlayback.h"
 #include "SkeletonAnimation.h"
 #include "SkeletonCache.h"
 #include "engine/audio/AudioEngine.h"
@@ -138,7 +140,11 @@ void StartUpScene::update(float dt) {
     qe::SpriteFrameCache::getInstance().removeSpriteFramesFromFile("launchSheet2d.plist");
     // The replacement takes effect at the end of this frame; nothing here may run twice.
     unscheduleUpdate();
-    qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+    // --replay: the recorded run instead of the menu.
+    if (std::shared_ptr<tq::ReplayPlayback> replay = tq::TakeLaunchReplay())
+        qe::Director::getInstance()->replaceScene(GameScene::createReplayScene(replay));
+    else
+        qe::Director::getInstance()->replaceScene(MenuScene::createScene());
 }
 
 void StartUpScene::loadResources() {
