@@ -16,7 +16,6 @@ namespace {
 
 const char* const kTag = "REPLAY";
 std::string recordTarget;
-int sessionRuns = 0;
 
 // N of "run-N.qmr", or 0.
 int runNumber(const std::string& name) {
@@ -30,6 +29,14 @@ int runNumber(const std::string& name) {
 }
 
 std::string fileFor(int number) { return "run-" + std::to_string(number) + ".qmr"; }
+
+// The name after the highest run-N.qmr in folder.
+std::string nextFile(const std::string& folder) {
+    int last = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) last = std::max(last, runNumber(e.path().filename().string()));
+    return fileFor(last + 1);
+}
 
 bool write(const std::string& path, const qe::Recording& recording) {
     std::string error;
@@ -75,14 +82,13 @@ std::vector<KeptReplay> ListKeptReplays() {
 }
 
 std::string KeepReplay(const qe::Recording& recording) {
-    ++sessionRuns;
     if (!recordTarget.empty()) {
         bool folder = recordTarget.back() == '/';
         if (folder) {
             std::error_code ec;
             fs::create_directories(recordTarget, ec);
         }
-        std::string path = folder ? recordTarget + fileFor(sessionRuns) : recordTarget;
+        std::string path = folder ? recordTarget + nextFile(recordTarget) : recordTarget;
         if (write(path, recording)) QE_LOGI(kTag, "recorded the run into %s", path.c_str());
     }
     std::string folder = ReplayFolder();
@@ -92,9 +98,7 @@ std::string KeepReplay(const qe::Recording& recording) {
         QE_LOGW(kTag, "cannot make %s: %s; the run is not kept", folder.c_str(), ec.message().c_str());
         return "";
     }
-    int last = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) last = std::max(last, runNumber(e.path().filename().string()));
-    std::string name = fileFor(last + 1);
+    std::string name = nextFile(folder);
     if (!write(folder + name, recording)) return "";
     prune(folder);
     return name;

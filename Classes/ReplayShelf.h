@@ -20,7 +20,7 @@ std::string ReplayFolder();
 std::string KeepReplay(const qe::Recording& recording);
 
 // --record: a file gets the last run of the session; a folder (ending with '/') gets every run as
-// run-N.qmr, N from 1. Empty: nothing beyond the replay folder.
+// run-N.qmr, N after the highest there. Empty: nothing beyond the replay folder.
 void SetRecordTarget(const std::string& target);
 
 // A kept replay: its number, score and file name.
