@@ -4,6 +4,7 @@
 #include "Backdrop.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "DeathScene.h"
 #include "GlobalManager.h"
@@ -11,6 +12,7 @@
 #include "NutNode.h"
 #include "PlayerNode.h"
 #include "ReplayPlayback.h"
+#include "ReplayShelf.h"
 #include "RunRecorder.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
@@ -119,6 +121,7 @@ bool GameScene::init() {
     GlobalManager* gm = GlobalManager::getInstance();
     gm->runsSinceFollow += 1;
     gm->runsSinceInvite += 1;
+    if (!playback) gm->runCount += 1;
 
     createTutorial();
     return true;
@@ -299,14 +302,21 @@ void GameScene::recordFrameEnd() {
     if (recorder) {
         recorder->frameDone(*this);
         if (handedOver) {
-            recorder->finish(*this);
+            std::string kept = recorder->finish(*this);
             delete recorder;
             recorder = nullptr;
+            RunRecord record;
+            record.score = score;
+            record.nuts = nutsCollected;
+            record.deathKind = deathKind;
+            record.at = static_cast<int>(std::time(nullptr));
+            record.replay = tq::ReplayNumber(kept);
+            GlobalManager::getInstance()->addRunRecord(record);
         }
     }
     if (playback) {
         playback->frameDone(*this);
-        if (handedOver) playback->finish(true);
+        if (handedOver) playback->finish(tq::ReplayPlayback::End::HandedOver);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "GameScene.h"
-#include "MenuScene.h"
+#include "RecordsScene.h"
 #include "engine/base/Log.h"
 #include "engine/base/RunFacts.h"
 #include "engine/scene/Director.h"
@@ -89,7 +89,7 @@ float ReplayPlayback::beginFrame(float dt) {
     if (nextFrame_ >= recording_.frameTimes.size()) {
         // Every recorded frame ran and the run did not hand over: it went another way.
         if (divergedAt_ < 0) divergedAt_ = static_cast<long long>(nextFrame_);
-        finish(false);
+        finish(End::RanOut);
         return dt;
     }
     using P = qe::RecordedTouch::Phase;
@@ -137,7 +137,7 @@ void ReplayPlayback::abandon() {
     restore();
 }
 
-void ReplayPlayback::finish(bool handedOver) {
+void ReplayPlayback::finish(End end) {
     if (finished_) return;
     finished_ = true;
     int score = scene_ ? scene_->score : 0;
@@ -149,9 +149,11 @@ void ReplayPlayback::finish(bool handedOver) {
     qe::setRunFact("replay", "end_frame", endFrame);
     qe::setRunFact("replay", "digests_checked", digestsChecked_);
     qe::setRunFact("replay", "diverged_at", divergedAt_);
-    qe::setRunFact("replay", "handed_over", handedOver ? 1 : 0);
+    qe::setRunFact("replay", "handed_over", end == End::HandedOver ? 1 : 0);
     const std::string recorded = recording_.value("score") + " at frame " + recording_.value("end_frame");
-    if (handedOver && divergedAt_ < 0)
+    if (end == End::Stopped)
+        QE_LOGI(kTag, "%s: stopped watching at frame %lld, score %d", name_.c_str(), endFrame, score);
+    else if (end == End::HandedOver && divergedAt_ < 0)
         QE_LOGI(kTag, "%s played back: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame, recorded.c_str());
     else
         QE_LOGW(kTag, "%s played back differently: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame,
@@ -160,7 +162,7 @@ void ReplayPlayback::finish(bool handedOver) {
     if (then_ == Then::Quit)
         director->end();
     else
-        director->replaceScene(MenuScene::createScene());
+        director->replaceScene(RecordsScene::createScene());
 }
 
 void ReplayPlayback::withRealState(const std::function<void()>& fn) {

@@ -44,9 +44,11 @@ public:
     float beginFrame(float dt);
     // At the end of each of the scene's frames: compares the digest due.
     void frameDone(const GameScene& scene);
-    // The run handed over (or the recording ran out, or the watcher went back): the real state comes
-    // back, the outcome is logged and reported, then Then happens. Once.
-    void finish(bool handedOver);
+    // How watching ended: the run handed over, the recording ran out without it, or the watcher
+    // went back.
+    enum class End { HandedOver, RanOut, Stopped };
+    // The real state comes back, the outcome is logged and reported, then Then happens. Once.
+    void finish(End end);
     // The scene goes without finishing: only the real state comes back.
     void abandon();
     bool finished() const { return finished_; }

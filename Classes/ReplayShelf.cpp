@@ -17,7 +17,6 @@ namespace {
 const char* const kTag = "REPLAY";
 std::string recordTarget;
 
-// N of "run-N.qmr", or 0.
 int runNumber(const std::string& name) {
     const std::string prefix = "run-", suffix = ".qmr";
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
@@ -105,5 +104,9 @@ std::string KeepReplay(const qe::Recording& recording) {
 }
 
 void SetRecordTarget(const std::string& target) { recordTarget = target; }
+
+int ReplayNumber(const std::string& file) { return runNumber(file); }
+
+std::string ReplayFile(int number) { return fileFor(number); }
 
 }  // namespace tq

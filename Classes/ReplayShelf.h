@@ -23,6 +23,11 @@ std::string KeepReplay(const qe::Recording& recording);
 // run-N.qmr, N after the highest there. Empty: nothing beyond the replay folder.
 void SetRecordTarget(const std::string& target);
 
+// N of "run-N.qmr", 0 for any other name.
+int ReplayNumber(const std::string& file);
+// The file name of replay N.
+std::string ReplayFile(int number);
+
 // A kept replay: its number, score and file name.
 struct KeptReplay {
     int number = 0;

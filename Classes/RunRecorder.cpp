@@ -126,7 +126,7 @@ void RunRecorder::frameDone(const GameScene& scene) {
     if (recording.frameTimes.size() % kDigestEveryFrames == 0) recording.checks.push_back(RunDigest(scene));
 }
 
-void RunRecorder::finish(const GameScene& scene) {
+std::string RunRecorder::finish(const GameScene& scene) {
     // Touches after the last frame reached nothing the run did.
     while (!recording.touches.empty() && recording.touches.back().frame >= recording.frameTimes.size())
         recording.touches.pop_back();
@@ -135,7 +135,7 @@ void RunRecorder::finish(const GameScene& scene) {
     recording.set("death", std::to_string(scene.deathKind));
     recording.set("end_frame", std::to_string(recording.frameTimes.size() - 1));
     recording.set("at", std::to_string(static_cast<long long>(std::time(nullptr))));
-    KeepReplay(recording);
+    return KeepReplay(recording);
 }
 
 }  // namespace tq

@@ -48,8 +48,9 @@ struct RunRecorder {
     // At the end of each of the scene's frames.
     void frameDone(const GameScene& scene);
     // The run has handed over: writes the outcome into the header (score, nuts, the kind that ended
-    // it, its last frame, the time) and keeps the replay (ReplayShelf.h).
-    void finish(const GameScene& scene);
+    // it, its last frame, the time) and keeps the replay (ReplayShelf.h); its file name in the
+    // replay folder, "" when it could not be kept.
+    std::string finish(const GameScene& scene);
 };
 
 }  // namespace tq
