@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Backdrop.h"
+#include "GameLogTags.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -164,7 +165,7 @@ bool RecordsScene::watchCallback(int row) {
     std::string path = tq::ReplayFolder() + tq::ReplayFile(records[row].replay);
     std::shared_ptr<tq::ReplayPlayback> replay = tq::ReplayPlayback::load(path, tq::ReplayPlayback::Then::Back, error);
     if (!replay) {
-        QE_LOGW("RECORDS", "%s", error.c_str());
+        QE_LOGW(gamelog::kRecords, "%s", error.c_str());
         message->setString("This replay cannot be played");
         message->setVisible(true);
         return false;

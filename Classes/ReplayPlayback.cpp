@@ -4,6 +4,7 @@
 
 #include "GameScene.h"
 #include "RecordsScene.h"
+#include "GameLogTags.h"
 #include "engine/base/Log.h"
 #include "engine/base/RunFacts.h"
 #include "engine/scene/Director.h"
@@ -12,7 +13,6 @@
 namespace tq {
 namespace {
 
-const char* const kTag = "REPLAY";
 ReplayPlayback* active = nullptr;
 std::shared_ptr<ReplayPlayback> launchReplay;
 
@@ -80,7 +80,7 @@ void ReplayPlayback::begin() {
     gm->highScore = start_.highScore;
     active = this;
     qe::Director::getInstance()->setFrameHook([this](float dt) { return beginFrame(dt); });
-    QE_LOGI(kTag, "playing %s: seed %ld, %zu frames, score %s", name_.c_str(), start_.seed,
+    QE_LOGI(gamelog::kReplay, "playing %s: seed %ld, %zu frames, score %s", name_.c_str(), start_.seed,
             recording_.frameTimes.size(), recording_.value("score").c_str());
 }
 
@@ -119,7 +119,7 @@ void ReplayPlayback::frameDone(const GameScene& scene) {
     ++digestsChecked_;
     if (divergedAt_ < 0 && RunDigest(scene) != recording_.checks[due]) {
         divergedAt_ = static_cast<long long>(nextFrame_) - 1;
-        QE_LOGW(kTag, "%s: the run differs from its recording at frame %lld", name_.c_str(), divergedAt_);
+        QE_LOGW(gamelog::kReplay, "%s: the run differs from its recording at frame %lld", name_.c_str(), divergedAt_);
     }
 }
 
@@ -152,11 +152,11 @@ void ReplayPlayback::finish(End end) {
     qe::setRunFact("replay", "handed_over", end == End::HandedOver ? 1 : 0);
     const std::string recorded = recording_.value("score") + " at frame " + recording_.value("end_frame");
     if (end == End::Stopped)
-        QE_LOGI(kTag, "%s: stopped watching at frame %lld, score %d", name_.c_str(), endFrame, score);
+        QE_LOGI(gamelog::kReplay, "%s: stopped watching at frame %lld, score %d", name_.c_str(), endFrame, score);
     else if (end == End::HandedOver && divergedAt_ < 0)
-        QE_LOGI(kTag, "%s played back: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame, recorded.c_str());
+        QE_LOGI(gamelog::kReplay, "%s played back: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame, recorded.c_str());
     else
-        QE_LOGW(kTag, "%s played back differently: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame,
+        QE_LOGW(gamelog::kReplay, "%s played back differently: score %d at frame %lld (recorded %s)", name_.c_str(), score, endFrame,
                 recorded.c_str());
     qe::Director* director = qe::Director::getInstance();
     if (then_ == Then::Quit)

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/base/FileUtils.h"
+#include "GameLogTags.h"
 #include "engine/base/Log.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 namespace tq {
 namespace {
 
-const char* const kTag = "REPLAY";
 std::string recordTarget;
 
 int runNumber(const std::string& name) {
@@ -40,7 +40,7 @@ std::string nextFile(const std::string& folder) {
 bool write(const std::string& path, const qe::Recording& recording) {
     std::string error;
     if (qe::writeRecordingFile(path, recording, error)) return true;
-    QE_LOGW(kTag, "%s; the run is not kept", error.c_str());
+    QE_LOGW(gamelog::kReplay, "%s; the run is not kept", error.c_str());
     return false;
 }
 
@@ -56,7 +56,7 @@ void prune(const std::string& folder) {
         if (keep.count(r.number)) continue;
         std::error_code ec;
         fs::remove(folder + r.file, ec);
-        if (ec) QE_LOGW(kTag, "cannot delete %s: %s", r.file.c_str(), ec.message().c_str());
+        if (ec) QE_LOGW(gamelog::kReplay, "cannot delete %s: %s", r.file.c_str(), ec.message().c_str());
     }
 }
 
@@ -88,13 +88,13 @@ std::string KeepReplay(const qe::Recording& recording) {
             fs::create_directories(recordTarget, ec);
         }
         std::string path = folder ? recordTarget + nextFile(recordTarget) : recordTarget;
-        if (write(path, recording)) QE_LOGI(kTag, "recorded the run into %s", path.c_str());
+        if (write(path, recording)) QE_LOGI(gamelog::kReplay, "recorded the run into %s", path.c_str());
     }
     std::string folder = ReplayFolder();
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        QE_LOGW(kTag, "cannot make %s: %s; the run is not kept", folder.c_str(), ec.message().c_str());
+        QE_LOGW(gamelog::kReplay, "cannot make %s: %s; the run is not kept", folder.c_str(), ec.message().c_str());
         return "";
     }
     std::string name = nextFile(folder);
