@@ -3,6 +3,7 @@
 #include "DeathScene.h"
 #include "GameScene.h"
 #include "MenuScene.h"
+#include "RecordsScene.h"
 #include "ShopScene.h"
 #include "SoundSettings.h"
 #include "engine/scene/Director.h"
@@ -40,6 +41,8 @@ void HandleControl(const qe::Control& c) {
         shop->controlPressed(c);
     else if (auto* death = dynamic_cast<DeathScene*>(layer))
         death->controlPressed(c);
+    else if (auto* records = dynamic_cast<RecordsScene*>(layer))
+        records->controlPressed(c);
 }
 
 }  // namespace tq

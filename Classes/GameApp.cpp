@@ -6,6 +6,8 @@
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "PlatformManager.h"
+#include "ReplayPlayback.h"
+#include "ReplayShelf.h"
 #include "SoundSettings.h"
 #include "StartUpScene.h"
 #include "engine/audio/AudioEngine.h"
@@ -110,9 +112,23 @@ void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
 
 void GameApp::saveOnLeaving(bool onlyIfChanged) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
-    GlobalManager* gm = GlobalManager::getInstance();
-    if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
-    gm->saveGameState();
+    // While a replay is watched the game state is the replay's copy; the player's own is saved.
+    tq::WithRealGameState([onlyIfChanged] {
+        GlobalManager* gm = GlobalManager::getInstance();
+        if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
+        gm->saveGameState();
+    });
+}
+
+void GameApp::setRecordTarget(const std::string& target) { tq::SetRecordTarget(target); }
+
+bool GameApp::setLaunchReplay(const std::string& path, std::string& error, int& width, int& height) {
+    std::shared_ptr<tq::ReplayPlayback> replay = tq::ReplayPlayback::load(path, tq::ReplayPlayback::Then::Quit, error);
+    if (!replay) return false;
+    width = replay->screenWidth();
+    height = replay->screenHeight();
+    tq::SetLaunchReplay(replay);
+    return true;
 }
 
 void GameApp::applicationWillEnterForeground() {

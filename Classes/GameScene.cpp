@@ -4,12 +4,16 @@
 #include "Backdrop.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "DeathScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "NutNode.h"
 #include "PlayerNode.h"
+#include "ReplayPlayback.h"
+#include "ReplayShelf.h"
+#include "RunRecorder.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -40,7 +44,27 @@ qe::Scene* GameScene::createScene() {
     return scene;
 }
 
+qe::Scene* GameScene::createReplayScene(std::shared_ptr<tq::ReplayPlayback> playback) {
+    qe::Scene* scene = qe::Scene::create();
+    scene->setName("GameScene");
+    playback->begin();
+    auto* layer = new GameScene;
+    layer->playback = playback;
+    if (!layer->init()) {
+        delete layer;
+        playback->abandon();
+        return scene;
+    }
+    layer->autorelease();
+    playback->attach(layer);
+    scene->addChild(layer);
+    return scene;
+}
+
 GameScene::~GameScene() {
+    delete recorder;
+    recorder = nullptr;
+    if (playback) playback->abandon();
     // A scene that never entered the stage never tore down; its world must not outlive it.
     deletePlayersAndWorld();
     for (NutNode* nut : nutNodes) delete nut;
@@ -49,7 +73,14 @@ GameScene::~GameScene() {
 
 bool GameScene::init() {
     if (!qe::Layer::init()) return false;
-    createTouchListener();
+    // The run's one draw from the process stream; every draw of the run comes from its own stream, so
+    // the seed (and the run's input) fixes the whole run.
+    runSeed = playback ? playback->start().seed : tq::DrawRunSeed();
+    runRandom = tq::SeedRunRandom(runSeed);
+    tq::RunRandomScope draws(&runRandom);
+    if (!playback) recorder = new tq::RunRecorder(*this);
+    // A watched run takes its touches from the recording only.
+    if (!playback) createTouchListener();
     touchCount = 0;
     audio = &qe::AudioEngine::getInstance();
 
@@ -90,6 +121,7 @@ bool GameScene::init() {
     GlobalManager* gm = GlobalManager::getInstance();
     gm->runsSinceFollow += 1;
     gm->runsSinceInvite += 1;
+    if (!playback) gm->runCount += 1;
 
     createTutorial();
     return true;
@@ -98,11 +130,28 @@ bool GameScene::init() {
 void GameScene::createTouchListener() {
     touchListener = qe::EventListenerTouchOneByOne::create();
     touchListener->setSwallowTouches(true);
-    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) { return tqTouchBegan(t, e); };
-    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) { tqTouchMoved(t, e); };
-    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) { tqTouchEnded(t, e); };
+    using P = qe::RecordedTouch::Phase;
+    touchListener->onTouchBegan = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Began, *t);
+        tq::RunRandomScope draws(&runRandom);
+        return tqTouchBegan(t, e);
+    };
+    touchListener->onTouchMoved = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Moved, *t);
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchMoved(t, e);
+    };
+    touchListener->onTouchEnded = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Ended, *t);
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchEnded(t, e);
+    };
     // Connected so a finger the system takes away is not counted as held for the rest of the run.
-    touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) { tqTouchCanceled(t, e); };
+    touchListener->onTouchCancelled = [this](qe::Touch* t, qe::Event* e) {
+        if (recorder) recorder->touch(P::Cancelled, *t);
+        tq::RunRandomScope draws(&runRandom);
+        tqTouchCanceled(t, e);
+    };
     qe::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener, this);
 }
 
@@ -221,9 +270,12 @@ void GameScene::onScreenResized() {
 void GameScene::onEnterTransitionDidFinish() {
     qe::Layer::onEnterTransitionDidFinish();
     scheduleUpdate();
+    stepping = true;
 }
 
 void GameScene::update(float dt) {
+    tq::RunRandomScope draws(&runRandom);
+    if (recorder) recorder->frame(dt);
     updatePhysics(dt);
     updateTrampoline(dt);
     updateNuts(dt);
@@ -242,6 +294,30 @@ void GameScene::update(float dt) {
         highScoreCheered = true;
         playEffect("hiscore/highscore1.wav");
     }
+    recordFrameEnd();
+}
+
+void GameScene::recordFrameEnd() {
+    const bool handedOver = gameOver && resultShown;
+    if (recorder) {
+        recorder->frameDone(*this);
+        if (handedOver) {
+            std::string kept = recorder->finish(*this);
+            delete recorder;
+            recorder = nullptr;
+            RunRecord record;
+            record.score = score;
+            record.nuts = nutsCollected;
+            record.deathKind = deathKind;
+            record.at = static_cast<int>(std::time(nullptr));
+            record.replay = tq::ReplayNumber(kept);
+            GlobalManager::getInstance()->addRunRecord(record);
+        }
+    }
+    if (playback) {
+        playback->frameDone(*this);
+        if (handedOver) playback->finish(tq::ReplayPlayback::End::HandedOver);
+    }
 }
 
 void GameScene::updateGameOver(float dt) {
@@ -251,8 +327,10 @@ void GameScene::updateGameOver(float dt) {
     }
     gameOverTime += dt;
     if (gameOverTime > 0.5f && !resultShown) {
-        GlobalManager::getInstance()->lastScore = score;
         resultShown = true;
+        // A watched run ends here: no result scene, nothing counted (ReplayPlayback::finish).
+        if (playback) return;
+        GlobalManager::getInstance()->lastScore = score;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
     }

@@ -4,9 +4,11 @@
 // is also the contact listener of its own Box2D world (500 points to the metre, gravity (0, -9)).
 #include <box2d/box2d.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Helpers.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiTree.h"
 
@@ -28,6 +30,10 @@ class Button;
 class Backdrop;
 class NutNode;
 class PlayerNode;
+namespace tq {
+class ReplayPlayback;
+struct RunRecorder;
+}  // namespace tq
 
 // The lines of the arena in design points. Each is tied to the design width, never to the visible
 // edge, so the arena has the same size in metres on every screen and scores compare between phones.
@@ -50,6 +56,8 @@ public:
     static GameScene* create();
     // A new scene named "GameScene" with a new GameScene as its only child.
     static qe::Scene* createScene();
+    // A scene that plays a recorded run back (ReplayPlayback.h) instead of the player's touches.
+    static qe::Scene* createReplayScene(std::shared_ptr<tq::ReplayPlayback> playback);
     ~GameScene() override;
 
     bool init() override;
@@ -162,6 +170,15 @@ public:
     qe::Sprite* glow = nullptr;
     qe::Sprite* sideHill = nullptr;
     qe::Sprite* waterFront = nullptr;
+    // The run's seed (one draw from the process stream when the scene is built) and its own stream,
+    // which every draw of the run uses: the scene's build, its frames and its touches.
+    long runSeed = 0;
+    tq::RunRandom runRandom;
+    // The frames have begun (the entering transition is over).
+    bool stepping = false;
+    // A live run records itself; a watched one plays its recording back and records nothing.
+    tq::RunRecorder* recorder = nullptr;
+    std::shared_ptr<tq::ReplayPlayback> playback;
 
 protected:
     GameScene() = default;
@@ -189,4 +206,6 @@ private:
     void tutorialTouchEnded(qe::Vec2 location);
     void playEffect(const char* path);
     void deletePlayersAndWorld();
+    // At the end of each frame: the digest, and once the run has handed over, its replay.
+    void recordFrameEnd();
 };

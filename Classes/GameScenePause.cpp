@@ -11,6 +11,7 @@
 #include <string>
 
 #include "PlayerNode.h"
+#include "ReplayPlayback.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
 #include "engine/nodes/Nodes.h"
@@ -62,6 +63,18 @@ std::string GameScene::describeRun() const {
 
 void GameScene::createPauseButton() {
     tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    // A watched run cannot pause: its button stops watching.
+    if (playback) {
+        pauseButton = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
+        pauseButton->setName("backButton");
+        pauseButton->setAnchorPoint(qe::Vec2(0, 1));
+        pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
+        pauseButton->addTouchEventListener([this](qe::Ref*, qe::ui::TouchEventType t) {
+            if (t == qe::ui::TouchEventType::ENDED && playback) playback->finish(tq::ReplayPlayback::End::Stopped);
+        });
+        hudLayer->addChild(pauseButton, 0);
+        return;
+    }
     pauseButton = qe::ui::Button::create("emptyLabel_2.png", "emptyLabel_2.png", "emptyLabel_2.png");
     pauseButton->setName("pauseButton");
     pauseButton->setScale(0.55f);
@@ -77,7 +90,7 @@ void GameScene::createPauseButton() {
     hudLayer->addChild(pauseButton, 0);
 }
 
-bool GameScene::canPause() const { return !paused && !gameOver && !resultShown && isRunning() && isTransitionFinished(); }
+bool GameScene::canPause() const { return !playback && !paused && !gameOver && !resultShown && isRunning() && isTransitionFinished(); }
 
 bool GameScene::pauseRun() {
     if (!canPause()) return false;
@@ -180,6 +193,11 @@ void GameScene::refreshSoundButtons() {
 
 void GameScene::controlPressed(const qe::Control& c) {
     using K = qe::Control::Kind;
+    // Watching a run: back stops watching; nothing else reaches the run.
+    if (playback) {
+        if (c.kind == K::Back) playback->finish(tq::ReplayPlayback::End::Stopped);
+        return;
+    }
     switch (c.kind) {
     case K::Back:
         // Back presses the button that is there: pause on the HUD, resume on the overlay.

@@ -70,6 +70,7 @@ void GlobalManager::loadGameState() {
     for (int i = 0; i < 9; i++) {
         if (bought[i]) items.push_back(ItemNode{catalogue[i].type, catalogue[i].id});
     }
+    loadRunRecords();
     lastStored = persisted();
 }
 
@@ -92,6 +93,7 @@ bool GlobalManager::saveGameState() {
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }
+    saveRunRecords();
     if (!store.commitBatch()) return false;
     lastStored = persisted();
     return true;
@@ -100,12 +102,13 @@ bool GlobalManager::saveGameState() {
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
            highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
-           bought == o.bought;
+           bought == o.bought && runCount == o.runCount && records == o.records;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}};
+    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}, runCount, {}};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
+    for (const RunRecord& r : records) p.records.insert(p.records.end(), {r.score, r.nuts, r.deathKind, r.at, r.replay});
     return p;
 }
 

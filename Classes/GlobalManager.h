@@ -9,6 +9,15 @@ struct ItemNode {
     int id;
 };
 
+// A finished run among the best ten, for the records screen.
+struct RunRecord {
+    int score = 0;
+    int nuts = 0;       // caught in the run
+    int deathKind = 1;  // the kind whose fall ended it: 1 zumbit, 3 thrown-back zumbit
+    int at = 0;         // seconds since the epoch
+    int replay = 0;     // N of replays/run-N.qmr, 0 when none was kept
+};
+
 class GlobalManager {
 public:
     static GlobalManager* getInstance();
@@ -32,6 +41,8 @@ public:
     void killPlayer();
     void insertScore(int score);
     void addNuts(int amount);
+    // Keeps the run if it is among the ten best (best first; the earlier run first among equals).
+    void addRunRecord(const RunRecord& record);
 
     // Item operations take the id first, then the type.
     bool isItemBought(int id, int type);
@@ -55,14 +66,22 @@ public:
     int rescueCount = 0;
     int deathCount = 0;
     int highScore = 0;
+    // Runs started (stored as "runs") and the ten best finished ones (stored as "rec0.score" to
+    // "rec9.replay", "recs" of them), beside the totals of the records screen.
+    int runCount = 0;
+    std::vector<RunRecord> records;
 
 private:
+    void loadRunRecords();
+    void saveRunRecords();
     GlobalManager();
     // The persisted fields as last loaded or stored, for hasUnsavedChanges.
     struct Persisted {
         int nuts, rescueCount, deathCount, highScore;
         bool nutsOn, musicOn, sfxOn;
         std::vector<bool> bought;
+        int runCount;
+        std::vector<int> records;  // each record's fields in order
         bool operator==(const Persisted& o) const;
     };
     Persisted persisted();

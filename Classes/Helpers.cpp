@@ -9,9 +9,13 @@
 
 namespace tq {
 
+namespace {
+RunRandom* activeRun = nullptr;
+}
+
 float RandFloat(float min, float max) {
     QE_ASSERT(max > min, "max > min");
-    float r = static_cast<float>(lrand48());
+    float r = static_cast<float>(activeRun ? nrand48(activeRun->state) : lrand48());
     return r / 2147483648.0f * (max - min) + min;
 }
 
@@ -21,6 +25,22 @@ int RandInt(int min, int max) {
 }
 
 void RandomizeGenerators(float seed) { srand48(static_cast<int>(seed)); }
+
+RunRandom SeedRunRandom(long seed) {
+    // srand48: the high 32 bits of the 48-bit state are the seed's low 32 bits, the low 16 are 0x330E.
+    auto bits = static_cast<unsigned long>(seed) & 0xFFFFFFFFul;
+    RunRandom run;
+    run.state[0] = 0x330E;
+    run.state[1] = static_cast<unsigned short>(bits & 0xFFFF);
+    run.state[2] = static_cast<unsigned short>(bits >> 16);
+    return run;
+}
+
+long DrawRunSeed() { return lrand48(); }
+
+RunRandomScope::RunRandomScope(RunRandom* run) : previous_(activeRun) { activeRun = run; }
+
+RunRandomScope::~RunRandomScope() { activeRun = previous_; }
 
 std::string StringFromInt(int value) {
     std::stringstream stream;

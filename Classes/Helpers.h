@@ -1,5 +1,6 @@
 #pragma once
-// Free helpers every scene uses: random numbers on the process-wide lrand48 stream, number text,
+// Free helpers every scene uses: random numbers on the process-wide lrand48 stream (or a run's own
+// stream while a RunRandomScope lives), number text,
 // the atlas name of a skeleton for the current asset tier, angles, distance and the screen anchors.
 #include <string>
 
@@ -26,6 +27,28 @@ float RandFloat(float min, float max);
 int RandInt(int min, int max);
 // Seeds the lrand48 stream with the seed truncated to int.
 void RandomizeGenerators(float seed);
+
+// The random stream of one run: lrand48's arithmetic on a state of its own, so a run is fixed by its
+// seed alone, whatever the menus drew before it.
+struct RunRandom {
+    unsigned short state[3] = {0x330E, 0, 0};
+};
+// The state srand48(seed) would give the process stream.
+RunRandom SeedRunRandom(long seed);
+// One draw from the process stream: the seed of a run that starts now.
+long DrawRunSeed();
+// While one lives, RandFloat and RandInt draw from run's stream; scopes nest (nullptr: the process
+// stream again).
+class RunRandomScope {
+public:
+    explicit RunRandomScope(RunRandom* run);
+    ~RunRandomScope();
+    RunRandomScope(const RunRandomScope&) = delete;
+    RunRandomScope& operator=(const RunRandomScope&) = delete;
+
+private:
+    RunRandom* previous_;
+};
 
 std::string StringFromInt(int value);
 // name + "SD.atlas" / "HD.atlas" / "HDR.atlas" by the content scale factor (0.25 / 0.5 / other).

@@ -1,6 +1,8 @@
 // Construction, the frame step, touches and buttons of the main menu.
 #include "MenuScene.h"
 
+#include "RecordsScene.h"
+
 #include "Backdrop.h"
 
 #include "GameScene.h"
@@ -211,7 +213,14 @@ void MenuScene::shopCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
 void MenuScene::gamecenterCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
     if (type != qe::ui::TouchEventType::ENDED) return;
     playClick();
+#if defined(__ANDROID__) || defined(QM_USE_JNI)
     PlatformManager::getInstance()->showGameCenter();
+#else
+    // The desktop and the browser have no platform leaderboard to show: their own records screen.
+    if (entering) return;
+    entering = true;
+    qe::Director::getInstance()->replaceScene(RecordsScene::createScene());
+#endif
 }
 
 void MenuScene::musicCallback(qe::Ref* sender, qe::ui::TouchEventType type) {

@@ -7,14 +7,16 @@
 #include "GB2ShapeCache-x.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
+#include "GameScene.h"
 #include "MenuScene.h"
+#include "ReplayPlayback.h"
 #include "SkeletonAnimation.h"
 #include "SkeletonCache.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/gfx/Texture.h"
 #include "engine/base/Log.h"
 #include "engine/nodes/ErrorScreen.h"
-#include "engine/nodes/FontFace.h"
+#include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
 #include "engine/nodes/TexturePage.h"
@@ -153,7 +155,11 @@ void StartUpScene::update(float dt) {
     qe::SpriteFrameCache::getInstance().removeSpriteFramesFromFile("launchSheet2d.plist");
     // The replacement takes effect at the end of this frame; nothing here may run twice.
     unscheduleUpdate();
-    qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+    // --replay: the recorded run instead of the menu.
+    if (std::shared_ptr<tq::ReplayPlayback> replay = tq::TakeLaunchReplay())
+        qe::Director::getInstance()->replaceScene(GameScene::createReplayScene(replay));
+    else
+        qe::Director::getInstance()->replaceScene(MenuScene::createScene());
 }
 
 void StartUpScene::loadResources() {
@@ -237,7 +243,7 @@ std::string StartUpScene::checkRequiredFiles() {
     if (!sheetProblem.empty()) return sheetProblem;
     {
         qe::LogWatch watch;
-        if (!qe::FontFace::get("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
+        if (!qe::Label::isFontUsable("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
     }
     {
         qe::LogWatch watch;

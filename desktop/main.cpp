@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         qe::printRunnerError(parsed.error, true);
         return qe::kExitUsage;
     }
-    const qe::RunnerOptions& o = parsed.options;
+    qe::RunnerOptions& o = parsed.options;
     if (o.help) {
         std::printf("%s\n", qe::runnerUsage());
         return qe::kExitOk;
@@ -97,6 +97,20 @@ int main(int argc, char** argv) {
     // Before SDL starts, so that these reach the frame loop's flag rather than SDL's own handlers.
     qe::installQuitSignalHandlers();
     GameApp app;
+    if (!o.record.empty()) app.setRecordTarget(o.record);
+    if (!o.replay.empty()) {
+        std::string error;
+        int w = 0, h = 0;
+        if (!app.setLaunchReplay(o.replay, error, w, h)) {
+            qe::printRunnerError(error, false);
+            return qe::kExitUsage;
+        }
+        // Headless, the run is played on the screen it was recorded on unless told otherwise.
+        if (o.headless && !o.frameSizeGiven && w > 0 && h > 0) {
+            o.frameWidth = w;
+            o.frameHeight = h;
+        }
+    }
     if (!o.headless) return runWindow(o, app);
     // Headless runs are silent: nothing to hear, and no audio device needed on a build machine. Tests
     // that need the real decoders set QM_HEADLESS_AUDIO=mixer (with SDL_AUDIODRIVER=dummy).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Redraws docs/screenshots/: the menu, a run, the result scene and the shop at the full (2272x1536)
-# and quarter (568x384) tiers, by the headless runner from fresh saves with a fixed seed. Needs the
+# and quarter (568x384) tiers, and the records screen at the design shape and 20:9, by the headless runner from fresh saves with a fixed seed. Needs the
 # built game (build/quillmoor, or QM_BINARY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,5 +33,16 @@ for tier in hdr:2272x1536 sd:568x384; do
   shoot "$name" "$size" 3001 "1500 shot $OUT/run-$name.png
 3000 shot $OUT/result-$name.png
 " --autoplay
+done
+# The records screen over the runs of an autoplayed session (no drawing), at the design shape and 20:9.
+records=$(mktemp -d -p "$tmp")
+"$BIN" --headless --no-render --autoplay --seed 1 --frames 60000 --resources "$PWD/Resources" \
+  --writable-dir "$records/data" --log "$records/log.txt" 2>/dev/null \
+  || { echo "screenshots: the records session failed; see its log:" >&2; tail -5 "$records/log.txt" >&2; exit 1; }
+for shape in hdr:2272x1536 20x9:2400x1080; do
+  printf '70 tap 386 583\n100 shot %s\n' "$OUT/records-${shape%%:*}.png" >"$records/script.txt"
+  "$BIN" --headless --frame-size "${shape#*:}" --frames 101 --resources "$PWD/Resources" \
+    --writable-dir "$records/data" --script "$records/script.txt" --log "$records/log.txt" 2>/dev/null \
+    || { echo "screenshots: the records shot failed; see its log:" >&2; tail -5 "$records/log.txt" >&2; exit 1; }
 done
 echo "screenshots: $OUT" >&2

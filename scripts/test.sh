@@ -45,6 +45,7 @@ fi
 
 if [ "${QM_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh --replay
+  stage_done "fuzz build and replay"
 fi
 
 # 4. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so

@@ -1,4 +1,4 @@
-#include "engine/nodes/FontFace.h"
+#include "internal/FontFace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/nodes/GlyphImage.h"
+#include "internal/GlyphImage.h"
 
 #include <algorithm>
 

@@ -8,8 +8,9 @@
 #include "engine/base/Utf8.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
-#include "engine/nodes/FontFace.h"
 #include "engine/scene/Director.h"
+#include "internal/FontFace.h"
+#include "internal/GlyphImage.h"
 
 namespace qe {
 
@@ -41,7 +42,9 @@ bool Label::init(const std::string& text, const std::string& fontFile, float fon
     return true;
 }
 
-Label::Label() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+Label::Label() : effects_(std::make_unique<TextEffects>()) { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+bool Label::isFontUsable(const std::string& fontFile) { return FontFace::get(fontFile) != nullptr; }
 
 Label::~Label() {
     if (texture_) texture_->release();
@@ -66,28 +69,28 @@ float Label::getFontSize() const { return fontSize_; }
 const std::string& Label::getFontFile() const { return fontFile_; }
 
 void Label::setTextColor(Color4B color) {
-    effects_.textColor = color;
+    effects_->textColor = color;
     imageDirty_ = true;
 }
 
-Color4B Label::getTextColor() const { return effects_.textColor; }
+Color4B Label::getTextColor() const { return effects_->textColor; }
 
 void Label::enableGlow(Color4B color) {
-    effects_.glow = true;
-    effects_.glowColor = color;
+    effects_->glow = true;
+    effects_->glowColor = color;
     relayout();
 }
 
 void Label::enableShadow(Color4B color, Size offset, int blur) {
-    effects_.shadow = true;
-    effects_.shadowColor = color;
+    effects_->shadow = true;
+    effects_->shadowColor = color;
     shadowOffset_ = offset;
     shadowBlur_ = std::max(0, blur);
     relayout();
 }
 
 void Label::disableEffects() {
-    effects_.glow = effects_.shadow = false;
+    effects_->glow = effects_->shadow = false;
     relayout();
 }
 
@@ -166,7 +169,7 @@ void Label::relayout() {
     lineHeight_ = cache.lineHeight();
     ascent_ = cache.ascent();
     // A halo about a twelfth of the letter height reads as a glow without smearing small text.
-    effects_.glowRadius = std::max(2, int(std::lround(pixelSize_ / 12)));
+    effects_->glowRadius = std::max(2, int(std::lround(pixelSize_ / 12)));
 
     // Lines: split at '\n', then wrapped to the width.
     std::vector<uint32_t> cps = decodeUtf8(text_);
@@ -195,8 +198,8 @@ void Label::relayout() {
 
 int Label::paddingPx() const {
     int pad = 0;
-    if (effects_.glow) pad = std::max(pad, 2 * effects_.glowRadius + 1);
-    if (effects_.shadow) {
+    if (effects_->glow) pad = std::max(pad, 2 * effects_->glowRadius + 1);
+    if (effects_->shadow) {
         float off = std::max(std::fabs(shadowOffset_.width), std::fabs(shadowOffset_.height));
         pad = std::max(pad, int(std::ceil((off + 2 * shadowBlur_) * layoutScale_)) + 1);
     }
@@ -221,7 +224,7 @@ void Label::rebuildImage() {
             }
         }
     }
-    TextEffects fx = effects_;
+    TextEffects fx = *effects_;
     fx.shadowDx = int(std::lround(shadowOffset_.width * layoutScale_));
     fx.shadowDy = int(std::lround(-shadowOffset_.height * layoutScale_));
     fx.shadowBlur = int(std::lround(shadowBlur_ * layoutScale_));

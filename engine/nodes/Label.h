@@ -3,16 +3,19 @@
 // is the size of the rendered text in points; the anchor is (0.5, 0.5). Glow and shadow are drawn
 // behind the text inside the same texture, which reaches past the content size to hold them.
 // Glyphs are rasterised at font size x content scale pixels, so text is crisp at every asset tier.
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/nodes/GlyphImage.h"
+#include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
 namespace qe {
 
+// The font reader and the text picture are the label's own business (internal/), out of the game's reach.
 class FontFace;
 struct Glyph;
+struct TextEffects;
 class Texture;
 
 enum class TextHAlignment { Left, Center, Right };
@@ -22,6 +25,8 @@ class Label : public Node {
 public:
     // A missing font logs one line; the label then exists, is empty and draws nothing.
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize);
+    // The font is found and readable, so its labels draw (a miss is logged, as createWithTTF would).
+    static bool isFontUsable(const std::string& fontFile);
     ~Label() override;
 
     void setString(const std::string& text);
@@ -66,7 +71,7 @@ private:
     std::string text_, fontFile_;
     float fontSize_ = 12;
     FontFace* face_ = nullptr;
-    TextEffects effects_;
+    std::unique_ptr<TextEffects> effects_;  // never null
     Size shadowOffset_;
     int shadowBlur_ = 0;
     TextHAlignment hAlign_ = TextHAlignment::Left;

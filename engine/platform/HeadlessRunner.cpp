@@ -17,6 +17,11 @@
 
 namespace qe {
 
+namespace {
+// A guard only: a replay ends itself one frame after its recording runs out at the latest.
+constexpr unsigned kReplayFrameLimit = 1u << 30;
+}  // namespace
+
 int runHeadless(const RunnerOptions& o, Application& app, std::function<void(unsigned)> autopilot,
                 const std::string& compiledRoot) {
     std::vector<ScriptCommand> script;
@@ -69,7 +74,8 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     loop.setScript(std::move(script));
     // Frames are timed only for a report; without one the runner keeps nothing per frame.
     if (reporting) loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
-    unsigned frames = loop.runFixed(o.frames, o.dt);
+    // A replay ends the run itself when its recorded run has ended.
+    unsigned frames = loop.runFixed(o.replay.empty() ? o.frames : kReplayFrameLimit, o.dt);
     QE_LOGI(logtag::kRunner, "ran %u frames", frames);
     loop.finish();
     if (o.loops > 0 && loopsDone < o.loops)

@@ -1,5 +1,7 @@
 #include "engine/platform/RunReport.h"
 
+#include "engine/base/RunFacts.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -132,6 +134,8 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
         {"peak_rss_mb", peakResidentMegabytes()},
     };
+    for (const auto& section : runFacts())
+        for (const auto& fact : section.second) j[section.first][fact.first] = fact.second;
     return j.dump(2) + "\n";
 }
 

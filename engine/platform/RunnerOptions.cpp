@@ -47,7 +47,7 @@ bool parseFrameSize(const std::string& text, int& w, int& h) {
 }
 
 enum class Flag { Headless, Fullscreen, Help, FrameSize, Frames, Dt, Seed, WritableDir, Resources, Script,
-                  Autoplay, NoRender, Log, Report, Loops, LoopScene };
+                  Autoplay, NoRender, Log, Report, Loops, LoopScene, Record, Replay };
 
 struct FlagInfo {
     const char* name;
@@ -64,7 +64,8 @@ const FlagInfo kFlags[] = {
     {"--script", Flag::Script, true},        {"--autoplay", Flag::Autoplay, false},
     {"--no-render", Flag::NoRender, false},  {"--log", Flag::Log, true},
     {"--report", Flag::Report, true},        {"--loops", Flag::Loops, true},
-    {"--loop-scene", Flag::LoopScene, true},
+    {"--loop-scene", Flag::LoopScene, true}, {"--record", Flag::Record, true},
+    {"--replay", Flag::Replay, true},
 };
 
 const FlagInfo* findFlag(const std::string& arg) {
@@ -93,6 +94,7 @@ std::string apply(const FlagInfo& f, const std::string& value, RunnerOptions& o)
         break;
     case Flag::Dt:
         if (!parseSeconds(value, o.dt)) return "--dt wants a positive number of seconds, got '" + value + "'";
+        o.dtGiven = true;
         break;
     case Flag::Seed:
         if (!parseLong(value, n)) return "--seed wants an integer, got '" + value + "'";
@@ -109,6 +111,8 @@ std::string apply(const FlagInfo& f, const std::string& value, RunnerOptions& o)
         o.loops = static_cast<unsigned>(n);
         break;
     case Flag::LoopScene: o.loopScene = value; break;
+    case Flag::Record: o.record = value; break;
+    case Flag::Replay: o.replay = value; break;
     }
     if (f.takesValue && value.empty()) return std::string(f.name) + " wants a non-empty value";
     return "";
@@ -143,6 +147,14 @@ RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args) {
         r.error = "--loops and --loop-scene go together";
         return r;
     }
+    if (!r.options.replay.empty()) {
+        const RunnerOptions& o = r.options;
+        const char* clash = !o.script.empty() ? "--script" : o.autoplay ? "--autoplay" : o.seedGiven ? "--seed" : o.dtGiven ? "--dt" : nullptr;
+        if (clash) {
+            r.error = std::string("--replay brings its own input, seed and frame times; it cannot go with ") + clash;
+            return r;
+        }
+    }
     r.ok = true;
     return r;
 }
@@ -150,7 +162,7 @@ RunnerOptionsResult parseRunnerOptions(const std::vector<std::string>& args) {
 const char* runnerUsage() {
     return "usage: quillmoor [--fullscreen] | --headless [--frame-size WxH] [--frames N] [--dt SECONDS] "
            "[--seed N] [--writable-dir DIR] [--resources DIR] [--script FILE] [--autoplay] [--no-render] "
-           "[--log FILE] [--report FILE] [--loop-scene NAME --loops N]\n"
+           "[--log FILE] [--report FILE] [--loop-scene NAME --loops N] [--record FILE|DIR/] [--replay FILE]\n"
            "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float)";
 }
 

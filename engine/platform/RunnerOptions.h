@@ -15,6 +15,7 @@ struct RunnerOptions {
     bool frameSizeGiven = false;
     unsigned frames = 600;    // headless: frames to run unless the script quits first
     float dt = 1.0f / 60;     // headless: the fixed frame time (a float, as on a device)
+    bool dtGiven = false;
     bool seedGiven = false;   // without a seed the generator keeps its default state
     long seed = 0;
     std::string writableDir;  // empty: FileUtils' default
@@ -28,6 +29,12 @@ struct RunnerOptions {
     // after N of them. Each loop logs the resident memory and the live nodes and textures.
     std::string loopScene;
     unsigned loops = 0;  // 0: no limit
+    // --record FILE: the session's last finished run into FILE; a FILE ending in '/' is a folder
+    // that gets every run. --replay FILE: plays the recorded run (in the window or headless) and
+    // ends; it brings its own input and frame times, so --script, --autoplay, --seed and --dt are
+    // refused with it, and --frames does not apply.
+    std::string record;
+    std::string replay;
 };
 
 struct RunnerOptionsResult {

@@ -234,6 +234,7 @@ void Director::viewResized() {
 
 void Director::mainLoop(float dt) {
     if (!animating_) return;
+    if (frameHook_) dt = frameHook_(dt);
     // A clock that jumps back or a broken measurement must not run actions backwards or poison
     // every position with NaN: such a frame counts as no time.
     if (!std::isfinite(dt) || dt < 0) {

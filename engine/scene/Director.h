@@ -89,6 +89,11 @@ public:
     ActionManager* getActionManager() const { return actionManager_.get(); }
     EventDispatcher* getEventDispatcher() const { return dispatcher_.get(); }
 
+    // Called at the start of every frame the director runs, before anything steps, with the frame
+    // time; the frame runs with the time it returns. A replay delivers its recorded touches and frame
+    // times through it. An empty function removes it.
+    void setFrameHook(std::function<float(float)> hook) { frameHook_ = std::move(hook); }
+
     // Called whenever a scene enters the stage (the runner's report lists them).
     void setSceneEnteredHook(std::function<void(Scene*)> hook) { sceneEnteredHook_ = std::move(hook); }
 
@@ -126,6 +131,7 @@ private:
     std::vector<std::function<void()>> mainThreadQueue_;
     std::vector<std::function<void()>> runningQueue_;  // swapped with the queue, reused every frame
     std::function<void(Scene*)> sceneEnteredHook_;
+    std::function<float(float)> frameHook_;
 };
 
 }  // namespace qe

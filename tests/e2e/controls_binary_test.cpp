@@ -18,6 +18,8 @@ using e2e::runGame;
 using e2e::storedValue;
 using e2e::TempDir;
 
+// The session seed whose first draw, the run's own seed, is 6: the run the script was written for.
+const char* const kSeed = "2345440240";
 const std::string kTutorialRun = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt";
 
 // The checked-in first launch (menu tap at 92, tutorial, steering) up to frame `before`.
@@ -33,7 +35,7 @@ std::string firstLaunchUntil(unsigned before) {
 
 std::vector<std::string> headless(const TempDir& dir, const std::string& script, bool render) {
     std::vector<std::string> args = {"--headless", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
-                                     "--log", dir.file("log.txt"), "--report", dir.file("report.json"), "--seed", "6",
+                                     "--log", dir.file("log.txt"), "--report", dir.file("report.json"), "--seed", kSeed,
                                      "--script", dir.file("script.txt"), "--frames", "3000"};
     if (render) {
         // A small screen keeps drawing cheap; the design area is the same.

@@ -14,12 +14,14 @@ using e2e::runGame;
 using e2e::storedValue;
 using e2e::TempDir;
 
+// The session seed whose first draw, the run's own seed, is 6: the run the script was written for.
+const char* const kSeed = "2345440240";
 const std::string kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_tutorial_rescue.txt";
 
 std::vector<std::string> headless(const TempDir& dir, std::vector<std::string> more) {
     std::vector<std::string> args = {"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir",
                                      dir.file("data"), "--log", dir.file("log.txt"), "--report",
-                                     dir.file("report.json"), "--seed", "6"};
+                                     dir.file("report.json"), "--seed", kSeed};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runner_process.h"
 
@@ -146,6 +148,31 @@ TEST_P(ScreenShapes, EverySceneHasEveryNodeInsideAndTheArenaOfTheDesignShape) {
     json result = readTree(dir, "result.json");
     EXPECT_EQ(result["scene"], "DeathScene");
     expectAllInside(result, {"continueButton", "shareButton", "retryButton", "score"}, "result");
+}
+
+// The records screen with a full list of ten runs, each with its replay.
+TEST_P(ScreenShapes, RecordsScreenHasEveryNodeInside) {
+    const Shape shape = GetParam();
+    TempDir dir("shape-records");
+    std::filesystem::create_directories(dir.file("data/replays"));
+    std::vector<std::pair<std::string, long>> save = {{"runs", 12}, {"recs", 10}, {"rescue", 150}, {"killed", 11}};
+    for (int i = 0; i < 10; ++i) {
+        std::string n = "rec" + std::to_string(i) + ".";
+        save.insert(save.end(), {{n + "score", 40 - i}, {n + "nuts", 12 - i}, {n + "death", i % 2 ? 3 : 1},
+                                 {n + "at", 1798160400 - 86400 * i}, {n + "replay", i + 1}});
+        std::filesystem::copy_file(QM_TEST_DATA "/replay_golden.qmr",
+                                   dir.file("data/replays/run-" + std::to_string(i + 1) + ".qmr"));
+    }
+    e2e::writeStoredValues(dir.file("data/save.db"), save);
+    e2e::writeFile(dir.file("s.txt"), "70 tap 386 583\n100 ui " + dir.file("records.json") + "\n");
+    auto r = runGame({"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
+                      "--frame-size", sizeText(shape), "--frames", "101", "--script", dir.file("s.txt")},
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json records = readTree(dir, "records.json");
+    EXPECT_EQ(records["scene"], "RecordsScene");
+    expectAllInside(records, {"title", "backButton", "score1", "date1", "kind1", "watch1", "score10", "watch10", "totals"},
+                    "records");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,

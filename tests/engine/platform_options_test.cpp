@@ -47,6 +47,17 @@ TEST(RunnerOptions, EveryFlagOfTheRunnerSetsItsField) {
     EXPECT_EQ(o.loopScene, "DeathScene");
 }
 
+TEST(RunnerOptions, ReplayAndRecordTakeTheirFiles) {
+    auto r = parseRunnerOptions({"--headless", "--replay", "run.qmr", "--frames", "10", "--frame-size", "800x600",
+                                 "--report", "r.json"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.replay, "run.qmr");
+    auto w = parseRunnerOptions({"--headless", "--autoplay", "--seed", "3", "--record", "runs/"});
+    ASSERT_TRUE(w.ok) << w.error;
+    EXPECT_EQ(w.options.record, "runs/");
+    EXPECT_TRUE(w.options.replay.empty());
+}
+
 TEST(RunnerOptions, ZeroFramesAndSeedZeroAreValid) {
     auto r = parseRunnerOptions({"--headless", "--frames", "0", "--seed", "0"});
     ASSERT_TRUE(r.ok) << r.error;
@@ -99,6 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--script", ""}, "--script wants a non-empty value"},
         BadLine{{"--loops", "0", "--loop-scene", "DeathScene"}, "--loops wants a positive"},
         BadLine{{"--loops", "5"}, "--loops and --loop-scene go together"},
-        BadLine{{"--loop-scene", "DeathScene"}, "--loops and --loop-scene go together"}));
+        BadLine{{"--loop-scene", "DeathScene"}, "--loops and --loop-scene go together"},
+        BadLine{{"--replay", "r.qmr", "--script", "s.txt"}, "cannot go with --script"},
+        BadLine{{"--autoplay", "--replay", "r.qmr"}, "cannot go with --autoplay"},
+        BadLine{{"--replay", "r.qmr", "--seed", "3"}, "cannot go with --seed"},
+        BadLine{{"--replay", "r.qmr", "--dt", "0.02"}, "cannot go with --dt"},
+        BadLine{{"--replay"}, "--replay needs a value"},
+        BadLine{{"--record", ""}, "--record wants a non-empty value"}));
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/base/Utf8.h"
-#include "engine/nodes/FontFace.h"
+#include "engine/nodes/internal/FontFace.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,8 +12,14 @@ namespace {
 using ArenaTest = GameSceneTest;
 
 TEST_F(ArenaTest, BuildsLayersStateAndStaticBodies) {
+    // The run draws its seed from the process stream, then everything else from its own stream.
     srand48(5);
-    int expectedIndex = tq::RandInt(0, 5);
+    tq::RunRandom run = tq::SeedRunRandom(lrand48());
+    int expectedIndex;
+    {
+        tq::RunRandomScope draws(&run);
+        expectedIndex = tq::RandInt(0, 5);
+    }
     startGame(5);
     EXPECT_EQ(scene->getName(), "GameScene");
     ASSERT_EQ(game->getChildrenCount(), 3u);

@@ -7,6 +7,8 @@ namespace gametest {
 namespace {
 
 const char* kScript = QM_SOURCE_DIR "/tests/e2e/scripts/gameplay_scene_rescue.txt";
+// srand48 with this seed makes 6 the first draw: the run's own seed the script was written for.
+const long kSeed = 2345440240L;
 
 struct RunResult {
     int firstShotFrame = -1;
@@ -49,7 +51,7 @@ protected:
 TEST_F(ScriptedRun, ScriptPassesTheTutorialRescuesAndEndsByAFall) {
     qe::ScriptParseResult parsed = qe::loadScript(kScript);
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    startGame(6, 0);
+    startGame(kSeed, 0);
     RunResult r = play(parsed.commands);
     ASSERT_GE(r.tutorialEndFrame, 0);
     EXPECT_GT(r.firstShotFrame, r.tutorialEndFrame);
@@ -67,7 +69,7 @@ TEST_F(ScriptedRun, WithoutTheSteeringTheSameRunRescuesNobody) {
     qe::ScriptParseResult parsed = qe::loadScript(kScript);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     std::vector<qe::ScriptCommand> tutorialOnly(parsed.commands.begin(), parsed.commands.begin() + 4);
-    startGame(6, 0);
+    startGame(kSeed, 0);
     RunResult r = play(tutorialOnly);
     EXPECT_GE(r.tutorialEndFrame, 0);
     EXPECT_EQ(r.score, 0);

@@ -151,10 +151,12 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->lastScore = 9;
     gm->runsSinceInvite = 2;
     gm->items.push_back(ItemNode{3, 2});
+    gm->runCount = 4;
     gm->saveGameState();
 
     std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
-                                       {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1}};
+                                       {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1},
+                                       {"runs", 4},     {"recs", 0}};
     EXPECT_EQ(saved(), want);
 
     qe::KeyValueStore::resetInstance();  // as at the next launch
@@ -170,6 +172,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_EQ(gm->selectedCannon, 0);  // selections are not persisted
     EXPECT_EQ(gm->lastScore, 0);
     EXPECT_EQ(gm->runsSinceInvite, 0);
+    EXPECT_EQ(gm->runCount, 4);
 }
 
 // After an error stop the state in memory is not the player's: no path may write it, and the store's
@@ -366,6 +369,70 @@ TEST_F(GlobalManagerTest, SaveKilledAtAnyMomentLeavesOneWholeSave) {
         EXPECT_EQ(rows["rescue"], n) << "round " << round;
         EXPECT_EQ(rows["musicon"], n % 2 == 0 ? 1 : 0) << "round " << round;
         EXPECT_EQ(rows["nuton"], 1) << "round " << round;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The records screen's part of the state: the ten best runs, best first (the earlier among equals),
+// and the runs counter, saved with the rest and read back as they were.
+TEST_F(GlobalManagerTest, RunRecordsKeepTheTenBestAndSurviveASave) {
+    const int scores[] = {5, 9, 5, 0, 12, 9, 3, 7, 7, 1, 20, 2, 8};
+    for (int i = 0; i < 13; ++i) {
+        RunRecord r;
+        r.score = scores[i];
+        r.nuts = i;
+        r.deathKind = i % 2 ? 3 : 1;
+        r.at = 1798160400 + i;
+        r.replay = i + 1;
+        gm->addRunRecord(r);
+    }
+    gm->runCount = 14;
+    ASSERT_EQ(gm->records.size(), 10u);
+    const int bestScores[] = {20, 12, 9, 9, 8, 7, 7, 5, 5, 3};
+    const int bestRuns[] = {11, 5, 2, 6, 13, 8, 9, 1, 3, 7};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(gm->records[i].score, bestScores[i]) << i;
+        EXPECT_EQ(gm->records[i].replay, bestRuns[i]) << i;
+    }
+    EXPECT_TRUE(gm->hasUnsavedChanges());
+    ASSERT_TRUE(gm->saveGameState());
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+    std::vector<RunRecord> saved = gm->records;
+
+    qe::KeyValueStore::resetInstance();
+    GlobalManager::resetForTests();
+    gm->loadGameState();
+    EXPECT_EQ(gm->runCount, 14);
+    ASSERT_EQ(gm->records.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(gm->records[i].score, saved[i].score);
+        EXPECT_EQ(gm->records[i].nuts, saved[i].nuts);
+        EXPECT_EQ(gm->records[i].deathKind, saved[i].deathKind);
+        EXPECT_EQ(gm->records[i].at, saved[i].at);
+        EXPECT_EQ(gm->records[i].replay, saved[i].replay);
+    }
+    EXPECT_FALSE(gm->hasUnsavedChanges());
+}
+
+// A store edited by hand: a count past ten and negative values are held to what the screen can show.
+TEST_F(GlobalManagerTest, RunRecordsFromAnEditedStoreStayInRange) {
+    store().setIntegerForKey("recs", 50);
+    store().setIntegerForKey("runs", -4);
+    store().setIntegerForKey("rec0.score", 3);
+    store().setIntegerForKey("rec1.score", -8);
+    store().setIntegerForKey("rec1.replay", -2);
+    store().setIntegerForKey("rec2.score", 30);
+    gm->loadGameState();
+    EXPECT_EQ(gm->runCount, 0);
+    ASSERT_EQ(gm->records.size(), 10u);
+    EXPECT_EQ(gm->records[0].score, 30);
+    EXPECT_EQ(gm->records[1].score, 3);
+    for (const RunRecord& r : gm->records) {
+        EXPECT_GE(r.score, 0);
+        EXPECT_GE(r.replay, 0);
     }
 }
 

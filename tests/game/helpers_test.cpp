@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "Helpers.h"
 #include "engine/scene/Director.h"
@@ -67,6 +68,39 @@ TEST(RandFloat, StaysInRangeAndTakesOneDrawPerCall) {
     tq::RandInt(0, 5);
     EXPECT_EQ(lrand48(), third);
 }
+
+// A run's stream draws what the process stream would after srand48 with the run's seed, leaves the
+// process stream where it was, and a scope ends by giving back the stream it replaced.
+TEST(RunRandom, DrawsTheSeededSequenceOnItsOwnState) {
+    const long seeds[] = {0, 6, 2147483647L, 3885475669L, -1};
+    for (long seed : seeds) {
+        srand48(seed);
+        std::vector<long> expected;
+        for (int i = 0; i < 50; i++) expected.push_back(lrand48());
+        srand48(123);
+        long processFirst = lrand48();
+        long processSecond = lrand48();
+        srand48(123);
+        tq::RunRandom run = tq::SeedRunRandom(seed);
+        {
+            tq::RunRandomScope draws(&run);
+            for (int i = 0; i < 40; i++)
+                ASSERT_EQ(tq::RandFloat(0, 2147483648.0f), static_cast<float>(expected[i])) << seed << " draw " << i;
+            tq::RunRandom other = tq::SeedRunRandom(seed + 1);
+            {
+                tq::RunRandomScope inner(&other);
+                tq::RandInt(0, 5);
+            }
+            {
+                tq::RunRandomScope none(nullptr);
+                EXPECT_EQ(tq::RandFloat(0, 2147483648.0f), static_cast<float>(processFirst)) << "the process stream did not move";
+            }
+            EXPECT_EQ(tq::RandFloat(0, 2147483648.0f), static_cast<float>(expected[40])) << "back on the run's stream";
+        }
+        EXPECT_EQ(tq::RandFloat(0, 2147483648.0f), static_cast<float>(processSecond)) << "back on the process stream";
+    }
+}
+
 
 TEST(RandomizeGenerators, SeedIsTruncatedTowardsZero) {
     for (float seed : {3.9f, -2.7f, 0.5f}) {

@@ -1,0 +1,144 @@
+// The records screen through the real binary, driven by a script: the menu's leaderboard button opens
+// it with the best runs and the totals of the save; a run with a kept replay has a watch button and
+// one without has none; watching plays the run and comes back (by its back button, or at the run's
+// end, without a result scene), and nothing of the save or the replay folder changes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "runner_process.h"
+
+namespace {
+
+using e2e::readFile;
+using e2e::runGame;
+using e2e::TempDir;
+using nlohmann::json;
+
+namespace fs = std::filesystem;
+using Scenes = std::vector<std::string>;
+
+// A save with two records, the best one with its replay kept (the golden run: 19 at frame 3271), the
+// other whose replay is gone; five runs in all.
+void prepareSave(const TempDir& dir) {
+    fs::create_directories(dir.file("data/replays"));
+    fs::copy_file(QM_TEST_DATA "/replay_golden.qmr", dir.file("data/replays/run-1.qmr"));
+    e2e::writeStoredValues(dir.file("data/save.db"),
+                           {{"hiscore", 19}, {"rescue", 23}, {"killed", 2}, {"nut", 7}, {"runs", 5}, {"recs", 2},
+                            {"rec0.score", 19}, {"rec0.nuts", 3}, {"rec0.death", 1}, {"rec0.at", 1798160400},
+                            {"rec0.replay", 1}, {"rec1.score", 4}, {"rec1.nuts", 0}, {"rec1.death", 3},
+                            {"rec1.at", 1795564800}, {"rec1.replay", 7}});
+}
+
+e2e::RunResult run(const TempDir& dir, const std::string& script, unsigned frames) {
+    e2e::writeFile(dir.file("s.txt"), script);
+    return runGame({"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
+                    "--frames", std::to_string(frames), "--script", dir.file("s.txt"), "--report", dir.file("r.json")},
+                   dir);
+}
+
+const json* node(const json& tree, const std::string& name) {
+    for (const json& n : tree["nodes"])
+        if (n["name"] == name) return &n;
+    return nullptr;
+}
+
+std::string textOf(const json& tree, const std::string& name) {
+    const json* n = node(tree, name);
+    return n && n->contains("text") ? (*n)["text"].get<std::string>() : "";
+}
+
+std::string centreOf(const json& n) {
+    return std::to_string(n["rect"][0].get<double>() + n["rect"][2].get<double>() / 2) + " " +
+           std::to_string(n["rect"][1].get<double>() + n["rect"][3].get<double>() / 2);
+}
+
+// The values of the save that a run or a watched one could change.
+std::vector<long> progress(const TempDir& dir) {
+    std::vector<long> values;
+    for (const char* key : {"hiscore", "rescue", "killed", "nut", "runs", "recs", "rec0.score", "rec0.replay",
+                            "rec1.score", "rec2.score"})
+        values.push_back(e2e::storedValue(dir.file("data/save.db"), key));
+    return values;
+}
+
+json tree(const TempDir& dir, const char* name) { return json::parse(readFile(dir.file(name)), nullptr, false); }
+
+// The menu's leaderboard button (W/2 - 750, H/2 - 185), then the screen once it is up.
+const std::string kOpen = "70 tap 386 583\n100 ui records.json\n";
+
+TEST(RecordsScreen, ShowsTheBestRunsAndTotalsWithAWatchButtonOnlyWhereAReplayIsKept) {
+    TempDir dir("records-show");
+    prepareSave(dir);
+    auto r = run(dir, kOpen, 101);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json t = tree(dir, "records.json");
+    ASSERT_EQ(t["scene"], "RecordsScene") << t.dump();
+    EXPECT_EQ(textOf(t, "score1"), "19");
+    EXPECT_EQ(textOf(t, "nuts1"), "3 nuts");
+    EXPECT_EQ(textOf(t, "date1"), "2026-12-25");
+    EXPECT_EQ(textOf(t, "kind1"), "zumbit");
+    EXPECT_EQ(textOf(t, "score2"), "4");
+    EXPECT_EQ(textOf(t, "kind2"), "thrown back");
+    EXPECT_EQ(textOf(t, "totals"), "Runs 5    Rescued 23    Dead 2");
+    EXPECT_NE(node(t, "watch1"), nullptr);
+    EXPECT_EQ(node(t, "watch2"), nullptr) << "the second run's replay is gone";
+    EXPECT_EQ(node(t, "score3"), nullptr);
+}
+
+TEST(RecordsScreen, OpenWatchAndBackChangesNothing) {
+    TempDir look("records-look");
+    prepareSave(look);
+    ASSERT_EQ(run(look, kOpen, 101).status, 0);
+    json shown = tree(look, "records.json");
+    ASSERT_NE(node(shown, "watch1"), nullptr) << shown.dump();
+
+    TempDir dir("records-watch");
+    prepareSave(dir);
+    // Watch the best run, look at it, then its back button.
+    std::string script = kOpen + "110 tap " + centreOf(*node(shown, "watch1")) + "\n300 ui watch.json\n";
+    ASSERT_EQ(run(dir, script + "301 quit\n", 400).status, 0);
+    json watching = tree(dir, "watch.json");
+    ASSERT_EQ(watching["scene"], "GameScene");
+    const json* back = node(watching, "backButton");
+    ASSERT_NE(back, nullptr) << watching.dump();
+    EXPECT_EQ(node(watching, "pauseButton"), nullptr) << "a watched run cannot be paused";
+
+    TempDir again("records-back");
+    prepareSave(again);
+    const std::vector<long> before = progress(again);
+    auto r = run(again, script + "320 tap " + centreOf(*back) + "\n360 ui back.json\n361 quit\n", 400);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::reportedScenes(again.file("r.json")),
+              (Scenes{"StartUpScene", "MenuScene", "RecordsScene", "GameScene", "RecordsScene"}));
+    json after = tree(again, "back.json");
+    EXPECT_EQ(after["scene"], "RecordsScene");
+    EXPECT_EQ(textOf(after, "totals"), "Runs 5    Rescued 23    Dead 2");
+    EXPECT_EQ(progress(again), before) << "watching counted nothing";
+    EXPECT_EQ(std::distance(fs::directory_iterator(again.file("data/replays")), fs::directory_iterator()), 1)
+        << "a watched run is not recorded";
+}
+
+TEST(RecordsScreen, AReplayWatchedToItsEndComesBackWithoutAResultScene) {
+    TempDir dir("records-end");
+    prepareSave(dir);
+    const std::vector<long> before = progress(dir);
+    // The golden run lasts 3272 frames from the frame after the tap.
+    auto r = run(dir, kOpen + "110 tap 2000 1150\n3480 ui end.json\n3481 quit\n", 3500);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::reportedScenes(dir.file("r.json")),
+              (Scenes{"StartUpScene", "MenuScene", "RecordsScene", "GameScene", "RecordsScene"}));
+    json report = json::parse(readFile(dir.file("r.json")), nullptr, false);
+    EXPECT_EQ(report["replay"]["score"], 19);
+    EXPECT_EQ(report["replay"]["end_frame"], 3271);
+    EXPECT_EQ(report["replay"]["diverged_at"], -1);
+    EXPECT_EQ(tree(dir, "end.json")["scene"], "RecordsScene");
+    EXPECT_EQ(progress(dir), before);
+    EXPECT_EQ(readFile(dir.file("data/replays/run-1.qmr")), readFile(QM_TEST_DATA "/replay_golden.qmr"));
+}
+
+}  // namespace
