@@ -29,7 +29,7 @@ public:
     // The loading step: run once, in the first frame whose counted time reaches one second.
     void loadResources();
     // Puts what the menu and a run draw together on one page texture (drawn runs only, once).
-    void packRunPage();
+    static void packRunPage();
     // Queues every picture of the menu and a run on the decode pool, then those of later scenes.
     void startDecoding();
     // Whether the pictures the menu and a run need are decoded (or on the GPU already).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "StartUpScene.h"
 #include "GlobalManager.h"
 #include "PlayerNode.h"
 #include "engine/audio/AudioBackends.h"
@@ -49,6 +50,8 @@ void useHdrAssets() {
     // Frames loaded for an earlier view may hold textures of a context that is gone.
     qe::SpriteFrameCache::getInstance().removeSpriteFrames();
     qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gameSheet2d.plist");
+    // Drawn, the run's pictures sit on the loading scene's page, as in the game.
+    StartUpScene::packRunPage();
 }
 
 // A running game with the cannon held and kCreatures creatures spread over the arena.
