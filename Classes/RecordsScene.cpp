@@ -81,9 +81,10 @@ bool RecordsScene::init() {
     backdrop = Backdrop::create("menuBg.png");
     addChild(backdrop, 0);
     backdrop->cover();
-    // A shaded plate under the list and the totals, so the rows read over the sky and the meadow.
+    // A shaded plate under the list and the totals, so the rows read over the sky and the meadow; dark
+    // enough that the menu's own counter panels in the picture do not show through the rows.
     qe::Sprite* plate = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
-    plate->setOpacity(165);
+    plate->setOpacity(232);
     plate->setName("plate");
     plate->setPosition(win.width / 2, 665);
     qe::Size p = plate->getContentSize();
