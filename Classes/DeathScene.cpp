@@ -40,6 +40,7 @@ qe::Scene* DeathScene::createScene(int deathKind) {
 }
 
 DeathScene::~DeathScene() {
+    if (deviceShare) deviceShare->scene = nullptr;
     // A scene that never entered the stage never tore down; its world must not outlive it.
     deletePlayersAndWorld();
 }

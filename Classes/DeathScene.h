@@ -6,6 +6,7 @@
 // The layer is its world's contact listener (500 points to the metre, gravity (0, -9)).
 #include <box2d/box2d.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,15 @@ class Label;
 
 // Shrinks the caption's best score and death total alike when they would run into each other.
 void fitCaption(qe::Label* best, qe::Label* deaths);
+
+// A share the device reports back on. It is shared with the completion, which may arrive after the
+// scene is gone: the reward is still paid then, only the scene's part of it is skipped.
+class DeathScene;
+struct DeviceShareState {
+    DeathScene* scene = nullptr;
+    bool open = false;  // a share sheet is up; one at a time
+    bool paid = false;
+};
 
 class DeathScene : public qe::Layer, public b2ContactListener {
 public:
@@ -80,6 +90,10 @@ public:
     // The handler of the share, Facebook and Twitter buttons, told apart by the sender.
     void shareCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void shareNutCallback();
+    // Where the device has its own share (the browser's share sheet, the desktop's pictures folder),
+    // the share button hands the picture over at once and the reward follows the outcome it reports.
+    void shareWithDevice();
+    void deviceShareFinished(bool completed, const std::string& detail, bool paid);
 
     // The process's physics backlog: seconds of scaled frame time not yet stepped, shared by every
     // result scene and never reset by one. Exposed for tests.
@@ -110,6 +124,8 @@ public:
     bool screenshotTaken = false;
     std::string screenshotPath;
     qe::ui::Text* sharePrompt = nullptr;
+    qe::ui::Text* shareNotice = nullptr;
+    std::shared_ptr<DeviceShareState> deviceShare;
     qe::ui::Button* continueButton = nullptr;
     qe::ui::Button* retryButton = nullptr;
     qe::ui::Button* shareButton = nullptr;

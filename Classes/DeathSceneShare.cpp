@@ -7,6 +7,7 @@
 #include "PlatformManager.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
@@ -114,6 +115,10 @@ void DeathScene::screenshotCallback() {
 void DeathScene::shareCallback(qe::Ref* sender, TouchEventType type) {
     if (type != TouchEventType::ENDED) return;
     if (sender == shareButton) {
+        if (qe::DeviceServices::getInstance().canShareImage()) {
+            shareWithDevice();
+            return;
+        }
         if (!facebookButton->isVisible() && !twitterButton->isVisible()) {
             qe::Sprite* dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
             dim->setOpacity(0);
@@ -148,6 +153,59 @@ void DeathScene::shareCallback(qe::Ref* sender, TouchEventType type) {
             sharePrompt = nullptr;
         }
     }
+}
+
+void DeathScene::shareWithDevice() {
+    if (!deviceShare) {
+        deviceShare = std::make_shared<DeviceShareState>();
+        deviceShare->scene = this;
+    }
+    if (deviceShare->open) return;
+    deviceShare->open = true;
+    qe::ShareRequest request;
+    request.imagePath = screenshotPath;
+    request.text = "My pile of zumbits in Quillmoor";
+    request.link = PlatformManager::getInstance()->shareLink.storeLink;
+    std::shared_ptr<DeviceShareState> state = deviceShare;
+    bool eligible = newHighScore;
+    qe::DeviceServices::getInstance().shareImage(request, [state, eligible](qe::ShareOutcome outcome,
+                                                                            const std::string& detail) {
+        state->open = false;
+        qe::log(qe::LogLevel::Info, "DEATHSCENE", "share %s%s%s", qe::shareOutcomeName(outcome),
+                detail.empty() ? "" : ": ", detail.c_str());
+        bool completed = outcome == qe::ShareOutcome::Completed;
+        bool pay = completed && eligible && !state->paid;
+        if (pay) {
+            state->paid = true;
+            GlobalManager* gm = GlobalManager::getInstance();
+            gm->addNuts(50);
+            // The player may be elsewhere by now, or about to close the page: keep the nuts.
+            gm->saveGameState();
+        }
+        if (state->scene) state->scene->deviceShareFinished(completed, detail, pay);
+    });
+}
+
+// The reward's part on screen when the nuts came with a finished share; where the picture went.
+void DeathScene::deviceShareFinished(bool completed, const std::string& detail, bool paid) {
+    qe::Size win = qe::Director::getInstance()->getWinSize();
+    if (completed && !detail.empty()) {
+        if (shareNotice) shareNotice->removeFromParentAndCleanup(true);
+        shareNotice = qe::ui::Text::create(detail, "HEADTH__.TTF", 44);
+        shareNotice->enableShadow(qe::Color4B(0, 0, 0, 255), qe::Size(3, -3), 0);
+        // Over the top of the zoomed picture, clear of its caption strip and of the panel.
+        shareNotice->setPosition(win.width / 2, 1316);
+        float width = shareNotice->getContentSize().width;
+        if (width > 1800) shareNotice->setScale(1800 / width);
+        addChild(shareNotice, 12001);
+    }
+    if (!paid) return;
+    shareRewarded = true;
+    if (sharePrompt) {
+        sharePrompt->removeFromParentAndCleanup(true);
+        sharePrompt = nullptr;
+    }
+    shareNutCallback();
 }
 
 void DeathScene::shareNutCallback() {

@@ -16,6 +16,7 @@
 #include "RunRecorder.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
 #include "engine/nodes/Nodes.h"
@@ -271,6 +272,8 @@ void GameScene::onEnterTransitionDidFinish() {
     qe::Layer::onEnterTransitionDidFinish();
     scheduleUpdate();
     stepping = true;
+    // A run is playing: the screen must not dim under the player's thumbs.
+    qe::DeviceServices::getInstance().setKeepAwake(true);
 }
 
 void GameScene::update(float dt) {
@@ -337,6 +340,7 @@ void GameScene::updateGameOver(float dt) {
 }
 
 void GameScene::onExit() {
+    qe::DeviceServices::getInstance().setKeepAwake(false);
     // A scene pushed over a run leaves the run on the director's stack, but the run's world and
     // creatures go here: popping back would return to a run without them. Pause inside the run
     // (its pause layer) instead of pushing a scene over it.

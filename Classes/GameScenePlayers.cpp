@@ -6,6 +6,7 @@
 #include "PlayerNode.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/MotionStreak.h"
 #include "engine/nodes/Sprite.h"
@@ -68,6 +69,8 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
     if (at.y < lines.fallY) {
         player->removeMe = true;
         if (player->kind != 2) {
+            // A short buzz for the fall that ends the run, unless the player has silenced the game.
+            if (!gameOver && GlobalManager::getInstance()->musicOn) qe::DeviceServices::getInstance().vibrate(60);
             gameOver = true;
             deathKind = player->kind;
         }

@@ -8,9 +8,11 @@
 #include "GameApp.h"
 #include "desktop/Audio.h"
 #include "desktop/Autopilot.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/HeadlessRunner.h"
+#include "engine/platform/PicturesFolderShare.h"
 #include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
     }
     // Before SDL starts, so that these reach the frame loop's flag rather than SDL's own handlers.
     qe::installQuitSignalHandlers();
+    // A desktop "share" saves the picture where the player keeps pictures; links stay with the stand-in.
+    qe::DeviceHooks hooks;
+    hooks.shareImage = qe::makePicturesFolderShare();
+    qe::DeviceServices::getInstance().install(std::move(hooks));
     GameApp app;
     if (!o.record.empty()) app.setRecordTarget(o.record);
     if (!o.replay.empty()) {

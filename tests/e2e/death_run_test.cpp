@@ -1,6 +1,7 @@
 // A whole run of the real binary from a fresh writable folder, drawn offscreen: the menu's play
 // button, the tutorial's two taps, a run that ends when a zumbit falls, and the result scene played
-// through to its saved screenshot, with the death in the save file and on the local leaderboard.
+// through to its saved screenshot, with the death in the save file and on the local leaderboard; the
+// desktop's share saving copies of the picture into the pictures folder of the (temporary) home.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -31,8 +32,10 @@ TEST(DeathRun, ARunEndsAndTheResultSceneSavesItsScreenshotAndTheDeath) {
     e2e::TempDir dir("death-run");
     // Play in the middle of the menu; then the tutorial wants the right half, then the left half.
     // With this seed the run ends and the result scene has saved its picture by frame 1,100; 1,500
-    // frames leave a margin without drawing minutes of the result scene in software.
-    e2e::writeFile(dir.file("script.txt"), "150 tap 1136 768\n300 tap 1700 768\n330 tap 500 768\n");
+    // frames leave a margin without drawing minutes of the result scene in software. Then share twice
+    // from the result panel.
+    e2e::writeFile(dir.file("script.txt"),
+                   "150 tap 1136 768\n300 tap 1700 768\n330 tap 500 768\n1200 tap 1398 250\n1400 tap 1398 250\n");
     auto r = e2e::runGame({"--headless", "--frame-size", "1136x768", "--frames", "1500", "--seed", "3",
                            "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"), "--script",
                            dir.file("script.txt"), "--log", dir.file("log.txt"), "--report", dir.file("report.json")},
@@ -63,6 +66,15 @@ TEST(DeathRun, ARunEndsAndTheResultSceneSavesItsScreenshotAndTheDeath) {
     ASSERT_EQ(board.size(), 2u);
     EXPECT_EQ(board[0].rfind("score=", 0), 0u);
     EXPECT_EQ(board[1], "kills=1");
+
+    // Each share left a whole copy of the picture under a name of its own, and the log says where.
+    std::vector<std::string> copies;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "Pictures")) copies.push_back(e.path().string());
+    ASSERT_EQ(copies.size(), 2u);
+    for (const std::string& copy : copies) {
+        EXPECT_EQ(e2e::readFile(copy), png) << copy;
+        EXPECT_NE(log.find("INFO: DEATHSCENE: share completed: Saved to " + copy + "\n"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

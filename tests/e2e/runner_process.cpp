@@ -31,6 +31,10 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+        // The game never writes into the real home (a desktop share saves to ~/Pictures).
+        setenv("HOME", dir.path().c_str(), 1);
+        unsetenv("XDG_PICTURES_DIR");
+        unsetenv("XDG_CONFIG_HOME");
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;

@@ -25,7 +25,7 @@ private:
     std::filesystem::path path_;
 };
 
-// QM_GAME_BINARY with args, working directory dir.
+// QM_GAME_BINARY with args, working directory dir, which is also its HOME.
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);

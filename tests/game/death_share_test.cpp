@@ -5,6 +5,7 @@
 #include "Helpers.h"
 #include "PlatformManager.h"
 #include "death_harness.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/RenderTexture.h"
@@ -207,6 +208,113 @@ TEST_F(RewardTest, RepeatedSharePressesDimThePictureOnce) {
     EXPECT_TRUE(death->twitterButton->isVisible());
     EXPECT_TRUE(death->retryButton->isEnabled());
     EXPECT_EQ(death->retryButton->getShownFrameName(), "retryBtn.png");
+}
+
+
+// Where the device shares (browser, desktop), the share button hands the picture over at once and
+// the reward follows the outcome the device reports, whenever it comes.
+class DeviceShareTest : public RewardTest {
+protected:
+    void SetUp() override {
+        RewardTest::SetUp();
+        qe::DeviceHooks hooks;
+        hooks.shareImage = [this](const qe::ShareRequest& r, qe::ShareDone done) {
+            requests.push_back(r);
+            pending.push_back(std::move(done));
+        };
+        qe::DeviceServices::getInstance().install(std::move(hooks));
+    }
+    void TearDown() override {
+        qe::DeviceServices::getInstance().reset();
+        RewardTest::TearDown();
+    }
+    void finish(qe::ShareOutcome outcome, const std::string& detail = "") {
+        ASSERT_FALSE(pending.empty());
+        qe::ShareDone done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(outcome, detail);
+    }
+    long savedNuts() { return qe::KeyValueStore::getInstance().getIntegerForKey("nut", -1); }
+    std::vector<qe::ShareRequest> requests;
+    std::vector<qe::ShareDone> pending;
+};
+
+TEST_F(DeviceShareTest, TheShareButtonHandsThePictureAndTheLinkOverAtOnce) {
+    playToPanel({10, 9, 3});
+    press(death->shareButton);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].imagePath, dir + "new_ss_zumbit.png");
+    EXPECT_EQ(requests[0].link, PlatformManager::getInstance()->shareLink.storeLink);
+    EXPECT_FALSE(requests[0].text.empty());
+    EXPECT_FALSE(death->facebookButton->isVisible()) << "no targets to pick: the device's sheet does that";
+    press(death->shareButton);
+    EXPECT_EQ(requests.size(), 1u) << "one share sheet at a time";
+    finish(qe::ShareOutcome::Cancelled);
+    press(death->shareButton);
+    EXPECT_EQ(requests.size(), 2u) << "a new share once the last one is over";
+}
+
+TEST_F(DeviceShareTest, OnlyACompletedShareAfterANewBestPaysFiftyNutsOnce) {
+    using O = qe::ShareOutcome;
+    struct Case {
+        const char* name;
+        int score;  // the best before the run is 9
+        std::vector<O> outcomes;
+        int gained;
+    };
+    const Case cases[] = {
+        {"cancelled", 12, {O::Cancelled}, 0},
+        {"failed", 12, {O::Failed}, 0},
+        {"completed", 12, {O::Completed}, 50},
+        {"cancelled, then completed", 12, {O::Cancelled, O::Completed}, 50},
+        {"completed twice", 12, {O::Completed, O::Completed}, 50},
+        {"completed without a new best", 3, {O::Completed}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playToPanel({10, 9, c.score});
+        for (O outcome : c.outcomes) {
+            press(death->shareButton);
+            finish(outcome);
+            frames(3);
+        }
+        EXPECT_EQ(nutsGained(), c.gained);
+        EXPECT_EQ(effectsPlayed("corn/"), c.gained ? 1 : 0);
+        EXPECT_EQ(death->sharePrompt == nullptr, c.gained > 0 || c.score < 9) << "the offer goes with the reward";
+        EXPECT_EQ(death->shareRewarded, c.gained > 0);
+        if (c.gained) EXPECT_EQ(savedNuts(), nutsBefore + c.gained) << "paid nuts are saved at once";
+        qe::Director::destroyInstance();
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        requests.clear();
+        pending.clear();
+    }
+}
+
+TEST_F(DeviceShareTest, AShareCompletedAfterTheSceneIsGoneStillPays) {
+    playToPanel({10, 9, 12});
+    press(death->shareButton);
+    std::shared_ptr<DeviceShareState> state = death->deviceShare;
+    press(death->continueButton);
+    frames(10);
+    ASSERT_EQ(runningSceneName(), "MenuScene");
+    ASSERT_EQ(state->scene, nullptr) << "the result scene is really gone";
+    finish(qe::ShareOutcome::Completed, "shared");
+    EXPECT_EQ(nutsGained(), 50);
+    EXPECT_EQ(savedNuts(), nutsBefore + 50);
+    frames(10);
+}
+
+TEST_F(DeviceShareTest, WhereThePictureWentIsShownOnTheScene) {
+    playToPanel({10, 9, 3});
+    press(death->shareButton);
+    finish(qe::ShareOutcome::Completed, "Saved to /home/someone/Pictures/Quillmoor-1.png");
+    ASSERT_NE(death->shareNotice, nullptr);
+    EXPECT_EQ(death->shareNotice->getParent(), death);
+    EXPECT_EQ(death->shareNotice->getString(), "Saved to /home/someone/Pictures/Quillmoor-1.png");
+    press(death->shareButton);
+    finish(qe::ShareOutcome::Cancelled, "ignored");
+    EXPECT_EQ(death->shareNotice->getString(), "Saved to /home/someone/Pictures/Quillmoor-1.png")
+        << "only a finished share says where it went";
 }
 
 }  // namespace
