@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version and runs its test in a real headless Chromium (tests/web). Exits 0 only
-# when every step of the test passes. Not part of scripts/test.sh: it needs emscripten, Debian's
+# Builds the browser version and runs its test in a real headless Chromium (tests/web); the test
+# serves the site on a free port of 127.0.0.1, or on QM_WEB_PORT when that is set. Exits 0 only
+# when every step of the test passes. The last stage of scripts/test.sh; it needs emscripten, Debian's
 # sources and a browser (scripts/setup.sh --web).
 set -euo pipefail
 cd "$(dirname "$0")/.."

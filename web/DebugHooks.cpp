@@ -1,12 +1,13 @@
 // A read-only look at the running game for the page and the browser test: which scene runs, the
-// frame and its mapping, the progress in memory (progress) and what the save store holds (store; -1
-// for a key never saved). Called from JS as
+// frame and its mapping, the run or the result panel, the progress in memory (progress) and what the
+// save store holds (store; -1 for a key never saved). Called from JS as
 // JSON.parse(UTF8ToString(Module._qm_debug_state())). It changes nothing.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
 #include <string>
 
+#include "DeathScene.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "engine/audio/AudioEngine.h"
@@ -14,6 +15,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UiTree.h"
 
 namespace {
@@ -75,6 +77,24 @@ std::string gameJson(GameScene* game) {
     return buf;
 }
 
+DeathScene* runningDeath(qe::Scene* scene) {
+    if (!scene || scene->getChildren().empty()) return nullptr;
+    return dynamic_cast<DeathScene*>(scene->getChildren()[0]);
+}
+
+// The result panel: whether share can be pressed, and where its middle is in design points.
+std::string deathJson(DeathScene* death) {
+    if (!death || !death->shareButton) return "null";
+    qe::ui::Button* b = death->shareButton;
+    qe::Vec2 mid = b->convertToWorldSpace(qe::Vec2(b->getContentSize().width / 2, b->getContentSize().height / 2));
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "{\"shareVisible\":%s,\"shareX\":%.1f,\"shareY\":%.1f,\"newHighScore\":%s,\"shareRewarded\":%s}",
+                  b->isVisible() ? "true" : "false", mid.x, mid.y, death->newHighScore ? "true" : "false",
+                  death->shareRewarded ? "true" : "false");
+    return buf;
+}
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
@@ -86,7 +106,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
           ",\"animating\":" + (d->isAnimating() ? "true" : "false") +
           ",\"frames\":" + std::to_string(d->getTotalFrames()) + ",\"view\":" + viewJson(d->getOpenGLView(), d) +
           ",\"music\":" + (qe::AudioEngine::getInstance().isBackgroundMusicPlaying() ? "true" : "false") +
-          ",\"game\":" + gameJson(runningGame(scene)) + "," + progressJson() + "}";
+          ",\"game\":" + gameJson(runningGame(scene)) + ",\"death\":" + deathJson(runningDeath(scene)) + "," +
+          progressJson() + "}";
     return out.c_str();
 }
 

@@ -4,7 +4,11 @@
 // hands the frames to the browser.
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
+
+#include "Autoplay.h"
 #include "GameApp.h"
+#include "PlatformManager.h"
 #include "engine/audio/AudioBackends.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
@@ -27,6 +31,13 @@ const char* const kCanvas = "#canvas";
 // The frame the page measured when it chose the tier, so the game picks the same tier from it.
 EM_JS(int, qm_launch_frame_width, (), { return Module['launchFrame'] ? Module['launchFrame'][0] : 0; });
 EM_JS(int, qm_launch_frame_height, (), { return Module['launchFrame'] ? Module['launchFrame'][1] : 0; });
+// The page's own address, shared as the game's link.
+EM_JS(char*, qm_page_link, (), {
+    var link = location.origin + location.pathname;
+    return stringToNewUTF8(link);
+});
+
+qe::FrameLoop* theLoop = nullptr;
 
 void chooseAudio() {
     // The browser holds sound back until the first tap; SDL resumes its audio context then.
@@ -39,6 +50,19 @@ void chooseAudio() {
 
 }  // namespace
 
+void installWebDeviceHooks();
+
+// The game's built-in player (Classes/Autoplay.h), switched on and off by the page (?autoplay, tests).
+extern "C" EMSCRIPTEN_KEEPALIVE void qm_set_autoplay(int on, int seed) {
+    if (!theLoop) return;
+    if (!on) {
+        theLoop->setAutopilot(nullptr);
+        return;
+    }
+    Autoplay::instance().reset(static_cast<uint32_t>(seed));
+    theLoop->setAutopilot([](unsigned frame) { Autoplay::instance().frame(frame); });
+}
+
 int main() {
     qe::FileUtils& files = qe::FileUtils::getInstance();
     files.setResourceRoot(kResourceRoot);
@@ -46,6 +70,11 @@ int main() {
     // The save file lives in memory; the page copies it to IndexedDB after each commit.
     qe::KeyValueStore::setCommitListener([] { EM_ASM({ if (Module['onStoreCommitted']) Module['onStoreCommitted'](); }); });
     chooseAudio();
+    installWebDeviceHooks();
+    if (char* link = qm_page_link()) {
+        PlatformManager::getInstance()->shareLink.storeLink = link;
+        free(link);
+    }
 
     qe::View* view = qe::WebCanvasView::create("Vorrik", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());
     if (!view) {
@@ -63,6 +92,7 @@ int main() {
     // Both live as long as the page: the browser calls the frames after main has returned.
     static GameApp app;
     static qe::FrameLoop loop(app);
+    theLoop = &loop;
     if (!loop.launch()) {
         QE_LOGE(qe::logtag::kWeb, "the game did not launch");
         return 1;

@@ -1,26 +1,31 @@
 // The browser build in a real headless Chromium, against the real page served on 127.0.0.1: the tier
-// a phone gets, a first run reached with touch events, pixels of the game scene, going to the
-// background, progress that survives a reload, the portrait prompt, and a notched phone whose safe
-// area keeps every button on the canvas. The steps share one browser
-// profile and run in order. Run by scripts/web_test.sh (node --test).
+// a phone gets, an installable app, a first run reached with touch events (fullscreen asked, the
+// screen kept awake), pixels of the game scene, going to the background and back with sound, the
+// buzz of the fall and progress that survives a reload, the portrait prompt, a notched phone whose
+// safe area keeps every button on the canvas, sharing the result picture, an offline start, and a new
+// build taking over whole. The steps share one browser profile and run in order. Run by
+// scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { PNG } from 'pngjs';
 import { serveSite } from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SITE = process.env.QM_WEB_SITE || path.resolve(here, '../../build-web/site');
+const ROOT = path.resolve(here, '../..');
 const CHROMIUM = process.env.QM_CHROMIUM || '/usr/bin/chromium';
 // A phone held sideways: 800 x 360 CSS pixels at 2 device pixels each, 720 pixels high, so the HD tier.
 const PHONE = { width: 800, height: 360 };
 const RATIO = 2;
 
-let server, context, page, profile, baseUrl;
+let server, context, page, profile, baseUrl, scratch;
 const consoleLines = [];
 const requested = [];
 
@@ -108,8 +113,43 @@ async function waitStarted(p) {
   await p.waitForFunction(() => window.Module && Module.started === true, null, { timeout: 60000 });
 }
 
+function buildOf(site) {
+  return fs.readFileSync(path.join(site, 'build.txt'), 'utf8').trim();
+}
+
+// Every response the page got from the service worker, with the build it carried.
+function recordWorkerResponses(p) {
+  const seen = [];
+  p.on('response', (r) => {
+    if (r.fromServiceWorker()) seen.push({ path: new URL(r.url()).pathname, build: r.headers()['x-quillmoor-build'] });
+  });
+  return seen;
+}
+
+// Reloads (or first loads) and polls until the menu shows its first frame; the time from the start
+// of the navigation, as the page measures it.
+async function loadToMenu(p, how) {
+  await how();
+  await waitStarted(p);
+  for (let i = 0; i < 600; i++) {
+    const hit = await p.evaluate(() => {
+      const s = JSON.parse(Module.UTF8ToString(Module._qm_debug_state()));
+      return s.scene === 'MenuScene' && s.frames > 0 ? performance.now() : 0;
+    });
+    if (hit) return hit;
+    await p.waitForTimeout(20);
+  }
+  assert.fail('the menu never showed');
+}
+
+function pngSize(buffer) {
+  const png = PNG.sync.read(buffer);
+  return [png.width, png.height];
+}
+
 before(async () => {
   assert.ok(fs.existsSync(path.join(SITE, 'index.html')), `no site built in ${SITE}; run scripts/web_build.sh`);
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-scratch-'));
   server = await serveSite(SITE);
   baseUrl = `http://127.0.0.1:${server.port}/`;
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-profile-'));
@@ -140,6 +180,7 @@ after(async () => {
   if (context) await context.close();
   if (server) await server.close();
   if (profile) fs.rmSync(profile, { recursive: true, force: true });
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
 test('a phone 720 pixels high gets the HD tier and only its package, and the game starts', async () => {
@@ -159,6 +200,25 @@ test('a phone 720 pixels high gets the HD tier and only its package, and the gam
   // A fresh profile: nothing was saved before this launch.
   assert.equal(await page.evaluate(() => Module.saveLoaded), true);
   assert.equal(s.progress.killed, 0);
+  assert.equal(await page.evaluate(() => Module.build), buildOf(SITE));
+});
+
+test('the browser finds the page installable as an app', async () => {
+  const cdp = await context.newCDPSession(page);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const parsed = JSON.parse(manifest.data);
+  assert.equal(parsed.name, 'Quillmoor');
+  assert.equal(parsed.display, 'fullscreen');
+  assert.equal(parsed.orientation, 'landscape');
+  // Every icon the manifest names is served, a PNG of the size it claims.
+  for (const icon of parsed.icons) {
+    const body = fs.readFileSync(path.join(SITE, icon.src));
+    assert.deepEqual(pngSize(body).join('x'), icon.sizes, icon.src);
+  }
+  await cdp.detach();
 });
 
 test('touches lead from the menu through the tutorial into a run that the canvas shows', async (t) => {
@@ -192,6 +252,14 @@ test('touches lead from the menu through the tutorial into a run that the canvas
   await waitForState((x) => x.game.tutorialStep === 2, 'the second tutorial step');
   await tapDesign(500, 400);
   s = await waitForState((x) => !x.game.tutorialActive && x.game.shots >= 1, 'the first shot');
+  // The first tap on a touch screen asked for fullscreen; a run keeps the screen awake.
+  assert.ok(await page.evaluate(() => document.fullscreenElement === document.documentElement), 'no fullscreen');
+  await page.waitForFunction(() => Module.wakeState.wanted && Module.wakeState.held);
+  // The fall that ends this run must buzz once: vibration is recorded from here on.
+  await page.evaluate(() => {
+    window.buzzes = [];
+    navigator.vibrate = (ms) => { window.buzzes.push(ms); return true; };
+  });
   // In play the arrow keys hold the halves: the last pressed wins, letting go hands back to the one held.
   const play = (check) => (x) => x.game !== null && check(x.game);
   await page.keyboard.down('ArrowRight');
@@ -243,6 +311,9 @@ test('a hidden page stops the frames and copies the save out; shown again, it re
     document.dispatchEvent(new Event('visibilitychange'));
   });
   const hidden = await waitForState((s) => !s.animating, 'the background');
+  await page.waitForFunction(() => !Module.wakeState.held);
+  // A phone stops the sound of a hidden page.
+  await page.evaluate(() => Module.SDL2.audioContext.suspend());
   await page.waitForFunction((n) => Module.saveSync.done > n && !Module.saveSync.running, synced);
   await page.waitForTimeout(300);
   assert.equal((await state()).frames, hidden.frames, 'frames ran in the background');
@@ -255,12 +326,18 @@ test('a hidden page stops the frames and copies the save out; shown again, it re
   await waitForState((s) => s.frames > shown.frames + 5, 'frames after the foreground');
   // A run still going was paused on the way out; the player resumes it so that it can end.
   if ((await state()).game) await page.keyboard.press('Escape');
+  await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', null, { timeout: 5000 });
+  assert.equal((await state()).music, true, 'the music did not come back');
+  // Back in front, the lock is asked for again if the game still wants it (the run may have ended meanwhile).
+  await page.waitForFunction(() => Module.wakeState.held === Module.wakeState.wanted, null, { timeout: 5000 });
 });
 
 test('the death that ends the run is saved to IndexedDB and a reload keeps it', async () => {
   // Nobody steers, so a zumbit falls and the result scene counts the death and saves.
   await waitForState((s) => s.scene === 'DeathScene' && s.store.killed === 1, 'the result scene', 90000);
   await page.waitForFunction(() => !Module.saveSync.running && Module.saveSync.done > 0);
+  assert.equal((await page.evaluate(() => window.buzzes)).length, 1, 'the fall did not buzz once');
+  assert.equal(await page.evaluate(() => Module.wakeState.wanted), false, 'still awake after the run');
   const before = await state();
   await page.reload();
   await waitStarted(page);
@@ -358,4 +435,139 @@ test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow
     await phone.close();
     fs.rmSync(notchedProfile, { recursive: true, force: true });
   }
+});
+
+// The built-in player brings a run to a new best (one rescue), then lets it end; the result panel
+// then offers the share with its reward.
+async function playToANewBest() {
+  await waitForState((s) => s.scene === 'MenuScene' && !s.inTransition, 'the menu');
+  await page.evaluate(() => Module._qm_set_autoplay(1, 7));
+  try {
+    await waitForState((s) => s.game && s.game.score >= 1, 'a rescue by the built-in player', 120000);
+  } finally {
+    await page.evaluate(() => Module._qm_set_autoplay(0, 0));
+  }
+  return waitForState((s) => s.death && s.death.shareVisible, 'the result panel', 90000);
+}
+
+async function pressShare() {
+  const s = await state();
+  await tapDesign(s.death.shareX, s.death.shareY);
+}
+
+test('share hands one PNG of the tier\'s size to the share sheet; only a completed share pays, once', async () => {
+  const panel = await playToANewBest();
+  assert.equal(panel.death.newHighScore, true);
+  const nuts = panel.progress.nut;
+  // The share sheet, replaced by a recorder that answers as the test says.
+  await page.evaluate(() => {
+    window.shares = [];
+    window.nextShare = 'cancel';
+    navigator.share = async (data) => {
+      const files = await Promise.all((data.files || []).map(async (f) =>
+        ({ name: f.name, type: f.type, bytes: Array.from(new Uint8Array(await f.arrayBuffer())) })));
+      window.shares.push({ text: data.text, files });
+      if (window.nextShare === 'cancel') throw new DOMException('the player closed the sheet', 'AbortError');
+    };
+  });
+  await pressShare();
+  await page.waitForFunction(() => window.shares.length === 1);
+  const shared = (await page.evaluate(() => window.shares))[0];
+  assert.equal(shared.files.length, 1);
+  assert.equal(shared.files[0].type, 'image/png');
+  // The HD tier draws the 1024-point picture at content scale 0.5.
+  assert.deepEqual(pngSize(Buffer.from(shared.files[0].bytes)), [512, 512]);
+  assert.ok(shared.text.includes(baseUrl), `the game's link is not in the text: ${shared.text}`);
+  await page.waitForTimeout(300);
+  assert.equal((await state()).progress.nut, nuts, 'a cancelled share paid');
+
+  await page.evaluate(() => { window.nextShare = 'complete'; });
+  await pressShare();
+  await waitForState((s) => s.progress.nut === nuts + 50, 'the reward of a completed share');
+  await pressShare();
+  await page.waitForFunction(() => window.shares.length === 3);
+  await page.waitForTimeout(300);
+  const after = await state();
+  assert.equal(after.progress.nut, nuts + 50, 'paid twice');
+  assert.equal(after.store.nut, nuts + 50, 'the reward was not saved');
+
+  // Without a share sheet the picture is downloaded.
+  await page.evaluate(() => { delete navigator.share; navigator.share = undefined; });
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 10000 }), pressShare()]);
+  assert.match(download.suggestedFilename(), /\.png$/);
+  const saved = path.join(scratch, 'download.png');
+  await download.saveAs(saved);
+  assert.deepEqual(pngSize(fs.readFileSync(saved)), [512, 512]);
+});
+
+// The files a phone of each tier downloads, gzipped as a server would send them.
+function downloadSizes(site) {
+  const gz = (name) => zlib.gzipSync(fs.readFileSync(path.join(site, name)), { level: 9 }).length;
+  const page = ['index.html', 'boot.js', 'style.css', 'manifest.webmanifest', 'sw.js', 'quillmoor.js',
+    'quillmoor.wasm', 'common.js', 'common.data'];
+  const shared = page.reduce((n, f) => n + gz(f), 0);
+  const out = {};
+  for (const tier of ['sd', 'hd', 'hdr']) out[tier.toUpperCase()] = shared + gz(`${tier}.js`) + gz(`${tier}.data`);
+  return out;
+}
+
+test('after one visit the game starts with the network cut', async (t) => {
+  const kept = await page.waitForFunction(() => Module.offline, null, { timeout: 60000 }).then((h) => h.jsonValue());
+  assert.deepEqual(kept, { ok: true, build: buildOf(SITE) });
+  await context.setOffline(true);
+  try {
+    const seen = recordWorkerResponses(page);
+    const atMenu = await loadToMenu(page, () => page.reload());
+    assert.equal(await page.evaluate(() => Module.tier), 'HD');
+    assert.ok(seen.some((r) => r.path === '/hd.data') && seen.some((r) => r.path === '/quillmoor.wasm'), JSON.stringify(seen));
+    t.diagnostic(`first menu frame ${atMenu.toFixed(0)} ms after the navigation began (offline, from the cache)`);
+  } finally {
+    await context.setOffline(false);
+  }
+  const sizes = downloadSizes(SITE);
+  t.diagnostic('download per tier, gzipped: ' + Object.entries(sizes).map(([k, v]) => `${k} ${(v / 1e6).toFixed(2)} MB`).join(', '));
+});
+
+test('a rebuild with a changed asset: the next load installs it, the one after runs it whole', async (t) => {
+  const oldBuild = buildOf(SITE);
+  // The same game with one asset changed, laid out as a new site, and deployed.
+  const res = path.join(scratch, 'Resources');
+  fs.cpSync(path.join(ROOT, 'Resources'), res, { recursive: true });
+  const changed = path.join(res, 'physSheet.plist');
+  const newText = fs.readFileSync(changed, 'utf8') + '<!-- rebuilt -->\n';
+  fs.writeFileSync(changed, newText);
+  const newSite = path.join(scratch, 'site');
+  execFileSync('bash', [path.join(ROOT, 'scripts/web_site.sh'), path.dirname(SITE), newSite, res], { stdio: 'inherit' });
+  const newBuild = buildOf(newSite);
+  assert.notEqual(newBuild, oldBuild);
+  server.setRoot(newSite);
+
+  // Load 1 after the deployment: the old build runs, whole, while the new one installs beside it.
+  let seen = recordWorkerResponses(page);
+  await loadToMenu(page, () => page.reload());
+  assert.equal(await page.evaluate(() => Module.build), oldBuild);
+  assert.ok(seen.length >= 6, JSON.stringify(seen));
+  assert.deepEqual([...new Set(seen.map((r) => r.build))], [oldBuild], 'load 1 mixed builds');
+  await page.waitForFunction(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    return !!(reg && reg.waiting);
+  }, null, { timeout: 60000, polling: 200 });
+
+  // Load 2: the new build takes over before the game starts, and the page runs it whole.
+  page.removeAllListeners('response');
+  seen = recordWorkerResponses(page);
+  const atMenu = await loadToMenu(page, () => page.reload());
+  assert.equal(await page.evaluate(() => Module.build), newBuild);
+  // The old build's page only handed over (no game file of it was loaded); the page after ran the new one.
+  const handover = seen.map((r) => r.path).lastIndexOf('/');
+  assert.ok(handover > 0, `no hand-over seen: ${JSON.stringify(seen)}`);
+  const before = seen.slice(0, handover), whole = seen.slice(handover);
+  assert.deepEqual(before.filter((r) => /\.(wasm|data)$|quillmoor\.js$/.test(r.path)), [], 'the old game started');
+  assert.ok(whole.some((r) => r.path === '/quillmoor.wasm') && whole.some((r) => r.path === '/hd.data'), JSON.stringify(whole));
+  assert.deepEqual([...new Set(whole.map((r) => r.build))], [newBuild], 'load 2 mixed builds');
+  assert.equal(await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/res/physSheet.plist'))), newText);
+  assert.deepEqual(await page.evaluate(() => caches.keys()), ['quillmoor-' + newBuild], 'the old build is still kept');
+  t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began (warm cache, after the hand-over)`);
+  const kept = await page.waitForFunction(() => Module.offline, null, { timeout: 60000 }).then((h) => h.jsonValue());
+  assert.equal(kept.ok, true);
 });

@@ -1,6 +1,7 @@
 """Regenerates Resources/: python3 gen.py [--out DIR] [--only PART[,PART...]] [--sheet NAME]
 
-Parts: sheets, skeletons, particles, shapes, layout, font, sounds, music, names."""
+Parts: sheets, skeletons, particles, shapes, layout, font, sounds, music, names, icons (the browser
+app's, into --icons)."""
 import argparse
 import os
 import sys
@@ -10,13 +11,14 @@ sys.path.insert(0, HERE)
 
 import manifest  # noqa: E402
 
-PARTS = ["sheets", "skeletons", "particles", "shapes", "layout", "font", "sounds", "music", "names"]
+PARTS = ["sheets", "skeletons", "particles", "shapes", "layout", "font", "sounds", "music", "names", "icons"]
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "Resources"))
     ap.add_argument("--names", default=os.path.join(HERE, "..", "..", "tests", "data", "asset_names.txt"))
+    ap.add_argument("--icons", default=os.path.join(HERE, "..", "..", "web", "shell", "icons"))
     ap.add_argument("--only", default=",".join(PARTS))
     ap.add_argument("--sheet", default=None)
     args = ap.parse_args()
@@ -55,6 +57,9 @@ def main():
         elif part == "names":
             import names
             names.build(os.path.abspath(args.names), log)
+        elif part == "icons":
+            import icons
+            icons.build(os.path.abspath(args.icons), log)
 
 
 if __name__ == "__main__":

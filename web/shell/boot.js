@@ -2,6 +2,10 @@
 // pixels with the game's own thresholds, loads the shared package, that tier's package and the game,
 // mounts the save folder on IndexedDB and copies the saved progress in before the game starts, and
 // copies the folder back out after every save the game commits.
+// As an app: the service worker (sw.js) keeps the build for offline starts, and a newer build that
+// has finished installing takes over before the game starts; the first tap asks for fullscreen and a
+// landscape lock; the screen is kept awake while a run plays; sharing goes to the browser's share
+// sheet, or downloads the picture where there is none.
 (function () {
   'use strict';
 
@@ -79,8 +83,12 @@
     });
   }
 
+  var buildMeta = document.querySelector('meta[name="quillmoor-build"]');
+
   var Module = (window.Module = {
     canvas: canvas,
+    build: buildMeta ? buildMeta.content : '',
+    offline: null, // the service worker's answer once this tier is kept for offline starts
     launchFrame: null,
     tier: null,
     saveSync: sync,
@@ -121,12 +129,179 @@
     Module.launchFrame = frame;
     Module.tier = tierFor(frame[1]);
     loadScripts(['common.js', Module.tier.toLowerCase() + '.js', 'quillmoor.js']);
+    keepTierOffline(Module.tier);
   }
 
+  // ---- offline: the service worker -------------------------------------------------------------
+
+  function askWorker(worker, message) {
+    return new Promise(function (resolve) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function (e) { resolve(e.data); };
+      worker.postMessage(message, [channel.port2]);
+    });
+  }
+
+  function keepTierOffline(tier) {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.ready.then(function (reg) {
+      return askWorker(reg.active, { type: 'keep-tier', tier: tier });
+    }).then(function (answer) {
+      Module.offline = answer;
+      if (!answer.ok) console.warn('WARNING: WEB: the game cannot be kept offline: ' + answer.error);
+    });
+  }
+
+  // Calls go() once the page knows which build it runs. A new build that finished installing before
+  // this page began waits for the pages of the old one; none of this page's game files are loaded
+  // yet, so it is told to take over and the page loads again, whole from the new build. One that
+  // installs while this page loads waits for the next visit, so this page stays whole on the old one.
+  function withNewestBuild(go) {
+    if (!('serviceWorker' in navigator)) return go();
+    navigator.serviceWorker.register('sw.js').then(function (reg) {
+      if (!reg.waiting || !navigator.serviceWorker.controller) return go();
+      var waiting = reg.waiting;
+      askWorker(waiting, { type: 'build' }).then(function (answer) {
+        if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
+        Module.handingOver = answer.build;
+        navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+        waiting.postMessage({ type: 'activate-now' });
+      });
+    }, function (err) {
+      console.warn('WARNING: WEB: no service worker, so no offline start: ' + err);
+      go();
+    });
+  }
+
+  // ---- an app on a phone -----------------------------------------------------------------------
+
+  // The first tap on a touch screen asks for fullscreen and then for landscape (both may be refused:
+  // a desktop browser, a page not in fullscreen, iOS).
+  function onFirstTap() {
+    window.removeEventListener('pointerup', onFirstTap, true);
+    var installed = window.matchMedia('(display-mode: fullscreen)').matches;
+    if (!window.matchMedia('(pointer: coarse)').matches || installed || document.fullscreenElement) return;
+    var root = document.documentElement;
+    if (!root.requestFullscreen) return;
+    root.requestFullscreen({ navigationUI: 'hide' }).then(function () {
+      if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+    }).catch(function (err) { console.log('INFO: WEB: fullscreen or landscape refused: ' + err); });
+  }
+  window.addEventListener('pointerup', onFirstTap, true);
+
+  // The screen stays on while a run plays (the game says when); the browser drops the lock when the
+  // page is hidden, so it is asked for again when the page comes back.
+  var awake = { wanted: false, lock: null, held: false };
+  function syncWakeLock() {
+    var want = awake.wanted && !document.hidden;
+    if (want && !awake.lock && navigator.wakeLock) {
+      awake.lock = navigator.wakeLock.request('screen').then(function (lock) {
+        awake.held = true;
+        lock.addEventListener('release', function () { awake.held = false; awake.lock = null; });
+        if (!awake.wanted) lock.release();
+        return lock;
+      }, function (err) {
+        awake.lock = null;
+        console.log('INFO: WEB: no wake lock: ' + err);
+      });
+    } else if (!want && awake.lock) {
+      var pending = awake.lock;
+      awake.lock = null;
+      pending.then(function (lock) { if (lock && !lock.released) lock.release(); });
+    }
+  }
+  Module.wakeState = awake;
+  Module.qmKeepAwake = function (on) {
+    awake.wanted = on;
+    syncWakeLock();
+  };
+
+  Module.qmVibrate = function (ms) {
+    if (navigator.vibrate) navigator.vibrate(ms);
+  };
+
+  // Phones stop the sound of a hidden page and may leave it stopped; it is started again on the way
+  // back, and on the next tap where the browser wants a gesture for it.
+  function resumeAudio() {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (ctx && ctx.state !== 'running' && ctx.state !== 'closed' && !document.hidden) {
+      ctx.resume().catch(function () {});
+    }
+  }
+  document.addEventListener('visibilitychange', function () {
+    syncWakeLock();
+    resumeAudio();
+  });
+  window.addEventListener('pointerdown', resumeAudio, true);
+
+  // Saved progress should not be evicted when the device runs short of space.
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persist().then(function (granted) {
+      Module.storagePersisted = granted;
+    });
+  }
+
+  // ---- sharing -----------------------------------------------------------------------------------
+
+  function shareDone(id, outcome, detail) {
+    Module.ccall('qm_share_done', null, ['number', 'number', 'string'], [id, outcome, detail || '']);
+  }
+
+  function download(file) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(file);
+    a.download = file.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+  }
+
+  function outcomeOf(err) {
+    return err && err.name === 'AbortError' ? 1 : 2;
+  }
+
+  // The game asks for a share (web/DeviceBridge.cpp); outcome 0 completed, 1 cancelled, 2 failed.
+  Module.qmShare = function (id, isImage, path, text, link) {
+    var data;
+    if (isImage) {
+      var file;
+      try {
+        file = new File([FS.readFile(path)], 'quillmoor.png', { type: 'image/png' });
+      } catch (err) {
+        return shareDone(id, 2, 'the picture cannot be read: ' + err);
+      }
+      data = { title: 'Quillmoor', text: link ? text + ' ' + link : text, files: [file] };
+      if (!navigator.share || (navigator.canShare && !navigator.canShare(data))) {
+        download(file);
+        return shareDone(id, 0, 'Picture downloaded');
+      }
+    } else {
+      data = { title: 'Quillmoor', text: text, url: link };
+      if (!navigator.share) {
+        if (navigator.clipboard && navigator.clipboard.writeText) {
+          navigator.clipboard.writeText(link).then(function () { shareDone(id, 0, 'Link copied'); },
+            function (err) { shareDone(id, 2, String(err)); });
+        } else {
+          shareDone(id, 2, 'this browser cannot share');
+        }
+        return;
+      }
+    }
+    try {
+      navigator.share(data).then(function () { shareDone(id, 0, ''); },
+        function (err) { shareDone(id, outcomeOf(err), String(err)); });
+    } catch (err) {
+      shareDone(id, outcomeOf(err), String(err));
+    }
+  };
+
   // The tier and the launch frame are taken in landscape, the way the game is played.
-  if (!isPortrait()) {
-    start();
-  } else {
+  function begin() {
+    if (!isPortrait()) {
+      start();
+      return;
+    }
     var query = window.matchMedia('(orientation: portrait)');
     var onTurn = function () {
       if (isPortrait()) return;
@@ -135,4 +310,5 @@
     };
     query.addEventListener('change', onTurn);
   }
+  withNewestBuild(begin);
 })();

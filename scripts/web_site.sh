@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Lays out the browser site from a built game and a resource folder:
+#   scripts/web_site.sh BUILD_DIR SITE_DIR [RESOURCES_DIR]
+# BUILD_DIR holds quillmoor.js and quillmoor.wasm (scripts/web_build.sh makes them). The site gets
+# the game, one data package per asset tier (sd, hd, hdr) plus the shared one (common), the page
+# (web/shell/), its app manifest and icons, and a service worker that knows every file of this build
+# by its SHA-256: the build's name is a hash over them all, so any changed file makes a new build.
+# Sound effects are re-encoded as IMA ADPCM for the download. The site is made beside SITE_DIR and
+# renamed into place, so a server never hands out half of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+[ $# -ge 2 ] || { echo "usage: scripts/web_site.sh BUILD_DIR SITE_DIR [RESOURCES_DIR]" >&2; exit 2; }
+BUILD=$(cd "$1" && pwd)
+mkdir -p "$(dirname "$2")"
+SITE="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+RES=$(cd "${3:-$ROOT/Resources}" && pwd)
+export NODE_PATH=/usr/share/nodejs
+for f in quillmoor.js quillmoor.wasm; do
+  [ -f "$BUILD/$f" ] || { echo "web_site: no $f in $BUILD" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d "$(dirname "$SITE")/.site-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+OUT="$WORK/site"
+mkdir -p "$OUT"
+
+cp -r "$RES" "$WORK/res"
+find "$WORK/res" -name '*.wav' -print0 | xargs -0 -r /usr/bin/python3 "$ROOT/tools/assetgen/adpcm.py" --in-place
+
+cp "$BUILD/quillmoor.js" "$BUILD/quillmoor.wasm" "$OUT/"
+cp web/shell/index.html web/shell/style.css web/shell/boot.js web/shell/manifest.webmanifest "$OUT/"
+cp -r web/shell/icons "$OUT/icons"
+
+# Packages mount under /res, the game's resource root. The tier folders go in packages of their own
+# so a phone downloads only the one it uses.
+PACKAGER=/usr/share/emscripten/tools/file_packager
+package() {
+  local name=$1
+  shift
+  (cd "$OUT" && "$PACKAGER" "$name.data" "$@" --js-output="$name.js" >"$WORK/$name.log" 2>&1) \
+    || { cat "$WORK/$name.log" >&2; exit 1; }
+}
+common=()
+for entry in "$WORK"/res/*; do
+  base=$(basename "$entry")
+  case "$base" in SD | HD | HDR) continue ;; esac
+  common+=(--preload "$entry@/res/$base")
+done
+package common "${common[@]}"
+for tier in SD HD HDR; do
+  package "$(echo "$tier" | tr 'A-Z' 'a-z')" --preload "$WORK/res/$tier@/res/$tier"
+done
+
+/usr/bin/python3 "$ROOT/web/make_worker.py" "$OUT" "$ROOT/web/shell/sw.js"
+
+rm -rf "$SITE.old"
+if [ -e "$SITE" ]; then mv "$SITE" "$SITE.old"; fi
+mv "$OUT" "$SITE"
+rm -rf "$SITE.old"
+echo "web_site: $SITE (build $(cat "$SITE/build.txt"))" >&2
