@@ -8,6 +8,7 @@
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
+#include "InvitePrompt.h"
 #include "NutNode.h"
 #include "PlatformManager.h"
 #include "ShopScene.h"
@@ -15,6 +16,8 @@
 #include "engine/nodes/Nodes.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/DeviceServices.h"
+#include "engine/base/Log.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -152,7 +155,13 @@ void MenuScene::askForPrompts() {
     }
     if (gm->runsSinceInvite > 2) {
         gm->runsSinceInvite = -10;
-        PlatformManager::getInstance()->inviteFriendsOnFB();
+        if (qe::DeviceServices::getInstance().canShareLink()) {
+            // The device shares the link itself: the pop-up is the game's own, over the menu.
+            qe::log(qe::LogLevel::Info, "PLATFORM", "invite pop up has been called");
+            if (InvitePrompt* prompt = InvitePrompt::create()) addChild(prompt, 20000);
+        } else {
+            PlatformManager::getInstance()->inviteFriendsOnFB();
+        }
     }
 }
 

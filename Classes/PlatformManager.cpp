@@ -1,6 +1,7 @@
 #include "PlatformManager.h"
 
 #include "JNIModule.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
 
@@ -43,6 +44,16 @@ void PlatformManager::followOnTwitter() { JNIModule::followOnTwitter(); }
 void PlatformManager::inviteFriendsOnFB() {
     qe::log(qe::LogLevel::Info, gamelog::kPlatform, "invite pop up has been called");
     JNIModule::inviteOnFB();
+}
+
+void PlatformManager::shareInviteLink() {
+    qe::ShareRequest request;
+    request.text = "Come and bounce zumbits with me in Quillmoor!";
+    request.link = shareLink.storeLink;
+    qe::DeviceServices::getInstance().shareLink(request, [](qe::ShareOutcome outcome, const std::string& detail) {
+        qe::log(qe::LogLevel::Info, "PLATFORM", "invite link share %s%s%s", qe::shareOutcomeName(outcome),
+                detail.empty() ? "" : ": ", detail.c_str());
+    });
 }
 
 void PlatformManager::FBFriendInviteHasCalled() {

@@ -50,6 +50,9 @@ public:
     void reportScores(int score, int kills);
     void followOnTwitter();
     void inviteFriendsOnFB();
+    // The invitation where the device shares links itself: the game's link to its share sheet; the
+    // outcome is only logged.
+    void shareInviteLink();
     // Opens the link-share dialog; reached from the activity's invite pop-up. Main thread.
     void FBFriendInviteHasCalled();
     void authGameCenter();

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "GameScene.h"
+#include "InvitePrompt.h"
+#include "PlatformManager.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Text.h"
 #include "menu_harness.h"
@@ -158,6 +161,43 @@ TEST_F(MenuTest, PromptsComeAfterThreeAndFiveGameScenesAndTheInviteThenWaitsThir
         EXPECT_EQ(gm->runsSinceFollow, s.followCounter);
         EXPECT_EQ(gm->runsSinceInvite, s.inviteCounter);
     }
+}
+
+// Where the device shares links, the invitation is the game's own prompt over the menu: its button
+// hands the game's link to the device, a tap elsewhere closes it, and the menu gets no touch meanwhile.
+TEST_F(MenuTest, WithADeviceShareTheInviteIsAnInGamePromptWhoseButtonSharesTheLink) {
+    std::vector<qe::ShareRequest> shared;
+    qe::DeviceHooks hooks;
+    hooks.shareLink = [&](const qe::ShareRequest& r, qe::ShareDone done) {
+        shared.push_back(r);
+        done(qe::ShareOutcome::Completed, "");
+    };
+    qe::DeviceServices::getInstance().install(std::move(hooks));
+    launchToMenu();
+    for (bool viaButton : {true, false}) {
+        SCOPED_TRACE(viaButton ? "share button" : "tap beside it");
+        shared.clear();
+        GlobalManager::getInstance()->runsSinceInvite = 3;
+        qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+        frames(3);
+        MenuScene* menu = running<MenuScene>();
+        ASSERT_NE(menu, nullptr);
+        auto* prompt = dynamic_cast<InvitePrompt*>(menu->getChildByName("invitePrompt"));
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(logLinesContaining("invite pop up has been called"), viaButton ? 1 : 2);
+        EXPECT_EQ(logLinesContaining("invite friends pop-up"), 0) << "not the activity's pop-up";
+        // The shop button lies under the prompt, beside its share button: a tap there must not open the shop.
+        tapNode(viaButton ? static_cast<qe::Node*>(prompt->shareButton) : buttonOf(menu, "shopButton"));
+        frames(40);
+        EXPECT_EQ(runningName(), "MenuScene");
+        EXPECT_EQ(menu->getChildByName("invitePrompt"), nullptr) << "the prompt closes either way";
+        ASSERT_EQ(shared.size(), viaButton ? 1u : 0u);
+        if (viaButton) {
+            EXPECT_EQ(shared[0].link, PlatformManager::getInstance()->shareLink.storeLink);
+            EXPECT_TRUE(shared[0].imagePath.empty());
+        }
+    }
+    qe::DeviceServices::getInstance().reset();
 }
 
 TEST_F(MenuTest, ShowsTheBestScoreAndBalanceAndBuildingAMenuSavesTheGameState) {
