@@ -1,7 +1,10 @@
 """Re-encodes 16-bit PCM WAV files as IMA ADPCM WAV (4 bits a sample, a quarter of the bytes) for the
 browser's download: python3 adpcm.py --in-place FILE.wav... SDL's WAV loader decodes them as it does PCM.
+A sound that would come out noticeably worse (signal to error below MIN_SNR_DB, bright or noisy
+sounds) stays PCM.
 Blocks of 512 bytes; the last one is filled up with silence, since SDL drops a block cut short (at
 most 46 ms of silence more at 22.05 kHz)."""
+import math
 import os
 import struct
 import sys
@@ -13,6 +16,7 @@ STEPS = [
     5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623,
     27086, 29794, 32767]
 INDEX_SHIFT = [-1, -1, -1, -1, 2, 4, 6, 8]
+MIN_SNR_DB = 22.0
 
 
 def read_pcm16(path):
@@ -63,7 +67,8 @@ def encode_nibble(sample, state):
     return nibble
 
 
-def encode(rate, samples, block_align=512):
+def encode(rate, samples, block_align=512, decoded=None):
+    """The WAV file's bytes; decoded, if given, receives what a decoder plays back."""
     per_block = (block_align - 4) * 2 + 1
     out = bytearray()
     state = [0, 0]
@@ -73,9 +78,15 @@ def encode(rate, samples, block_align=512):
         state[0] = block[0]
         out += struct.pack("<hBB", block[0], state[1], 0)
         rest = block[1:]
+        if decoded is not None:
+            decoded.append(block[0])
         for i in range(0, len(rest), 2):
             lo = encode_nibble(rest[i], state)
+            if decoded is not None:
+                decoded.append(state[0])
             hi = encode_nibble(rest[i + 1], state)
+            if decoded is not None:
+                decoded.append(state[0])
             out.append(lo | (hi << 4))
     fmt = struct.pack("<HHIIHHHH", 0x11, 1, rate, rate * block_align // per_block, block_align, 4, 2, per_block)
     fact = struct.pack("<I", len(samples))
@@ -91,7 +102,12 @@ def main():
         rate, samples = read_pcm16(path)
         if not samples:
             sys.exit(path + ": no samples")
-        encoded = encode(rate, samples)
+        decoded = []
+        encoded = encode(rate, samples, decoded=decoded)
+        signal = sum(x * x for x in samples)
+        error = sum((x - y) ** 2 for x, y in zip(samples, decoded)) or 1
+        if signal == 0 or 10 * math.log10(signal / error) < MIN_SNR_DB:
+            continue
         with open(path + ".part", "wb") as f:
             f.write(encoded)
         os.replace(path + ".part", path)
