@@ -52,7 +52,8 @@ void chooseAudio() {
 
 void installWebDeviceHooks();
 
-// The game's built-in player (Classes/Autoplay.h), switched on and off by the page (?autoplay, tests).
+// The game's built-in player (Classes/Autoplay.h), switched on and off from the page's script (the
+// browser test uses it to reach a new best score).
 extern "C" EMSCRIPTEN_KEEPALIVE void qm_set_autoplay(int on, int seed) {
     if (!theLoop) return;
     if (!on) {

@@ -101,6 +101,7 @@
     onStoreCommitted: syncOut,
     onGameStarted: function () {
       Module.started = true;
+      if ('serviceWorker' in navigator) registerWorker();
       barFill.style.width = '100%';
       loading.classList.add('done');
     },
@@ -156,10 +157,18 @@
   // this page began waits for the pages of the old one; none of this page's game files are loaded
   // yet, so it is told to take over and the page loads again, whole from the new build. One that
   // installs while this page loads waits for the next visit, so this page stays whole on the old one.
+  // The worker is registered (or checked for an update) once the game runs, so a first visit loads
+  // the game at full speed and the worker then finds the files in the browser's HTTP cache.
+  function registerWorker() {
+    navigator.serviceWorker.register('sw.js').catch(function (err) {
+      console.warn('WARNING: WEB: no service worker, so no offline start: ' + err);
+    });
+  }
+
   function withNewestBuild(go) {
     if (!('serviceWorker' in navigator)) return go();
-    navigator.serviceWorker.register('sw.js').then(function (reg) {
-      if (!reg.waiting || !navigator.serviceWorker.controller) return go();
+    navigator.serviceWorker.getRegistration().then(function (reg) {
+      if (!reg || !reg.waiting || !navigator.serviceWorker.controller) return go();
       var waiting = reg.waiting;
       askWorker(waiting, { type: 'build' }).then(function (answer) {
         if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
@@ -167,10 +176,7 @@
         navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
         waiting.postMessage({ type: 'activate-now' });
       });
-    }, function (err) {
-      console.warn('WARNING: WEB: no service worker, so no offline start: ' + err);
-      go();
-    });
+    }, function () { go(); });
   }
 
   // ---- an app on a phone -----------------------------------------------------------------------

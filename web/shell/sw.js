@@ -19,14 +19,21 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// The file from the network, only if it is this build's: a server half way through an update
-// cannot slip a newer or older file into the cache.
-async function fetchChecked(name) {
-  const res = await fetch(new Request(BASE + name, { cache: 'no-store' }));
+async function fetchBody(name, cacheMode) {
+  const res = await fetch(new Request(BASE + name, { cache: cacheMode }));
   if (!res.ok) throw new Error(name + ': HTTP ' + res.status);
   const body = await res.arrayBuffer();
-  const got = hex(await crypto.subtle.digest('SHA-256', body));
-  if (got !== FILES[name]) throw new Error(name + ' is not the file of build ' + BUILD);
+  return { res, body, hash: hex(await crypto.subtle.digest('SHA-256', body)) };
+}
+
+// The file from the network, only if it is this build's: a server half way through an update
+// cannot slip a newer or older file into the cache. The browser's HTTP cache is tried first (on a
+// first visit the page has just downloaded everything); a stale copy there is fetched again.
+async function fetchChecked(name) {
+  let got = await fetchBody(name, 'default');
+  if (got.hash !== FILES[name]) got = await fetchBody(name, 'no-store');
+  if (got.hash !== FILES[name]) throw new Error(name + ' is not the file of build ' + BUILD);
+  const { res, body } = got;
   const headers = new Headers({ 'Content-Type': res.headers.get('Content-Type') || 'application/octet-stream' });
   headers.set('X-Quillmoor-Build', BUILD);
   return new Response(body, { status: 200, headers });
