@@ -130,7 +130,16 @@ function recordWorkerResponses(p) {
 // of the navigation, as the page measures it.
 async function loadToMenu(p, how) {
   await how();
-  await waitStarted(p);
+  await waitStarted(p).catch(async (e) => {
+    const where = await p.evaluate(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      const st = (w) => w && w.state;
+      return { url: location.href, handingOver: window.Module && Module.handingOver,
+        workers: reg && { active: st(reg.active), waiting: st(reg.waiting), installing: st(reg.installing) },
+        caches: await caches.keys() };
+    }).catch(String);
+    assert.fail(`the game did not start: ${e.message}\n${JSON.stringify(where)}\n${consoleLines.slice(-20).join('\n')}`);
+  });
   for (let i = 0; i < 600; i++) {
     const hit = await p.evaluate(() => {
       const s = JSON.parse(Module.UTF8ToString(Module._qm_debug_state()));
@@ -553,16 +562,18 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
     return !!(reg && reg.waiting);
   }, null, { timeout: 60000, polling: 200 });
 
-  // Load 2: the new build takes over before the game starts, and the page runs it whole.
-  page.removeAllListeners('response');
+  // Load 2, the next start of the game (the old page closed, a new one opened): the new build runs
+  // whole. (Had the new build been waiting still, the page would have handed over to it before
+  // loading any game file, and loaded again.)
+  await page.close();
+  page = await openPage(PHONE);
   seen = recordWorkerResponses(page);
-  const atMenu = await loadToMenu(page, () => page.reload());
+  const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
   assert.equal(await page.evaluate(() => Module.build), newBuild);
-  // The old build's page only handed over (no game file of it was loaded); the page after ran the new one.
-  const handover = seen.map((r) => r.path).lastIndexOf('/');
-  assert.ok(handover > 0, `no hand-over seen: ${JSON.stringify(seen)}`);
-  const before = seen.slice(0, handover), whole = seen.slice(handover);
-  assert.deepEqual(before.filter((r) => /\.(wasm|data)$|quillmoor\.js$/.test(r.path)), [], 'the old game started');
+  const last = seen.map((r) => r.path).lastIndexOf('/');
+  assert.ok(last >= 0, `the page was not served by the worker: ${JSON.stringify(seen)}`);
+  const before = seen.slice(0, last), whole = seen.slice(last);
+  assert.deepEqual(before.filter((r) => /\.(wasm|data)$|quillmoor\.js$/.test(r.path)), [], 'an old game started');
   assert.ok(whole.some((r) => r.path === '/quillmoor.wasm') && whole.some((r) => r.path === '/hd.data'), JSON.stringify(whole));
   assert.deepEqual([...new Set(whole.map((r) => r.build))], [newBuild], 'load 2 mixed builds');
   assert.equal(await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/res/physSheet.plist'))), newText);

@@ -173,7 +173,24 @@
       askWorker(waiting, { type: 'build' }).then(function (answer) {
         if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
         Module.handingOver = answer.build;
-        navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
+        // Loads again once the new build is in charge (either sign will do); if it never gets there,
+        // this page goes on with the build it has, whole, rather than wait for ever.
+        var settled = false;
+        var settle = function (how) {
+          if (settled) return;
+          settled = true;
+          if (how === 'reload') location.reload();
+          else go();
+        };
+        navigator.serviceWorker.addEventListener('controllerchange', function () { settle('reload'); });
+        waiting.addEventListener('statechange', function () {
+          if (waiting.state === 'activated') settle('reload');
+          if (waiting.state === 'redundant') settle('go');
+        });
+        setTimeout(function () {
+          if (!settled) console.warn('WARNING: WEB: the new build did not take over; starting this one');
+          settle('go');
+        }, 10000);
         waiting.postMessage({ type: 'activate-now' });
       });
     }, function () { go(); });

@@ -93,7 +93,7 @@ self.addEventListener('message', (event) => {
   const msg = event.data || {};
   const reply = (answer) => { if (event.ports[0]) event.ports[0].postMessage(answer); };
   if (msg.type === 'activate-now') {
-    self.skipWaiting();
+    event.waitUntil(self.skipWaiting());
   } else if (msg.type === 'keep-tier' && TIERS[msg.tier]) {
     // The page tells which tier it plays; that package joins the build's cache.
     event.waitUntil((async () => {
