@@ -12,6 +12,7 @@
 
 #include "PlayerNode.h"
 #include "ReplayPlayback.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
 #include "engine/nodes/Nodes.h"
@@ -102,6 +103,8 @@ bool GameScene::pauseRun() {
     setTreePaused(gameLayer, true);
     setTreePaused(hudLayer, true);
     showPauseOverlay();
+    // Nobody plays a paused run: the screen may dim and lock again.
+    qe::DeviceServices::getInstance().setKeepAwake(false);
     QE_LOGI(gamelog::kGame, "paused: %s", describeRun().c_str());
     return true;
 }
@@ -117,6 +120,7 @@ void GameScene::resumeRun() {
     setTreePaused(gameLayer, false);
     setTreePaused(hudLayer, false);
     resume();
+    qe::DeviceServices::getInstance().setKeepAwake(true);
 }
 
 // The run is abandoned: no death, no best score, no result scene. What it counted (rescues, nuts

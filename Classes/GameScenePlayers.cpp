@@ -69,8 +69,9 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
     if (at.y < lines.fallY) {
         player->removeMe = true;
         if (player->kind != 2) {
-            // A short buzz for the fall that ends the run, unless the player has silenced the game.
-            if (!gameOver && GlobalManager::getInstance()->musicOn) qe::DeviceServices::getInstance().vibrate(60);
+            // A short buzz for the fall that ends the run; it is one of the effects, so their setting
+            // silences it too.
+            if (!gameOver && GlobalManager::getInstance()->sfxOn) qe::DeviceServices::getInstance().vibrate(60);
             gameOver = true;
             deathKind = player->kind;
         }

@@ -187,7 +187,7 @@ TEST_F(RewardTest, LeavingBeforeTheDelayKeepsTheNutsButNotTheBurst) {
             EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("nut", -1), nutsBefore + 50);
         }
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
     }
 }
 
@@ -282,9 +282,11 @@ TEST_F(DeviceShareTest, OnlyACompletedShareAfterANewBestPaysFiftyNutsOnce) {
         EXPECT_EQ(effectsPlayed("corn/"), c.gained ? 1 : 0);
         EXPECT_EQ(death->sharePrompt == nullptr, c.gained > 0 || c.score < 9) << "the offer goes with the reward";
         EXPECT_EQ(death->shareRewarded, c.gained > 0);
-        if (c.gained) EXPECT_EQ(savedNuts(), nutsBefore + c.gained) << "paid nuts are saved at once";
+        if (c.gained) {
+            EXPECT_EQ(savedNuts(), nutsBefore + c.gained) << "paid nuts are saved at once";
+        }
         qe::Director::destroyInstance();
-        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+        qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend(4096));
         requests.clear();
         pending.clear();
     }

@@ -186,22 +186,27 @@ TEST_F(FlightTest, FallEndsTheRunUnlessItIsAFox) {
 }
 
 // The device hears of a run: the screen kept awake while it plays, one buzz for the fall that ends
-// it (none for a fox, none with the game's sound switched off), and awake no more once it has left.
+// it (none for a fox, none with the sound effects switched off, whatever the music), and awake no more once it has left.
 TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
     struct Case {
         int kind;
-        bool soundOn;
+        bool sfxOn;
+        bool musicOn;
         int buzzes;
     };
-    for (Case c : {Case{1, true, 1}, Case{3, true, 1}, Case{2, true, 0}, Case{1, false, 0}}) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " sound " << c.soundOn);
+    for (Case c : {Case{1, true, true, 1}, Case{3, true, true, 1}, Case{2, true, true, 0}, Case{1, false, true, 0},
+                   Case{1, true, false, 1}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " effects " << c.sfxOn << " music " << c.musicOn);
         std::vector<int> buzzes;
         std::vector<bool> awake;
         qe::DeviceHooks hooks;
         hooks.vibrate = [&](int ms) { buzzes.push_back(ms); };
         hooks.keepAwake = [&](bool on) { awake.push_back(on); };
         qe::DeviceServices::getInstance().install(std::move(hooks));
-        startGame(1, 3, [&](GlobalManager* gm) { gm->musicOn = c.soundOn; });
+        startGame(1, 3, [&](GlobalManager* gm) {
+            gm->sfxOn = c.sfxOn;
+            gm->musicOn = c.musicOn;
+        });
         frame();
         EXPECT_TRUE(qe::DeviceServices::getInstance().keepAwake()) << "a run is playing";
         holdCannon();
@@ -209,7 +214,9 @@ TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
         addCreature(b2Vec2(2.5f, -0.01f), c.kind);
         frame();
         EXPECT_EQ(int(buzzes.size()), c.buzzes);
-        if (!buzzes.empty()) EXPECT_GT(buzzes[0], 0);
+        if (!buzzes.empty()) {
+            EXPECT_GT(buzzes[0], 0);
+        }
         qe::Director::destroyInstance();
         EXPECT_FALSE(qe::DeviceServices::getInstance().keepAwake()) << "the run has left the stage";
         EXPECT_EQ(awake, (std::vector<bool>{false, true, false}));

@@ -1,10 +1,12 @@
 // Pausing a run inside its own scene: everything under the run's layers stands still while the
-// overlay stays live; only the player resumes; held fingers end as lifts; the autoplay player
+// overlay stays live; only the player resumes; held fingers end as lifts; the screen is kept awake
+// only while the run plays; the autoplay player
 // resumes; no scene may be pushed over a run.
 #include <string>
 #include <vector>
 
 #include "Autoplay.h"
+#include "engine/base/DeviceServices.h"
 #include "engine/scene/InputEvent.h"
 #include "engine/ui/Button.h"
 #include "gamescene_harness.h"
@@ -28,8 +30,11 @@ TEST_F(PauseTest, APausedRunStandsStillTheOverlayStaysLiveAndResumeGoesOn) {
     touches()->touchBegan(1, qe::Vec2(kW - 100, 300));
     frames(2);
     ASSERT_EQ(game->touchCount, 1);
+    qe::DeviceServices& device = qe::DeviceServices::getInstance();
+    EXPECT_TRUE(device.keepAwake()) << "the run plays";
 
     ASSERT_TRUE(game->pauseRun());
+    EXPECT_FALSE(device.keepAwake()) << "a paused run lets the screen dim";
     EXPECT_EQ(game->touchCount, 0) << "the held finger ended as a lift";
     EXPECT_TRUE(game->braking);
     EXPECT_FALSE(game->pauseRun()) << "already paused";
@@ -45,6 +50,7 @@ TEST_F(PauseTest, APausedRunStandsStillTheOverlayStaysLiveAndResumeGoesOn) {
     EXPECT_TRUE(game->resumeButton->press()) << "the overlay is live";
     EXPECT_FALSE(game->paused);
     EXPECT_EQ(game->pauseLayer, nullptr);
+    EXPECT_TRUE(device.keepAwake()) << "the run plays again";
     frame();
     EXPECT_NE(snapshot(game), before) << "the same run goes on";
 }
