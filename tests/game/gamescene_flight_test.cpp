@@ -185,8 +185,9 @@ TEST_F(FlightTest, FallEndsTheRunUnlessItIsAFox) {
     }
 }
 
-// The device hears of a run: the screen kept awake while it plays, one buzz for the fall that ends
-// it (none for a fox, none with the sound effects switched off, whatever the music), and awake no more once it has left.
+// The device hears of a run: the screen kept awake while it plays and let go when it ends (or leaves
+// the stage), one buzz for the fall that ends it (none for a fox, none with the sound effects
+// switched off, whatever the music).
 TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
     struct Case {
         int kind;
@@ -214,12 +215,13 @@ TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
         addCreature(b2Vec2(2.5f, -0.01f), c.kind);
         frame();
         EXPECT_EQ(int(buzzes.size()), c.buzzes);
+        EXPECT_EQ(qe::DeviceServices::getInstance().keepAwake(), c.kind == 2) << "awake only while the run plays";
         if (!buzzes.empty()) {
             EXPECT_GT(buzzes[0], 0);
         }
         qe::Director::destroyInstance();
         EXPECT_FALSE(qe::DeviceServices::getInstance().keepAwake()) << "the run has left the stage";
-        EXPECT_EQ(awake, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(awake, (std::vector<bool>{false, true, false}));  // one release, at the fall or on leaving
         qe::DeviceServices::getInstance().reset();
     }
 }

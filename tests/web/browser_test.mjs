@@ -373,7 +373,7 @@ test('in portrait the page asks to turn the phone and starts the game once it is
 // A 19.5:9 phone held sideways, 844 x 390 CSS pixels at 3 device pixels each, with its notch on the
 // left and its home bar at the bottom. Headless Chromium reports no insets of its own, so the page's
 // custom properties stand in for env(safe-area-inset-*).
-test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow and panel buttons are on it', async () => {
+test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow and panel buttons are on it', async (tt) => {
   const NOTCH = 47, HOME_BAR = 21, SIZE = { width: 844, height: 390 };
   const notchedProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-notch-'));
   const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
@@ -383,10 +383,16 @@ test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow
   });
   try {
     const p = await phone.newPage();
+    const fetched = [];
+    p.on('request', (r) => fetched.push(new URL(r.url()).pathname));
     await p.goto(baseUrl);
     // The page's own sheet reads the insets into these properties; the test's values win over it.
     await p.addStyleTag({ content: `:root { --qm-safe-left: ${NOTCH}px !important; --qm-safe-bottom: ${HOME_BAR}px !important; }` });
     await waitStarted(p);
+    // 369 CSS pixels high at 3 device pixels each: 1,107 pixels, so the largest tier, and only its package.
+    assert.equal(await p.evaluate(() => Module.tier), 'HDR');
+    assert.ok(fetched.includes('/hdr.data') && !fetched.includes('/hd.data') && !fetched.includes('/sd.data'), fetched.join(' '));
+    tt.diagnostic(`this phone downloads the HDR tier: ${(downloadSizes(SITE).HDR / 1e6).toFixed(2)} MB gzipped`);
     const canvas = await p.locator('#canvas').boundingBox();
     assert.equal(canvas.x, NOTCH, 'the canvas starts right of the notch');
     assert.equal(canvas.y + canvas.height, SIZE.height - HOME_BAR, 'the canvas ends above the home bar');
@@ -446,13 +452,15 @@ test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow
   }
 });
 
-// The built-in player brings a run to a new best (one rescue), then lets it end; the result panel
-// then offers the share with its reward.
+// The built-in player brings a run one rescue past the best so far (the unsteered run before may
+// have rescued some by chance), then lets it end; the result panel then offers the share with its
+// reward.
 async function playToANewBest() {
-  await waitForState((s) => s.scene === 'MenuScene' && !s.inTransition, 'the menu');
+  const menu = await waitForState((s) => s.scene === 'MenuScene' && !s.inTransition, 'the menu');
+  const best = menu.progress.hiscore;
   await page.evaluate(() => Module._qm_set_autoplay(1, 7));
   try {
-    await waitForState((s) => s.game && s.game.score >= 1, 'a rescue by the built-in player', 120000);
+    await waitForState((s) => s.game && s.game.score > best, `a run past the best of ${best} by the built-in player`, 180000);
   } finally {
     await page.evaluate(() => Module._qm_set_autoplay(0, 0));
   }
@@ -569,7 +577,8 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
   page = await openPage(PHONE);
   seen = recordWorkerResponses(page);
   const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
-  assert.equal(await page.evaluate(() => Module.build), newBuild);
+  assert.equal(await page.evaluate(() => Module.build), newBuild,
+    `load 2 ran the old build: ${JSON.stringify(seen)}\n${consoleLines.slice(-20).join('\n')}`);
   const last = seen.map((r) => r.path).lastIndexOf('/');
   assert.ok(last >= 0, `the page was not served by the worker: ${JSON.stringify(seen)}`);
   const before = seen.slice(0, last), whole = seen.slice(last);

@@ -157,6 +157,10 @@
   // this page began waits for the pages of the old one; none of this page's game files are loaded
   // yet, so it is told to take over and the page loads again, whole from the new build. One that
   // installs while this page loads waits for the next visit, so this page stays whole on the old one.
+  // A new build may also be taking over already (the last page of the old one has just closed while
+  // this one was asked for): the old worker served this page, but the game files would come from the
+  // new one, so the page waits for it and loads again too. A page loads again at most once for a
+  // build, so a worker that keeps serving it cannot make it go round for ever.
   // The worker is registered (or checked for an update) once the game runs, so a first visit loads
   // the game at full speed and the worker then finds the files in the browser's HTTP cache.
   function registerWorker() {
@@ -165,35 +169,62 @@
     });
   }
 
+  var RELOADED = 'quillmoor-reloaded-from';
+
+  // Loads again once worker is in charge (either sign will do); if it never gets there, this page
+  // goes on with the build it has, whole, rather than wait for ever.
+  function reloadWhenInCharge(worker, go) {
+    var settled = false;
+    var settle = function (how) {
+      if (settled) return;
+      settled = true;
+      if (how === 'reload') {
+        sessionStorage.setItem(RELOADED, Module.build);
+        location.reload();
+      } else {
+        go();
+      }
+    };
+    navigator.serviceWorker.addEventListener('controllerchange', function () { settle('reload'); });
+    worker.addEventListener('statechange', function () {
+      if (worker.state === 'activated') settle('reload');
+      if (worker.state === 'redundant') settle('go');
+    });
+    if (worker.state === 'activated') settle('reload');
+    setTimeout(function () {
+      if (!settled) console.warn('WARNING: WEB: the new build did not take over; starting this one');
+      settle('go');
+    }, 10000);
+  }
+
   function withNewestBuild(go) {
     if (!('serviceWorker' in navigator)) return go();
+    var again = sessionStorage.getItem(RELOADED) === Module.build;
+    sessionStorage.removeItem(RELOADED);
     navigator.serviceWorker.getRegistration().then(function (reg) {
-      if (!reg || !reg.waiting || !navigator.serviceWorker.controller) return go();
-      var waiting = reg.waiting;
-      askWorker(waiting, { type: 'build' }).then(function (answer) {
-        if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
-        Module.handingOver = answer.build;
-        // Loads again once the new build is in charge (either sign will do); if it never gets there,
-        // this page goes on with the build it has, whole, rather than wait for ever.
-        var settled = false;
-        var settle = function (how) {
-          if (settled) return;
-          settled = true;
-          if (how === 'reload') location.reload();
-          else go();
-        };
-        navigator.serviceWorker.addEventListener('controllerchange', function () { settle('reload'); });
-        waiting.addEventListener('statechange', function () {
-          if (waiting.state === 'activated') settle('reload');
-          if (waiting.state === 'redundant') settle('go');
+      var controller = navigator.serviceWorker.controller;
+      if (again || !reg || !controller) return go();
+      if (reg.waiting) {
+        var waiting = reg.waiting;
+        return askWorker(waiting, { type: 'build' }).then(function (answer) {
+          if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
+          Module.handingOver = answer.build;
+          reloadWhenInCharge(waiting, go);
+          waiting.postMessage({ type: 'activate-now' });
         });
-        setTimeout(function () {
-          if (!settled) console.warn('WARNING: WEB: the new build did not take over; starting this one');
-          settle('go');
-        }, 10000);
-        waiting.postMessage({ type: 'activate-now' });
+      }
+      // Asked even when it is this page's controller: it may have claimed the page since serving it.
+      var active = reg.active;
+      if (!active) return go();
+      return askWorker(active, { type: 'build' }).then(function (answer) {
+        if (answer.build === Module.build) return go();
+        Module.handingOver = answer.build;
+        reloadWhenInCharge(active, go);
       });
-    }, function () { go(); });
+    }).catch(function (err) {
+      console.warn('WARNING: WEB: the service worker could not be asked for its build: ' + err);
+      go();
+    });
   }
 
   // ---- an app on a phone -----------------------------------------------------------------------
