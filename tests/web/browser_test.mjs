@@ -587,7 +587,9 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
   assert.deepEqual([...new Set(whole.map((r) => r.build))], [newBuild], 'load 2 mixed builds');
   assert.equal(await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/res/physSheet.plist'))), newText);
   assert.deepEqual(await page.evaluate(() => caches.keys()), ['quillmoor-' + newBuild], 'the old build is still kept');
-  t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began (warm cache, after the hand-over)`);
+  const pageLoads = seen.filter((r) => r.path === '/').length;
+  t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began ` +
+    `(warm cache, ${pageLoads === 1 ? 'no hand-over needed' : 'after a hand-over'})`);
   const kept = await page.waitForFunction(() => Module.offline, null, { timeout: 60000 }).then((h) => h.jsonValue());
   assert.equal(kept.ok, true);
 });
