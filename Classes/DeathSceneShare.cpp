@@ -171,7 +171,7 @@ void DeathScene::shareWithDevice() {
     qe::DeviceServices::getInstance().shareImage(request, [state, eligible](qe::ShareOutcome outcome,
                                                                             const std::string& detail) {
         state->open = false;
-        qe::log(qe::LogLevel::Info, "DEATHSCENE", "share %s%s%s", qe::shareOutcomeName(outcome),
+        qe::log(qe::LogLevel::Info, gamelog::kDeathScene, "share %s%s%s", qe::shareOutcomeName(outcome),
                 detail.empty() ? "" : ": ", detail.c_str());
         bool completed = outcome == qe::ShareOutcome::Completed;
         bool pay = completed && eligible && !state->paid;

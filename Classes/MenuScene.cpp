@@ -5,6 +5,7 @@
 
 #include "Backdrop.h"
 
+#include "GameLogTags.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
@@ -157,7 +158,7 @@ void MenuScene::askForPrompts() {
         gm->runsSinceInvite = -10;
         if (qe::DeviceServices::getInstance().canShareLink()) {
             // The device shares the link itself: the pop-up is the game's own, over the menu.
-            qe::log(qe::LogLevel::Info, "PLATFORM", "invite pop up has been called");
+            qe::log(qe::LogLevel::Info, gamelog::kPlatform, "invite pop up has been called");
             if (InvitePrompt* prompt = InvitePrompt::create()) addChild(prompt, 20000);
         } else {
             PlatformManager::getInstance()->inviteFriendsOnFB();

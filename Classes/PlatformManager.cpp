@@ -51,7 +51,7 @@ void PlatformManager::shareInviteLink() {
     request.text = "Come and bounce zumbits with me in Quillmoor!";
     request.link = shareLink.storeLink;
     qe::DeviceServices::getInstance().shareLink(request, [](qe::ShareOutcome outcome, const std::string& detail) {
-        qe::log(qe::LogLevel::Info, "PLATFORM", "invite link share %s%s%s", qe::shareOutcomeName(outcome),
+        qe::log(qe::LogLevel::Info, gamelog::kPlatform, "invite link share %s%s%s", qe::shareOutcomeName(outcome),
                 detail.empty() ? "" : ": ", detail.c_str());
     });
 }

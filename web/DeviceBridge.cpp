@@ -9,6 +9,7 @@
 
 #include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ qe::ShareHook pageShare(bool image) {
 extern "C" EMSCRIPTEN_KEEPALIVE void qm_share_done(int id, int outcome, const char* detail) {
     auto found = pendingShares().find(id);
     if (found == pendingShares().end()) {
-        QE_LOGW("WEB", "share %d finished twice or never started", id);
+        QE_LOGW(qe::logtag::kWeb, "share %d finished twice or never started", id);
         return;
     }
     qe::ShareDone done = std::move(found->second);

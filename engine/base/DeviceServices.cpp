@@ -1,6 +1,7 @@
 #include "engine/base/DeviceServices.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
@@ -31,7 +32,7 @@ void DeviceServices::reset() {
 static void share(const ShareHook& hook, const char* what, const ShareRequest& request, ShareDone done) {
     if (!done) done = [](ShareOutcome, const std::string&) {};
     if (!hook) {
-        log(LogLevel::Warning, "DEVICE", "no %s share on this device", what);
+        log(LogLevel::Warning, logtag::kDevice, "no %s share on this device", what);
         done(ShareOutcome::Failed, "sharing is not available here");
         return;
     }

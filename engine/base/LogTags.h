@@ -10,6 +10,7 @@ inline constexpr char kAssert[] = "ASSERT";
 inline constexpr char kFile[] = "FILE";
 inline constexpr char kPlist[] = "PLIST";
 inline constexpr char kStore[] = "STORE";
+inline constexpr char kDevice[] = "DEVICE";
 // gfx: textures, and the renderer with its render targets
 inline constexpr char kTexture[] = "TEXTURE";
 inline constexpr char kRender[] = "RENDER";
@@ -29,11 +30,12 @@ inline constexpr char kSprites[] = "SPRITES";
 inline constexpr char kLayout[] = "LAYOUT";
 // skeletal animation
 inline constexpr char kSkeleton[] = "SKELETON";
-// platform: the GL context, the window and its input, the headless runner
+// platform: the GL context, the window and its input, the headless runner, the desktop's share
 inline constexpr char kGl[] = "GL";
 inline constexpr char kInput[] = "INPUT";
 inline constexpr char kRunner[] = "RUNNER";
 inline constexpr char kWindow[] = "WINDOW";
+inline constexpr char kShare[] = "SHARE";
 // entry points and their bridges: the browser page and the Android host
 inline constexpr char kWeb[] = "WEB";
 inline constexpr char kJni[] = "JNI";

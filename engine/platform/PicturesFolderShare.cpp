@@ -8,14 +8,13 @@
 #include <system_error>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 
 namespace qe {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kSub = "SHARE";
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -64,7 +63,7 @@ std::string picturesFolder() {
 
 ShareOutcome savePictureToFolder(const ShareRequest& request, const std::string& folder, std::string& detail) {
     auto fail = [&](const std::string& why) {
-        log(LogLevel::Warning, kSub, "%s", why.c_str());
+        log(LogLevel::Warning, logtag::kShare, "%s", why.c_str());
         detail = why;
         return ShareOutcome::Failed;
     };
@@ -99,7 +98,7 @@ ShareOutcome savePictureToFolder(const ShareRequest& request, const std::string&
         return fail("cannot write " + target.string());
     }
     detail = target.string();
-    log(LogLevel::Info, kSub, "picture saved to %s", detail.c_str());
+    log(LogLevel::Info, logtag::kShare, "picture saved to %s", detail.c_str());
     return ShareOutcome::Completed;
 }
 
