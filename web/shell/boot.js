@@ -192,7 +192,7 @@
     });
     if (worker.state === 'activated') settle('reload');
     setTimeout(function () {
-      if (!settled) console.warn('WARNING: WEB: the new build did not take over; starting this one');
+      if (!settled) console.warn('WARNING: WEB: the new build did not take over (its worker is ' + worker.state + '); starting this one');
       settle('go');
     }, 10000);
   }
@@ -209,6 +209,7 @@
         return askWorker(waiting, { type: 'build' }).then(function (answer) {
           if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
           Module.handingOver = answer.build;
+          console.log('INFO: WEB: handing over to the waiting build ' + answer.build);
           reloadWhenInCharge(waiting, go);
           waiting.postMessage({ type: 'activate-now' });
         });
@@ -219,6 +220,7 @@
       return askWorker(active, { type: 'build' }).then(function (answer) {
         if (answer.build === Module.build) return go();
         Module.handingOver = answer.build;
+        console.log('INFO: WEB: build ' + answer.build + ' is taking over (' + active.state + '); loading it');
         reloadWhenInCharge(active, go);
       });
     }).catch(function (err) {
