@@ -4,10 +4,11 @@
 //     and, in this process, decoding and uploading every picture of the tier on the decode pool;
 //     each figure the median of 5 runs. The counters give the three figures, the longest drawn frame
 //     after the first, and the drawn start over the sum of the other two.
-//   BM_DrawnLoop: autoplay through menu, run, result, menu, shop and a second run (3600 frames),
-//     drawn offscreen; the longest frame after the first, draw calls per frame, and the peak resident
-//     memory beside that of a bare SDL offscreen GL context of the same size (this program run again
-//     with QM_BENCH_BARE_CONTEXT set), measured in the same benchmark run.
+//   BM_DrawnLoop: autoplay through menu, run, result, menu, shop and a second run (3600 frames;
+//     seed 9's first run ends early enough for the whole loop), drawn offscreen; the longest frame
+//     after the first, draw calls per frame, and the peak resident memory beside that of a bare SDL
+//     offscreen GL context of the same size (this program run again with QM_BENCH_BARE_CONTEXT set),
+//     measured in the same benchmark run.
 // The binary is QM_GAME_BINARY from the environment, else the build's own quillmoor beside bench/.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -237,7 +238,7 @@ void BM_DrawnLoop(benchmark::State& state, const char* frameSize) {
     double bare = -1;
     for (auto _ : state) {
         double wall = 0;
-        r = runGameReport({"--frame-size", frameSize, "--autoplay", "--seed", "3", "--frames", "3600"}, &wall);
+        r = runGameReport({"--frame-size", frameSize, "--autoplay", "--seed", "9", "--frames", "3600"}, &wall);
         if (r.is_discarded()) {
             state.SkipWithError("the game binary failed");
             return;
