@@ -1,5 +1,6 @@
 #include "engine/nodes/Sprite.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/gfx/Texture.h"
@@ -32,6 +33,27 @@ Sprite* Sprite::createWithTexture(Texture* texture, const Rect& rectPx) {
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
     Sprite* s = create();
     s->setSpriteFrame(frame);
+    return s;
+}
+
+Sprite* Sprite::createWithSpriteFramePart(SpriteFrame* frame, const Rect& partPx) {
+    Sprite* s = create();
+    if (!frame || !frame->getTexture()) return s;
+    const Rect& r = frame->getRect();
+    Size original = frame->getOriginalSize();
+    // Where the trimmed pixels sit in the untrimmed frame (origin top-left; the offset is y up).
+    float tx = (original.width - r.size.width) / 2 + frame->getOffset().x;
+    float ty = (original.height - r.size.height) / 2 - frame->getOffset().y;
+    float x0 = std::max(partPx.minX(), tx), x1 = std::min(partPx.maxX(), tx + r.size.width);
+    float y0 = std::max(partPx.minY(), ty), y1 = std::min(partPx.maxY(), ty + r.size.height);
+    if (!(x1 > x0) || !(y1 > y0)) {
+        s->setPicture(frame->getTexture(), Rect(), Vec2(), partPx.size);
+        return s;
+    }
+    Rect shown(r.minX() + x0 - tx, r.minY() + y0 - ty, x1 - x0, y1 - y0);
+    Vec2 offset((x0 + x1) / 2 - (partPx.minX() + partPx.maxX()) / 2,
+                (partPx.minY() + partPx.maxY()) / 2 - (y0 + y1) / 2);
+    s->setPicture(frame->getTexture(), shown, offset, partPx.size);
     return s;
 }
 

@@ -27,6 +27,12 @@ public:
     static Sprite* createWithTexture(Texture* texture, const Rect& rectPx);
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
     static Sprite* createWithSpriteFrameName(const std::string& name);
+    // Part of a frame: partPx in the untrimmed frame's pixels (origin top-left), sized to the part.
+    // Only what lies on the frame's own pixels is drawn (nothing past a trimmed edge, never a
+    // neighbour in the sheet). A part may be a fraction of a pixel: a sliver through a row or
+    // column of texel centres shows those texels alone, even filtered linearly, so it can be
+    // stretched to continue a picture's edge.
+    static Sprite* createWithSpriteFramePart(SpriteFrame* frame, const Rect& partPx);
     ~Sprite() override;
     bool init() override;
 

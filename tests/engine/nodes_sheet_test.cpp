@@ -186,3 +186,76 @@ TEST_F(SheetTest, AFrameWithAPictureOfItsOwnUsesThatPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parts of a frame that sits in a sheet between white neighbours: red, green, blue, yellow columns,
+// filtered linearly as the game's sheets are, so a part that reads past its texels would show it.
+class FramePartTest : public SheetTest {
+protected:
+    void SetUp() override {
+        SheetTest::SetUp();
+        if (IsSkipped()) return;
+        std::vector<Px> row = {kWhite, kRed, kGreen, kBlue, kYellow, kWhite};
+        std::vector<Px> pixels = row;
+        pixels.insert(pixels.end(), row.begin(), row.end());
+        sheet = texture(6, 2, pixels);
+        sheet->setLinear(true);
+        frame = qe::SpriteFrame::create(sheet, Rect(1, 0, 4, 2));
+    }
+    // The part stretched over the box (x0, y0) to (x1, y1) of the frame.
+    qe::Sprite* show(qe::SpriteFrame* f, Rect part, float x0, float y0, float x1, float y1) {
+        qe::Sprite* s = qe::Sprite::createWithSpriteFramePart(f, part);
+        s->setAnchorPoint(Vec2(0, 0));
+        s->setPosition(x0, y0);
+        s->setScale((x1 - x0) / s->getContentSize().width, (y1 - y0) / s->getContentSize().height);
+        root->addChild(s);
+        return s;
+    }
+    static constexpr Px kYellow{255, 255, 0, 255};
+    qe::Texture* sheet = nullptr;
+    qe::SpriteFrame* frame = nullptr;
+};
+
+TEST_F(FramePartTest, ASliverThroughTheEdgeTexelsStretchesTheirColourAloneAcrossAnyWidth) {
+    const float e = 1.0f / 512;
+    struct Case {
+        float column;  // texel centre, in the frame's pixels
+        Px want;
+    };
+    const Case cases[] = {{0.5f, kRed}, {3.5f, kYellow}, {1.5f, kGreen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        root->removeAllChildren();
+        qe::Sprite* s = show(frame, Rect(c.column - e, 0, 2 * e, 2), 10, 20, 190, 180);
+        EXPECT_EQ(s->getContentSize(), Size(2 * e, 2));
+        draw();
+        // Every pixel from edge to edge, the first and last included: no white from the sheet.
+        for (int x : {10, 11, 60, 100, 150, 188, 189})
+            for (int y : {21, 100, 178}) ASSERT_TRUE(near(px(x, y), c.want)) << "at " << x << "," << y;
+        EXPECT_TRUE(near(px(9, 100), kBlack));
+        EXPECT_TRUE(near(px(190, 100), kBlack));
+    }
+}
+
+TEST_F(FramePartTest, APartShowsItsTexelsAndNothingPastTheTrimmedPixels) {
+    sheet->setLinear(false);  // whole texels, probed away from their edges
+    // Whole texels: the middle two columns, side by side.
+    qe::Sprite* middle = show(frame, Rect(1, 0, 2, 2), 0, 0, 80, 80);
+    EXPECT_EQ(middle->getContentSize(), Size(2, 2));
+    // A frame trimmed to its red and green columns, sitting on the right half of 4 x 2 pixels: a part
+    // over the empty left three quarters and the red column shows red in its last third only.
+    qe::SpriteFrame* trimmed = qe::SpriteFrame::create(sheet, Rect(1, 0, 2, 2), Vec2(1, 0), Size(4, 2));
+    qe::Sprite* half = show(trimmed, Rect(0, 0, 3, 2), 100, 0, 190, 60);
+    EXPECT_EQ(half->getContentSize(), Size(3, 2));
+    qe::Sprite* empty = show(trimmed, Rect(0, 0, 1, 2), 100, 100, 190, 190);
+    EXPECT_EQ(empty->getContentSize(), Size(1, 2)) << "sized to the part even where nothing is drawn";
+    draw();
+    EXPECT_TRUE(near(px(20, 40), kGreen));
+    EXPECT_TRUE(near(px(60, 40), kBlue));
+    EXPECT_TRUE(near(px(130, 30), kBlack));
+    EXPECT_TRUE(near(px(175, 30), kRed));
+    EXPECT_TRUE(near(px(145, 150), kBlack));
+}
+
+}  // namespace
