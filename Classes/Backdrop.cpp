@@ -1,8 +1,10 @@
 #include "Backdrop.h"
 
-#include <cmath>
+#include <algorithm>
+#include <vector>
 
 #include "engine/nodes/Sprite.h"
+#include "engine/nodes/SpriteFrame.h"
 #include "engine/scene/Director.h"
 
 namespace tq {
@@ -12,48 +14,110 @@ qe::Rect VisibleRect() {
 }
 }  // namespace tq
 
-Backdrop* Backdrop::create(const std::string& frameName, float scale) {
+Backdrop* Backdrop::create(const std::string& frameName, float scale, EdgeBands bands) {
     auto* b = new Backdrop;
     b->init();
     b->autorelease();
     b->frame_ = frameName;
     b->scale_ = scale;
+    b->bands_ = bands;
     b->cover();
     return b;
 }
+
+namespace {
+// Half the width of a sliver through a line of texel centres: thin enough that linear filtering
+// reads that line alone.
+const float kSliver = 1.0f / 512;
+// A strip reaches this far under the picture, so no gap between them ever shows the clear colour.
+const float kOverlap = 2;
+// A rectangle just past the picture's edge would otherwise ask for a sliver of a strip.
+const float kSlack = 0.5f;
+// A strip shows the mean of this many lines of the picture's edge band, so a grass tuft or a sun ray
+// that happens to cross the very last line is not smeared across the extra room, and a line drawn
+// almost to the edge (a horizon's outline) still goes on.
+const int kSamples = 12;
+
+// One band of the 3 x 3 grid around the picture, on one axis: where it lies on screen (points) and
+// which part of the frame it shows there (pixels; rows count from the frame's top).
+struct Band {
+    float from, to;
+    std::vector<float> lines;  // beyond the picture: the centres of the pixel lines it averages
+    float framePx;             // over the picture: the whole frame
+};
+
+// The bands on one axis: the extra room before the picture, the picture, the extra room after it,
+// each extra one averaging the frame's lines over its edge band (depth0 and depth1 points deep).
+// lowIsFirstLine: the frame's first pixel line lies at the low end of the axis.
+std::vector<Band> bands(float need0, float need1, float pic0, float pic1, float depth0, float depth1,
+                        bool lowIsFirstLine, float framePx) {
+    float pxPerPoint = framePx / (pic1 - pic0);
+    auto lines = [&](bool fromFirst, float depthPoints) {
+        int depth = std::max(1, std::min(int(framePx), int(depthPoints * pxPerPoint)));
+        int n = std::min(kSamples, depth);
+        std::vector<float> out;
+        for (int k = 0; k < n; ++k) {
+            int i = n > 1 ? (k * (depth - 1)) / (n - 1) : 0;
+            out.push_back(fromFirst ? i + 0.5f : framePx - 0.5f - float(i));
+        }
+        return out;
+    };
+    std::vector<Band> out;
+    if (need0 < pic0 - kSlack) out.push_back({need0, pic0 + kOverlap, lines(lowIsFirstLine, depth0), framePx});
+    out.push_back({pic0, pic1, {}, framePx});
+    if (need1 > pic1 + kSlack) out.push_back({pic1 - kOverlap, need1, lines(!lowIsFirstLine, depth1), framePx});
+    return out;
+}
+
+// The k-th sliver of a band (its whole frame over the picture), as a part's start and length.
+void part(const Band& b, size_t k, float& from, float& length) {
+    if (b.lines.empty()) {
+        from = 0;
+        length = b.framePx;
+    } else {
+        from = b.lines[std::min(k, b.lines.size() - 1)] - kSliver;
+        length = 2 * kSliver;
+    }
+}
+}  // namespace
 
 void Backdrop::cover(float marginBelow) {
     removeAllChildren();
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Vec2 centre(win.width / 2, win.height / 2);
-    qe::Sprite* probe = qe::Sprite::createWithSpriteFrameName(frame_);
-    if (!probe) return;
-    qe::Size size = probe->getContentSize();
+    qe::Sprite* picture = qe::Sprite::createWithSpriteFrameName(frame_);
+    addChild(picture, 1);
+    picture->setScale(scale_);
+    picture->setPosition(centre);
+    qe::SpriteFrame* frame = picture->getSpriteFrame();
+    qe::Size size = picture->getContentSize();
     float tw = size.width * scale_, th = size.height * scale_;
-    if (!(tw > 0) || !(th > 0)) {
-        addChild(probe);
-        probe->setPosition(centre);
-        return;
-    }
-    // Tile (i, j) is the picture moved by (i tw, j th), mirrored on the axes where i or j is odd.
+    if (!frame || !(tw > 0) || !(th > 0)) return;
+
+    qe::Size px = frame->getOriginalSize();
     qe::Rect need = tq::VisibleRect();
-    float x0 = need.minX(), x1 = need.maxX(), y0 = need.minY() - marginBelow, y1 = need.maxY();
-    int i0 = int(std::floor((x0 - (centre.x - tw / 2)) / tw)), i1 = int(std::ceil((x1 - (centre.x + tw / 2)) / tw));
-    int j0 = int(std::floor((y0 - (centre.y - th / 2)) / th)), j1 = int(std::ceil((y1 - (centre.y + th / 2)) / th));
-    // A rectangle just past the picture's edge would otherwise ask for a sliver of a copy.
-    const float slack = 0.5f;
-    if (x0 >= centre.x - tw / 2 - slack) i0 = 0;
-    if (x1 <= centre.x + tw / 2 + slack) i1 = 0;
-    if (y0 >= centre.y - th / 2 - slack) j0 = 0;
-    if (y1 <= centre.y + th / 2 + slack) j1 = 0;
-    for (int j = j0; j <= j1; ++j) {
-        for (int i = i0; i <= i1; ++i) {
-            qe::Sprite* tile = (i == 0 && j == 0) ? probe : qe::Sprite::createWithSpriteFrameName(frame_);
-            tile->setScale(scale_);
-            tile->setPosition(centre.x + i * tw, centre.y + j * th);
-            tile->setFlippedX(i % 2 != 0);
-            tile->setFlippedY(j % 2 != 0);
-            addChild(tile, (i == 0 && j == 0) ? 1 : 0);
+    std::vector<Band> cols = bands(need.minX(), need.maxX(), centre.x - tw / 2, centre.x + tw / 2, bands_.left,
+                                   bands_.right, true, px.width);
+    // Points count from the screen's bottom, rows from the frame's top: the band below shows the last rows.
+    std::vector<Band> rows = bands(need.minY() - marginBelow, need.maxY(), centre.y - th / 2, centre.y + th / 2,
+                                   bands_.bottom, bands_.top, false, px.height);
+    for (const Band& by : rows) {
+        for (const Band& bx : cols) {
+            size_t n = std::max(bx.lines.size(), by.lines.size());
+            if (n == 0) continue;  // the picture itself
+            // Each sliver over the ones before it at 1/(k+1) of full opacity: together their mean.
+            for (size_t k = 0; k < n; ++k) {
+                float x, w, y, h;
+                part(bx, k, x, w);
+                part(by, k, y, h);
+                qe::Sprite* strip = qe::Sprite::createWithSpriteFramePart(frame, qe::Rect(x, y, w, h));
+                qe::Size s = strip->getContentSize();
+                strip->setAnchorPoint(qe::Vec2(0, 0));
+                strip->setPosition(bx.from, by.from);
+                strip->setScale((bx.to - bx.from) / s.width, (by.to - by.from) / s.height);
+                strip->setOpacity(uint8_t(255.0f / float(k + 1) + 0.5f));
+                addChild(strip, 0);
+            }
         }
     }
 }

@@ -1,27 +1,40 @@
 #pragma once
 // A scene's full-screen picture, filling whatever the screen shows: the picture itself over the
-// design area and, where the visible rectangle reaches past it, mirrored copies beside, above and
-// below (a mirrored copy joins its neighbour seamlessly). cover() places the copies for the current
-// screen again, so a scene calls it when built and when the screen is resized.
+// design area and, where the visible rectangle reaches past it, the picture's outermost lines of
+// texels stretched across the extra room: each row (beside) or column (above, below) of the extra room
+// takes the mean colour of that row or column over the picture's outer edge band. The sky's gradient,
+// a horizon's outline, the ground's and the water's bands and the wall's planks thus go on to the
+// screen's edge, and no feature drawn near an edge of the picture (a panel, the sun, a cloud, a
+// frame) is ever shown twice. cover() places the strips for the current screen again, so a scene calls
+// it when built and when the screen is resized.
 #include <string>
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
+// How deep into the picture, in points, each side's edge band reaches. A band holds only what may go
+// on beside the picture: the sky, ground and water, never a feature. Beside the picture a deep band
+// smooths a sun ray or a grass tuft that happens to cross the outermost column; above and below a
+// shallow one keeps the sky's and the water's vertical gradients going without a step.
+struct EdgeBands {
+    float left = 64, right = 64, bottom = 24, top = 24;
+};
+
 class Backdrop : public qe::Node {
 public:
     // The frame centred on the design area at the given scale; nullptr never (a missing frame is
     // logged by the cache and the backdrop draws nothing).
-    static Backdrop* create(const std::string& frameName, float scale = 1.0f);
+    static Backdrop* create(const std::string& frameName, float scale = 1.0f, EdgeBands bands = {});
     // Covers the visible rectangle, reaching marginBelow points further down (for a layer that
-    // slides up), with as few copies as that needs.
+    // slides up).
     void cover(float marginBelow = 0);
-    // The tiles drawn now, the picture itself included.
+    // The pieces drawn now: the picture itself and the slivers of each side and corner it goes on at.
     size_t tileCount() const { return getChildrenCount(); }
 
 private:
     std::string frame_;
     float scale_ = 1;
+    EdgeBands bands_;
 };
 
 namespace tq {

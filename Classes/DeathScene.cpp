@@ -136,11 +136,14 @@ void DeathScene::createBackgrounds() {
     guiLayer = qe::Layer::create();
     addChild(guiLayer, 105);
 
-    backdrop = Backdrop::create("death_prerender.png");
+    // Below the valley only its last rows go on: the dirt darkens upwards and its pebbles start a little higher.
+    EdgeBands edges;
+    edges.bottom = 6;
+    backdrop = Backdrop::create("death_prerender.png", 1.0f, edges);
     backLayer->addChild(backdrop);
 }
 
-// The valley mirrored where the screen reaches past it; the falling sky and the dimming over all of it.
+// The valley going on where the screen reaches past it; the falling sky and the dimming over all of it.
 void DeathScene::coverScreen() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Rect v = tq::VisibleRect();

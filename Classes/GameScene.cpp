@@ -160,8 +160,11 @@ void GameScene::createBackdrop() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Vec2 centre(win.width / 2, win.height / 2);
 
-    // The picture with its mirrored copies wherever the screen reaches past the design area.
-    backdrop = Backdrop::create("background_prerender_hd.png");
+    // The picture, going on wherever the screen reaches past the design area. On the right only the
+    // grass and hill beyond the burrow may go on (the side hill covers the rest of the room there).
+    EdgeBands edges;
+    edges.right = 10;
+    backdrop = Backdrop::create("background_prerender_hd.png", 1.0f, edges);
     backgroundLayer->addChild(backdrop, 0);
 
     water = qe::Sprite::createWithSpriteFrameName("background_prerender_water1.png");
@@ -200,7 +203,7 @@ void GameScene::fillScreen() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Rect v = tq::VisibleRect();
     backdrop->cover(kSlide);
-    // The animated water and the glow are stretched rather than mirrored: they have no edges to join.
+    // The animated water and the glow are stretched: they have no edges to continue.
     water->setScaleX(std::max(2.0f, 2.0f * v.size.width / win.width));
     water->setScaleY(std::max(2.0f, 2.0f * v.size.height / win.height));
     glow->setScaleX(std::max(4.0f, 4.0f * v.size.width / win.width));

@@ -109,7 +109,7 @@ bool StartUpScene::init() {
         if (!qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist"))
             sheetProblem = problemOf("launchSheet2d.plist", watch);
     }
-    // The splash at the centre of the design area, mirrored around it on screens of another shape.
+    // The splash at the centre of the design area, going on around it on screens of another shape.
     // Without its sheet the splash is missing (logged); the loading step then stops at the error screen.
     splash = Backdrop::create("startupBg.png", 1.111f);
     addChild(splash);
