@@ -1,8 +1,10 @@
 #include "engine/nodes/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "engine/base/Log.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrame.h"
 #include "engine/nodes/SpriteFrameCache.h"
@@ -39,6 +41,13 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 Sprite* Sprite::createWithSpriteFramePart(SpriteFrame* frame, const Rect& partPx) {
     Sprite* s = create();
     if (!frame || !frame->getTexture()) return s;
+    bool finite = std::isfinite(partPx.minX()) && std::isfinite(partPx.minY()) &&
+                  std::isfinite(partPx.size.width) && std::isfinite(partPx.size.height);
+    if (!finite || partPx.size.width < 0 || partPx.size.height < 0) {
+        log(LogLevel::Warning, "SPRITE", "refused a frame part of %g x %g at (%g, %g)", double(partPx.size.width),
+            double(partPx.size.height), double(partPx.minX()), double(partPx.minY()));
+        return s;
+    }
     const Rect& r = frame->getRect();
     Size original = frame->getOriginalSize();
     // Where the trimmed pixels sit in the untrimmed frame (origin top-left; the offset is y up).

@@ -31,7 +31,8 @@ public:
     // Only what lies on the frame's own pixels is drawn (nothing past a trimmed edge, never a
     // neighbour in the sheet). A part may be a fraction of a pixel: a sliver through a row or
     // column of texel centres shows those texels alone, even filtered linearly, so it can be
-    // stretched to continue a picture's edge.
+    // stretched to continue a picture's edge. A part that is not finite or has a negative size is
+    // refused with one log line: the sprite draws nothing.
     static Sprite* createWithSpriteFramePart(SpriteFrame* frame, const Rect& partPx);
     ~Sprite() override;
     bool init() override;

@@ -1,4 +1,5 @@
 // Sprite sheets and frame animation: loading, trimmed frames, bad data, frames over time.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,23 @@ TEST_F(FramePartTest, APartShowsItsTexelsAndNothingPastTheTrimmedPixels) {
     EXPECT_TRUE(near(px(130, 30), kBlack));
     EXPECT_TRUE(near(px(175, 30), kRed));
     EXPECT_TRUE(near(px(145, 150), kBlack));
+}
+
+TEST_F(FramePartTest, AnUnusablePartIsRefusedWithOneLineAndDrawsNothing) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Rect bad[] = {{nan, 0, 1, 1}, {0, 0, inf, 2}, {0, -inf, 1, 1}, {0, 0, -1, 2}, {1, 0, 1, nan}};
+    for (const Rect& part : bad) {
+        warnings.clear();
+        qe::Sprite* s = qe::Sprite::createWithSpriteFramePart(frame, part);
+        EXPECT_EQ(s->getContentSize(), Size());
+        EXPECT_EQ(warningsContaining("SPRITE"), 1u);
+        s->setPosition(100, 100);
+        s->setScale(50);
+        root->addChild(s);
+    }
+    draw();
+    EXPECT_EQ(view->lastDrawCalls(), 0u);
+    EXPECT_TRUE(near(px(100, 100), kBlack));
 }
 
 }  // namespace
