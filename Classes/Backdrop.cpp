@@ -47,25 +47,26 @@ struct Band {
 };
 
 // The bands on one axis: the extra room before the picture, the picture, the extra room after it,
-// each extra one averaging the frame's lines over its edge band (depth0 and depth1 points deep).
-// lowIsFirstLine: the frame's first pixel line lies at the low end of the axis.
-std::vector<Band> bands(float need0, float need1, float pic0, float pic1, float depth0, float depth1,
+// each extra one averaging the frame's lines over its edge band (edge0 at the low end, edge1 at the
+// high end). lowIsFirstLine: the frame's first pixel line lies at the low end of the axis.
+std::vector<Band> bands(float need0, float need1, float pic0, float pic1, EdgeBand edge0, EdgeBand edge1,
                         bool lowIsFirstLine, float framePx) {
     float pxPerPoint = framePx / (pic1 - pic0);
-    auto lines = [&](bool fromFirst, float depthPoints) {
-        int depth = std::max(1, std::min(int(framePx), int(depthPoints * pxPerPoint)));
-        int n = std::min(kSamples, depth);
+    auto lines = [&](bool fromFirst, EdgeBand edge) {
+        int first = std::max(0, std::min(int(framePx) - 1, int(edge.from * pxPerPoint)));
+        int last = std::max(first, std::min(int(framePx) - 1, int(edge.to * pxPerPoint) - 1));
+        int n = std::min(kSamples, last - first + 1);
         std::vector<float> out;
         for (int k = 0; k < n; ++k) {
-            int i = n > 1 ? (k * (depth - 1)) / (n - 1) : 0;
+            int i = first + (n > 1 ? (k * (last - first)) / (n - 1) : 0);
             out.push_back(fromFirst ? i + 0.5f : framePx - 0.5f - float(i));
         }
         return out;
     };
     std::vector<Band> out;
-    if (need0 < pic0 - kSlack) out.push_back({need0, pic0 + kOverlap, lines(lowIsFirstLine, depth0), framePx});
+    if (need0 < pic0 - kSlack) out.push_back({need0, pic0 + kOverlap, lines(lowIsFirstLine, edge0), framePx});
     out.push_back({pic0, pic1, {}, framePx});
-    if (need1 > pic1 + kSlack) out.push_back({pic1 - kOverlap, need1, lines(!lowIsFirstLine, depth1), framePx});
+    if (need1 > pic1 + kSlack) out.push_back({pic1 - kOverlap, need1, lines(!lowIsFirstLine, edge1), framePx});
     return out;
 }
 

@@ -12,12 +12,16 @@
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
-// How deep into the picture, in points, each side's edge band reaches. A band holds only what may go
-// on beside the picture: the sky, ground and water, never a feature. Beside the picture a deep band
-// smooths a sun ray or a grass tuft that happens to cross the outermost column; above and below a
-// shallow one keeps the sky's and the water's vertical gradients going without a step.
+// Where, in points inwards from one edge of the picture, the band lies whose mean goes on past that
+// edge. A band holds only what may go on beside the picture: the sky, ground and water, never a
+// feature. Beside the picture a deep band smooths a sun ray or a grass tuft that happens to cross the
+// outermost column; above and below a shallow one keeps the sky's and the water's vertical gradients
+// going without a step.
+struct EdgeBand {
+    float from = 0, to = 64;
+};
 struct EdgeBands {
-    float left = 64, right = 64, bottom = 24, top = 24;
+    EdgeBand left, right, bottom{0, 24}, top{0, 24};
 };
 
 class Backdrop : public qe::Node {

@@ -136,9 +136,10 @@ void DeathScene::createBackgrounds() {
     guiLayer = qe::Layer::create();
     addChild(guiLayer, 105);
 
-    // Below the valley only its last rows go on: the dirt darkens upwards and its pebbles start a little higher.
+    // Below the valley the plain dirt above its pebbles goes on: the pebbles touch the bottom edge and
+    // would run down the extra room as streaks.
     EdgeBands edges;
-    edges.bottom = 6;
+    edges.bottom = {48, 96};
     backdrop = Backdrop::create("death_prerender.png", 1.0f, edges);
     backLayer->addChild(backdrop);
 }

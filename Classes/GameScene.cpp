@@ -163,7 +163,7 @@ void GameScene::createBackdrop() {
     // The picture, going on wherever the screen reaches past the design area. On the right only the
     // grass and hill beyond the burrow may go on (the side hill covers the rest of the room there).
     EdgeBands edges;
-    edges.right = 10;
+    edges.right = {0, 10};
     backdrop = Backdrop::create("background_prerender_hd.png", 1.0f, edges);
     backgroundLayer->addChild(backdrop, 0);
 

@@ -49,12 +49,12 @@ struct Picture {
 
 EdgeBands gameBands() {
     EdgeBands b;
-    b.right = 10;
+    b.right = {0, 10};
     return b;
 }
 EdgeBands resultBands() {
     EdgeBands b;
-    b.bottom = 6;
+    b.bottom = {48, 96};
     return b;
 }
 
@@ -155,7 +155,7 @@ struct Side {
     int from, to;               // the room's extent along a line, in pixels (to excluded)
     int seam;                   // the picture's outermost pixel along a line
     int inward;                 // +1 or -1: the way from the seam into the picture
-    float bandPx;               // the edge band's depth
+    float bandFrom, bandTo;     // the edge band, pixels inwards from the seam
     bool horizontal;            // lines are rows
 };
 
@@ -182,10 +182,10 @@ TEST_F(BackdropTest, TheExtraRoomContinuesThePicturesEdgeOnEveryShape) {
                 << "pixels uncovered or at a seam";
 
             const Side sides[] = {
-                {"left", y1 - y0 + 1, 0, x0 - 1, x0, +1, pic.bands.left * pic.scale * s, true},
-                {"right", y1 - y0 + 1, x1 + 2, f.w, x1, -1, pic.bands.right * pic.scale * s, true},
-                {"below", x1 - x0 + 1, 0, y0 - 1, y0, +1, pic.bands.bottom * pic.scale * s, false},
-                {"above", x1 - x0 + 1, y1 + 2, f.h, y1, -1, pic.bands.top * pic.scale * s, false},
+                {"left", y1 - y0 + 1, 0, x0 - 1, x0, +1, pic.bands.left.from * pic.scale * s, pic.bands.left.to * pic.scale * s, true},
+                {"right", y1 - y0 + 1, x1 + 2, f.w, x1, -1, pic.bands.right.from * pic.scale * s, pic.bands.right.to * pic.scale * s, true},
+                {"below", x1 - x0 + 1, 0, y0 - 1, y0, +1, pic.bands.bottom.from * pic.scale * s, pic.bands.bottom.to * pic.scale * s, false},
+                {"above", x1 - x0 + 1, y1 + 2, f.h, y1, -1, pic.bands.top.from * pic.scale * s, pic.bands.top.to * pic.scale * s, false},
             };
             int extra = 0;
             for (const Side& side : sides) {
@@ -202,7 +202,8 @@ TEST_F(BackdropTest, TheExtraRoomContinuesThePicturesEdgeOnEveryShape) {
                     notUniform += worst > 3;
                     std::vector<Px> band;
                     // The band's pixels as drawn, one more for the filtering of a picture drawn small.
-                    for (int d = 0; d <= int(std::ceil(side.bandPx)); ++d) band.push_back(at(side.seam + side.inward * d));
+                    for (int d = std::max(0, int(side.bandFrom) - 1); d <= int(std::ceil(side.bandTo)); ++d)
+                        band.push_back(at(side.seam + side.inward * d));
                     notFromEdge += !insideRange(first, band);
                 }
                 EXPECT_EQ(notUniform, 0) << "lines across the extra room showing something of the picture";
