@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Redraws docs/screenshots/: the menu, a run, the result scene and the shop at the full (2272x1536)
-# and quarter (568x384) tiers, and the records screen at the design shape and 20:9, by the headless runner from fresh saves with a fixed seed. Needs the
-# built game (build/quillmoor, or QM_BINARY).
+# and quarter (568x384) tiers and on a 20:9 and a 4:3 screen, and the records screen at the design
+# shape and 20:9, by the headless runner from fresh saves with a fixed seed. Needs the built game
+# (build/quillmoor, or QM_BINARY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${QM_BINARY:-build/quillmoor}
@@ -20,7 +21,7 @@ shoot() {  # tier, frame size, frames, script text, extra flags...
     || { echo "screenshots: the $tier run failed; see its log:" >&2; tail -5 "$dir/log.txt" >&2; exit 1; }
 }
 
-for tier in hdr:2272x1536 sd:568x384; do
+for tier in hdr:2272x1536 sd:568x384 20x9:1200x540 4x3:1024x768; do
   name=${tier%%:*}
   size=${tier#*:}
   shoot "$name" "$size" 301 "300 shot $OUT/menu-$name.png
