@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrame.h"
 #include "engine/nodes/SpriteFrameCache.h"
@@ -44,8 +45,8 @@ Sprite* Sprite::createWithSpriteFramePart(SpriteFrame* frame, const Rect& partPx
     bool finite = std::isfinite(partPx.minX()) && std::isfinite(partPx.minY()) &&
                   std::isfinite(partPx.size.width) && std::isfinite(partPx.size.height);
     if (!finite || partPx.size.width < 0 || partPx.size.height < 0) {
-        log(LogLevel::Warning, "SPRITE", "refused a frame part of %g x %g at (%g, %g)", double(partPx.size.width),
-            double(partPx.size.height), double(partPx.minX()), double(partPx.minY()));
+        log(LogLevel::Warning, logtag::kSprites, "refused a frame part of %g x %g at (%g, %g)",
+            double(partPx.size.width), double(partPx.size.height), double(partPx.minX()), double(partPx.minY()));
         return s;
     }
     const Rect& r = frame->getRect();

@@ -266,7 +266,7 @@ TEST_F(FramePartTest, AnUnusablePartIsRefusedWithOneLineAndDrawsNothing) {
         warnings.clear();
         qe::Sprite* s = qe::Sprite::createWithSpriteFramePart(frame, part);
         EXPECT_EQ(s->getContentSize(), Size());
-        EXPECT_EQ(warningsContaining("SPRITE"), 1u);
+        EXPECT_EQ(warningsContaining("SPRITES"), 1u);
         s->setPosition(100, 100);
         s->setScale(50);
         root->addChild(s);
