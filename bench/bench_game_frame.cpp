@@ -18,6 +18,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
+#include "engine/gfx/internal/Shaders.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/Texture.h"
@@ -164,30 +165,6 @@ bool captureGameFrame(CapturedFrame& out) {
     return !out.vertices.empty();
 }
 
-// The bare program's own shaders: the same work per vertex and per pixel as the renderer's.
-constexpr const char* kBareVertex = R"(
-attribute vec2 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-uniform vec4 u_proj;
-varying vec2 v_texCoord;
-varying vec4 v_color;
-void main() {
-    gl_Position = vec4(a_position * u_proj.xy + u_proj.zw, 0.0, 1.0);
-    v_texCoord = a_texCoord;
-    v_color = a_color;
-}
-)";
-constexpr const char* kBareFragment = R"(
-precision mediump float;
-uniform sampler2D u_texture;
-varying vec2 v_texCoord;
-varying vec4 v_color;
-void main() {
-    gl_FragColor = texture2D(u_texture, v_texCoord) * v_color;
-}
-)";
-
 GLuint compile(GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -209,8 +186,8 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
     {
         auto target = qe::RenderTarget::create(2272, 1536, true);
         GLuint program = glCreateProgram();
-        glAttachShader(program, compile(GL_VERTEX_SHADER, kBareVertex));
-        glAttachShader(program, compile(GL_FRAGMENT_SHADER, kBareFragment));
+        glAttachShader(program, compile(GL_VERTEX_SHADER, qe::shaders::kSpriteVertex));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER, qe::shaders::kSpriteFragment));
         glLinkProgram(program);
         // One picture for every vertex: the game sheet, the largest the frame samples.
         useHdrAssets();
