@@ -19,15 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Touch.h"
 
-DeathScene* DeathScene::create() {
-    auto* layer = new DeathScene;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+DeathScene* DeathScene::create() { return qe::createAutoreleased<DeathScene>(); }
 
 qe::Scene* DeathScene::createScene(int deathKind) {
     qe::Scene* scene = qe::Scene::create();

@@ -137,6 +137,7 @@ public:
 
 protected:
     DeathScene() = default;
+    QE_CREATED_AUTORELEASED;
 
 private:
     // Frame pieces, in the order update runs them.

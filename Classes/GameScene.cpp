@@ -28,15 +28,7 @@
 #include "engine/ui/Button.h"
 
 
-GameScene* GameScene::create() {
-    auto* scene = new GameScene;
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
+GameScene* GameScene::create() { return qe::createAutoreleased<GameScene>(); }
 
 qe::Scene* GameScene::createScene() {
     qe::Scene* scene = qe::Scene::create();

@@ -182,6 +182,7 @@ public:
 
 protected:
     GameScene() = default;
+    QE_CREATED_AUTORELEASED;
 
 private:
     // Construction steps, in the order init runs them.

@@ -9,15 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
-InvitePrompt* InvitePrompt::create() {
-    auto* layer = new InvitePrompt;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+InvitePrompt* InvitePrompt::create() { return qe::createAutoreleased<InvitePrompt>(); }
 
 bool InvitePrompt::init() {
     if (!qe::Layer::init()) return false;

@@ -30,4 +30,5 @@ public:
 
 protected:
     InvitePrompt() = default;
+    QE_CREATED_AUTORELEASED;
 };

@@ -30,15 +30,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
-MenuScene* MenuScene::create() {
-    auto* layer = new MenuScene;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+MenuScene* MenuScene::create() { return qe::createAutoreleased<MenuScene>(); }
 
 qe::Scene* MenuScene::createScene() {
     qe::Scene* scene = qe::Scene::create();

@@ -76,6 +76,7 @@ public:
 
 protected:
     MenuScene() = default;
+    QE_CREATED_AUTORELEASED;
 
 private:
     void createTouchListener();

@@ -58,15 +58,7 @@ const char* KindName(int kind) {
 
 }  // namespace tq
 
-RecordsScene* RecordsScene::create() {
-    auto* layer = new RecordsScene;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+RecordsScene* RecordsScene::create() { return qe::createAutoreleased<RecordsScene>(); }
 
 qe::Scene* RecordsScene::createScene() {
     qe::Scene* scene = qe::Scene::create();

@@ -40,6 +40,7 @@ public:
 
 protected:
     RecordsScene() = default;
+    QE_CREATED_AUTORELEASED;
 
 private:
     void createRows();

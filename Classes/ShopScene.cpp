@@ -35,15 +35,7 @@ static const char* const unlockOrder[] = {
     "BTN_push_proto",    "BTN_push_whistle",  "BTN_push_missile", "BTN_push_cloud",
 };
 
-ShopScene* ShopScene::create() {
-    auto* layer = new ShopScene;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+ShopScene* ShopScene::create() { return qe::createAutoreleased<ShopScene>(); }
 
 qe::Scene* ShopScene::createScene() {
     qe::Scene* scene = qe::Scene::create();

@@ -79,6 +79,7 @@ public:
 
 protected:
     ShopScene() = default;
+    QE_CREATED_AUTORELEASED;
 
 private:
     void createTouchListener();

@@ -85,15 +85,7 @@ static std::string problemOf(const std::string& file, const qe::LogWatch& watch)
     return file + ": " + (out.empty() ? std::string("unusable") : out);
 }
 
-StartUpScene* StartUpScene::create() {
-    auto* layer = new StartUpScene;
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
+StartUpScene* StartUpScene::create() { return qe::createAutoreleased<StartUpScene>(); }
 
 qe::Scene* StartUpScene::createScene() {
     qe::Scene* scene = qe::Scene::create();

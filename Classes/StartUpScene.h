@@ -50,4 +50,5 @@ public:
 
 protected:
     StartUpScene() = default;
+    QE_CREATED_AUTORELEASED;
 };
