@@ -1,14 +1,13 @@
 #include "engine/base/Recording.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "engine/base/WholeFile.h"
 
 namespace qe {
 namespace {
@@ -301,22 +300,7 @@ RecordingDecodeResult decodeRecording(const std::string& bytes) {
 
 bool writeRecordingFile(const std::string& path, const Recording& recording, std::string& error) {
     std::string bytes = encodeRecording(recording);
-    std::string part = path + ".part";
-    FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) {
-        error = std::string("cannot create ") + part + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-        std::remove(part.c_str());
-        return false;
-    }
-    return true;
+    return writeFileWhole(path, bytes.data(), bytes.size(), true, &error);
 }
 
 RecordingDecodeResult readRecordingFile(const std::string& path) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/base/WholeFile.h"
+
 namespace qe {
 
 namespace {
@@ -141,20 +143,6 @@ void appendTo(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
-// The whole file under a temporary name beside it, then renamed over it: a full disk or any other
-// write error leaves the earlier file as it was and no partial or empty file behind.
-bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string part = path + ".part";
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(part.c_str());
-    return ok;
-}
-
 }  // namespace
 
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, bool withAlpha) {
@@ -168,7 +156,7 @@ bool writePng(const std::string& path, const uint8_t* rgba, int width, int heigh
         for (size_t p = 0, n = size_t(width) * size_t(height); p < n; ++p) std::memcpy(&rgb[p * 3], rgba + p * 4, 3);
         ok = stbi_write_png_to_func(appendTo, &png, width, height, 3, rgb.data(), width * 3);
     }
-    return ok != 0 && !png.empty() && writeWhole(path, png);
+    return ok != 0 && !png.empty() && writeFileWhole(path, png.data(), png.size());
 }
 
 }  // namespace qe

@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
+#include "engine/base/WholeFile.h"
 
 namespace qe {
 
@@ -81,22 +82,9 @@ ShareOutcome savePictureToFolder(const ShareRequest& request, const std::string&
         target = fs::path(folder) / stampedName(attempt);
         if (!fs::exists(target, ec)) break;
     }
-    fs::path part = target;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << bytes.str();
-        out.flush();
-        if (!out) {
-            fs::remove(part, ec);
-            return fail("cannot write " + part.string());
-        }
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return fail("cannot write " + target.string());
-    }
+    const std::string picture = bytes.str();
+    std::string reason;
+    if (!writeFileWhole(target.string(), picture.data(), picture.size(), false, &reason)) return fail(reason);
     detail = target.string();
     log(LogLevel::Info, logtag::kShare, "picture saved to %s", detail.c_str());
     return ShareOutcome::Completed;

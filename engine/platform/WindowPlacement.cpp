@@ -1,12 +1,12 @@
 #include "engine/platform/WindowPlacement.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
+#include "engine/base/WholeFile.h"
 
 namespace qe {
 
@@ -74,22 +74,11 @@ std::optional<WindowPlacement> loadWindowPlacement(const std::string& dir) {
 }
 
 bool saveWindowPlacement(const std::string& dir, const WindowPlacement& p) {
-    std::string path = dir + kFileName, part = path + ".part";
-    {
-        std::ofstream f(part, std::ios::binary | std::ios::trunc);
-        f << formatWindowPlacement(p);
-        if (!f.flush()) {
-            QE_LOGW(logtag::kWindow, "cannot write %s", part.c_str());
-            std::remove(part.c_str());
-            return false;
-        }
-    }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        QE_LOGW(logtag::kWindow, "cannot replace %s", path.c_str());
-        std::remove(part.c_str());
-        return false;
-    }
-    return true;
+    const std::string text = formatWindowPlacement(p);
+    std::string reason;
+    if (writeFileWhole(dir + kFileName, text.data(), text.size(), false, &reason)) return true;
+    QE_LOGW(logtag::kWindow, "%s", reason.c_str());
+    return false;
 }
 
 }  // namespace qe
