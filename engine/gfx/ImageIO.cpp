@@ -81,13 +81,23 @@ bool readImageSize(const std::vector<uint8_t>& fileData, int& width, int& height
            width > 0 && height > 0;
 }
 
+namespace {
+
+// Every check a file passes before stb_image may allocate for it, then the decode into 8-bit RGBA;
+// nullptr when the file is refused or does not decode. comp is the file's own channel count.
+stbi_uc* decodeCheckedRgba(const std::vector<uint8_t>& fileData, int& width, int& height, int& comp) {
+    if (!fitsInt(fileData)) return nullptr;
+    if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return nullptr;
+    if (!pngChunksPlausible(fileData)) return nullptr;
+    return stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
+}
+
+}  // namespace
+
 bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgba, int& width, int& height) {
     rgba.clear();
-    if (!fitsInt(fileData)) return false;
     int comp = 0;
-    if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return false;
-    if (!pngChunksPlausible(fileData)) return false;
-    stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
+    stbi_uc* px = decodeCheckedRgba(fileData, width, height, comp);
     if (!px) return false;
     rgba.assign(px, px + size_t(width) * size_t(height) * 4);
     stbi_image_free(px);
@@ -96,10 +106,8 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
 
 bool decodeImagePremultiplied(const std::vector<uint8_t>& fileData, DecodedImage& out) {
     out = DecodedImage();
-    if (!fitsInt(fileData)) return false;
     int w = 0, h = 0, comp = 0;
-    if (!readImageSize(fileData, w, h) || !imageSizeAllowed(w, h) || !pngChunksPlausible(fileData)) return false;
-    stbi_uc* px = stbi_load_from_memory(fileData.data(), int(fileData.size()), &w, &h, &comp, 4);
+    stbi_uc* px = decodeCheckedRgba(fileData, w, h, comp);
     if (!px) return false;
     out.pixels.reset(px);
     out.width = w;
