@@ -19,6 +19,7 @@
 #include "engine/base/LogTags.h"
 #include "engine/gfx/DecodePool.h"
 #include "engine/gfx/ImageIO.h"
+#include "engine/gfx/PageAssembly.h"
 #include "engine/gfx/Renderer.h"
 
 namespace qe {
@@ -38,69 +39,11 @@ constexpr int kUploadBandRows = 128;
 // decode buffers never pile up in memory.
 constexpr size_t kDecodeWindow = 2;
 
-// Reads a whole file by its full path. Worker threads use this rather than FileUtils, whose
-// search-path lookups belong to the main thread.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0) return false;
-    out.resize(static_cast<size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
-}
-
 // Decodes a file's bytes only if their header still gives the size read when the texture was made
 // (checked against the limits then): a file changed on disk since is refused before it is decoded.
 bool decodeExpected(const std::vector<uint8_t>& data, int width, int height, DecodedImage& out) {
     int w = 0, h = 0;
     return readImageSize(data, w, h) && w == width && h == height && decodeImagePremultiplied(data, out);
-}
-
-// Puts a page's pixels together: each picture is read and decoded once, its pieces copied with
-// their gutters. Runs on a worker thread for a preloaded page.
-bool composePage(const std::vector<PagePiece>& pieces, int gutter, int width, int height, DecodedImage& out) {
-    out = DecodedImage();
-    auto* px = static_cast<uint8_t*>(std::calloc(size_t(width) * size_t(height), 4));
-    if (!px) return false;
-    out.pixels.reset(px);
-    out.width = width;
-    out.height = height;
-    const size_t stride = size_t(width) * 4;
-    std::vector<bool> done(pieces.size(), false);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (done[i]) continue;
-        const PagePiece& first = pieces[i];
-        std::vector<uint8_t> data;
-        DecodedImage picture;
-        if (!readWholeFile(first.path, data) ||
-            !decodeExpected(data, first.pictureWidth, first.pictureHeight, picture)) {
-            out = DecodedImage();
-            return false;
-        }
-        data = std::vector<uint8_t>();
-        const int pw = picture.width, ph = picture.height;
-        for (size_t j = i; j < pieces.size(); ++j) {
-            const PagePiece& piece = pieces[j];
-            if (done[j] || piece.path != first.path) continue;
-            done[j] = true;
-            for (int dy = -gutter; dy < piece.h + gutter; ++dy) {
-                int py = piece.pageY + dy;
-                if (py < 0 || py >= height) continue;
-                int sy = std::clamp(piece.y + dy, 0, ph - 1);
-                const uint8_t* srcRow = picture.pixels.get() + size_t(sy) * size_t(pw) * 4;
-                uint8_t* dstRow = px + size_t(py) * stride;
-                for (int dx = -gutter; dx < piece.w + gutter; ++dx) {
-                    int qx = piece.pageX + dx;
-                    if (qx < 0 || qx >= width) continue;
-                    int sx = std::clamp(piece.x + dx, 0, pw - 1);
-                    std::memcpy(dstRow + size_t(qx) * 4, srcRow + size_t(sx) * 4, 4);
-                }
-            }
-        }
-    }
-    return true;
 }
 
 // Gives the heap's free pages back to the system after decode buffers were freed.
@@ -165,7 +108,29 @@ Texture* Texture::createPage(int widthPx, int heightPx, std::vector<PagePiece> p
     t->height_ = heightPx;
     t->pagePieces_ = std::make_shared<const std::vector<PagePiece>>(std::move(pieces));
     t->pageGutter_ = gutter;
+    // A picture that is still to be decoded for its own texture hands its pieces over then; one
+    // already on the GPU (or failed) is decoded again for the page when the page is put together.
+    std::vector<std::string> fed;
+    std::vector<Texture*> sources;
+    for (const PagePiece& piece : *t->pagePieces_) {
+        if (!piece.fromOwnDecode || std::find(fed.begin(), fed.end(), piece.path) != fed.end()) continue;
+        Texture* source = TextureCache::getInstance().findFullPath(piece.path);
+        if (!source || source->isPage() || source->failed_ || (source->isUploaded() && !source->decoded_)) continue;
+        fed.push_back(piece.path);
+        sources.push_back(source);
+    }
+    t->assembly_ = std::make_shared<PageAssembly>(widthPx, heightPx, gutter, t->pagePieces_, std::move(fed));
+    for (Texture* source : sources) {
+        source->feeds_ = t->assembly_;
+        if (source->decoded_) source->feedPage();  // mid-upload: its pixels are at hand now
+    }
     return t;
+}
+
+void Texture::feedPage() const {
+    std::shared_ptr<PageAssembly> page = feeds_.lock();
+    feeds_.reset();
+    if (page) page->feed(path_, decoded_);
 }
 
 void Texture::placeOnPage(Texture* page, int x, int y) {
@@ -243,21 +208,24 @@ bool Texture::startDecode() {
     // The job holds the record alive through the texture's pointer; the pool lets go of the work
     // once it has run, so the record dies with whichever of the two goes last.
     if (pagePieces_) {
-        pending->job = DecodePool::shared().submit([out, pieces = pagePieces_, gutter = pageGutter_, w, h,
-                                                    keep = pending]() {
-            out->ok = composePage(*pieces, gutter, w, h, out->image);
+        // A page uploaded before (in an older context) is put together again, all from the files.
+        if (!assembly_) assembly_ = std::make_shared<PageAssembly>(w, h, pageGutter_, pagePieces_, std::vector<std::string>());
+        pending->job = DecodePool::shared().submit([out, assembly = assembly_, keep = pending]() {
+            out->ok = assembly->compose();
         });
     } else {
         pending->job = DecodePool::shared().submit([out, path, w, h, keep = pending]() {
-            std::vector<uint8_t> data;
-            out->ok = readWholeFile(path, data) && decodeExpected(data, w, h, out->image);
+            out->ok = decodeFileOfSize(path, w, h, out->image);
         });
     }
     pending_ = std::move(pending);
     return true;
 }
 
-bool Texture::isDecodeDone() const { return pending_ && pending_->job->done(); }
+bool Texture::isDecodeDone() const {
+    if (!pending_ || !pending_->job->done()) return false;
+    return !assembly_ || assembly_->allFed() || assembly_->spoiled();
+}
 
 bool Texture::isUploaded() const { return glName_ && glGeneration_ == g_contextGeneration; }
 
@@ -273,10 +241,10 @@ bool Texture::decode() const {
     if (decoded_) return true;
     if (path_.empty() && !pagePieces_) return false;
     bool ok = false;
-    if (pending_) {
+    if (pagePieces_) {
+        ok = completePage();
+    } else if (pending_) {
         ok = adoptPending();
-    } else if (pagePieces_) {
-        ok = composePage(*pagePieces_, pageGutter_, width_, height_, decoded_);
     } else {
         std::vector<uint8_t> data;
         ok = FileUtils::getInstance().getData(path_, data) && decodeExpected(data, width_, height_, decoded_);
@@ -287,7 +255,33 @@ bool Texture::decode() const {
         reportedBadDecode_ = true;
         return false;
     }
+    if (!feeds_.expired()) feedPage();
     return true;
+}
+
+bool Texture::completePage() const {
+    bool ok = false;
+    if (pending_) {
+        DecodePool::shared().wait(pending_->job);
+        ok = pending_->ok;
+        pending_.reset();
+    } else {
+        if (!assembly_)
+            assembly_ = std::make_shared<PageAssembly>(width_, height_, pageGutter_, pagePieces_, std::vector<std::string>());
+        ok = assembly_->compose();
+    }
+    // The pictures that hand over their pieces and are not decoded yet are decoded now, for
+    // themselves as well (their texture keeps the pixels for its own upload); one whose own decode
+    // will not come (gone from the cache) is decoded for the page alone.
+    std::shared_ptr<PageAssembly> assembly = std::move(assembly_);
+    for (const std::string& path : ok ? assembly->unfedPaths() : std::vector<std::string>()) {
+        Texture* source = TextureCache::getInstance().findFullPath(path);
+        if (source && source->feeds_.lock() == assembly) source->decode();
+        if (!assembly->isFed(path) && !assembly->spoiled()) assembly->feedFromFile(path);
+    }
+    ok = ok && assembly->allFed();
+    if (ok) decoded_ = assembly->take();
+    return ok;
 }
 
 void Texture::applyParams() const {
@@ -366,6 +360,11 @@ Texture* TextureCache::addImage(const std::string& file) {
     return t;
 }
 
+Texture* TextureCache::findFullPath(const std::string& fullPath) const {
+    auto it = byPath_.find(fullPath);
+    return it == byPath_.end() ? nullptr : it->second;
+}
+
 Texture* TextureCache::getTextureForKey(const std::string& file) const {
     std::string full = FileUtils::getInstance().fullPathForFilename(file);
     auto it = byPath_.find(full);
@@ -406,6 +405,16 @@ Texture* TextureCache::preload(const std::string& file) {
     // Without a renderer nothing is drawn, so there is nothing to decode ahead.
     if (!t || !Renderer::current() || t->isUploaded() || t->isDecodePending()) return picture;
     if (std::find(waiting_.begin(), waiting_.end(), t) != waiting_.end()) return picture;
+    // A page waits for the pictures that hand it their pieces, so they are queued with it.
+    if (t->assembly_) {
+        for (const std::string& path : t->assembly_->unfedPaths()) {
+            Texture* source = findFullPath(path);
+            if (!source || source->isUploaded() || source->isDecodePending() || source->decoded_) continue;
+            if (std::find(waiting_.begin(), waiting_.end(), source) != waiting_.end()) continue;
+            source->retain();
+            waiting_.push_back(source);
+        }
+    }
     t->retain();
     waiting_.push_back(t);
     startWaitingDecodes();
@@ -416,7 +425,8 @@ void TextureCache::startWaitingDecodes() {
     while (preloads_.size() < kDecodeWindow && !waiting_.empty()) {
         Texture* t = waiting_.front();
         waiting_.erase(waiting_.begin());
-        if (t->startDecode()) {
+        // One decoded already (for a page that could not wait) goes on to its upload.
+        if (t->startDecode() || (t->decoded_ && !t->isUploaded())) {
             preloads_.push_back(t);  // the reference moves along
         } else {
             t->release();
@@ -427,7 +437,7 @@ void TextureCache::startWaitingDecodes() {
 void TextureCache::dropUploadedPreloads() {
     size_t kept = 0;
     for (Texture* t : preloads_) {
-        if (t->isDecodePending() || t->isUploadInProgress()) {
+        if (t->isDecodePending() || t->isUploadInProgress() || t->decoded_) {
             preloads_[kept++] = t;
         } else {
             t->release();
@@ -447,7 +457,7 @@ unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
     unsigned uploads = 0;
     bool worked = false;
     for (Texture* t : preloads_) {
-        if (!t->isDecodeDone() && !t->isUploadInProgress()) continue;
+        if (!t->isDecodeDone() && !t->isUploadInProgress() && !t->decoded_) continue;
         // Large pictures go up in bands of rows, so one upload never makes a long frame; each call
         // moves at least one band.
         bool done = false;

@@ -40,7 +40,12 @@ struct PagePiece {
     int pictureWidth = 0, pictureHeight = 0;
     int x = 0, y = 0, w = 0, h = 0;
     int pageX = 0, pageY = 0;
+    // The picture also draws from its own texture (a sheet keeping its large frames): the page takes
+    // the piece from that texture's decode instead of decoding the file a second time.
+    bool fromOwnDecode = false;
 };
+
+class PageAssembly;
 
 class Texture : public Ref {
     friend class TextureCache;
@@ -93,7 +98,8 @@ public:
     // Starts decoding a file's pixels on the shared decode pool; false when there is nothing to
     // decode (not from a file, already on the GPU of this context, already decoded or decoding).
     bool startDecode();
-    // Whether a started decode has finished (its pixels wait for the upload).
+    // Whether a started decode has finished (its pixels wait for the upload). A page's is done once
+    // the pictures that hand it their pieces have been decoded too.
     bool isDecodeDone() const;
     bool isDecodePending() const { return pending_ != nullptr; }
     // Whether the pixels are on the GPU of the current context.
@@ -113,6 +119,8 @@ private:
     bool init() { return true; }  // each create() fills in its own source of pixels
     bool decode() const;
     bool adoptPending() const;
+    bool completePage() const;
+    void feedPage() const;
     void applyParams() const;
     std::string path_;
     int width_ = 0, height_ = 0;
@@ -125,6 +133,8 @@ private:
     mutable std::shared_ptr<PendingDecode> pending_;
     std::shared_ptr<const std::vector<PagePiece>> pagePieces_;  // a page: what it is made of
     int pageGutter_ = 0;
+    mutable std::shared_ptr<PageAssembly> assembly_;  // a page being put together
+    mutable std::weak_ptr<PageAssembly> feeds_;       // the page this picture's next decode supplies
     Texture* page_ = nullptr;  // one reference held
     float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
     mutable unsigned glName_ = 0;
@@ -167,7 +177,9 @@ public:
     size_t pendingPreloads() const { return preloads_.size() + waiting_.size(); }
 
 private:
+    friend class Texture;
     TextureCache() = default;
+    Texture* findFullPath(const std::string& fullPath) const;
     void dropUploadedPreloads();
     void startWaitingDecodes();
     std::map<std::string, Texture*> byPath_;

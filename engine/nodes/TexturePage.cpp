@@ -44,6 +44,7 @@ Texture* packPage(const PageRequest& request) {
             if (w > sheet.maxSide || h > sheet.maxSide) continue;
             Item item;
             item.piece = {t->getPath(), t->getPixelsWide(), t->getPixelsHigh(), x, y, w, h};
+            item.piece.fromOwnDecode = true;  // the sheet keeps drawing its other frames
             item.plist = sheet.plist;
             item.frame = f.name;
             items.push_back(item);

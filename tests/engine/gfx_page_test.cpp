@@ -2,6 +2,7 @@
 // they draw in one batch and look as they did apart, filtered borders included.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -26,6 +27,11 @@ protected:
         fs::create_directories(dir);
         wide = writeRamp("wide.png", 40, 30, 3);
         tall = writeRamp("tall.png", 24, 50, 7);
+        // A copy of the test sheet that a test may take away.
+        for (const char* f : {"gfx_sheet.plist", "gfx_sheet.png"})
+            fs::copy_file(fs::path(QM_TEST_DATA) / f, dir / f, fs::copy_options::overwrite_existing);
+        sheetPlist = (dir / "gfx_sheet.plist").string();
+        sheetPicture = (dir / "gfx_sheet.png").string();
     }
     void TearDown() override {
         GfxTest::TearDown();
@@ -64,8 +70,40 @@ protected:
         draw();
         return qe::Renderer::current()->getDrawCalls();
     }
+    // Draws the scene apart into `apart`, then forgets every texture, so that what follows starts
+    // from files not yet decoded.
+    void drawApartAndForget() {
+        ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheetPlist));
+        drawScene();
+        apart = frame;
+        root->removeAllChildren();
+        qe::SpriteFrameCache::getInstance().removeSpriteFrames();
+        qe::TextureCache::getInstance().removeAllTextures();
+        qe::AutoreleasePool::instance().drain();
+        ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheetPlist));
+    }
+    qe::Texture* packWideTallAndSheet() {
+        qe::PageRequest request;
+        request.pictures = {wide, tall};
+        request.sheets = {{sheetPlist, 4}};
+        return qe::packPage(request);
+    }
+    // At most 1 level apart in any channel, in under 1 % of them.
+    void expectLooksLikeApart() {
+        ASSERT_EQ(frame.size(), apart.size());
+        size_t differ = 0;
+        int worst = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            int d = std::abs(int(frame[i]) - int(apart[i]));
+            worst = std::max(worst, d);
+            differ += d != 0;
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_LT(differ, frame.size() / 100);
+    }
     fs::path dir;
-    std::string wide, tall;
+    std::string wide, tall, sheetPlist, sheetPicture;
+    std::vector<uint8_t> apart;
 };
 
 TEST_F(PageTest, PicturesAndSheetFramesOnAPageDrawInOneBatchAndLookAsTheyDidApart) {
@@ -114,6 +152,55 @@ TEST_F(PageTest, APageThatCannotBeMadeLeavesItsPicturesDrawingApart) {
     EXPECT_EQ(warningsContaining("cannot decode a page"), 1u);
     drawScene();
     EXPECT_EQ(warningsContaining("cannot decode a page"), 1u);  // logged once
+}
+
+TEST_F(PageTest, ASheetHandsItsFramesToThePageFromItsOwnDecode) {
+    drawApartAndForget();
+    qe::Texture* page = packWideTallAndSheet();
+    ASSERT_NE(page, nullptr);
+    qe::Texture* sheet = qe::TextureCache::getInstance().addImage(sheetPicture);
+    ASSERT_TRUE(sheet && sheet->bind());
+    // The sheet's file was read once, for its own texture: the page needs it no more.
+    fs::remove(sheetPicture);
+    warnings.clear();
+    EXPECT_EQ(drawScene(), 1u);
+    expectLooksLikeApart();
+    EXPECT_EQ(warningsContaining("cannot decode"), 0u);
+}
+
+// Preloading a picture of the page queues the sheet that feeds it; whether the page is wanted at
+// once (the loading frame under a fixed frame time) or waits for the uploads between frames, the
+// page and the sheet both end on the GPU and nothing is left in the queue.
+TEST_F(PageTest, APreloadedPageAndTheSheetThatFeedsItBothReachTheGpu) {
+    for (bool wantedAtOnce : {false, true}) {
+        SCOPED_TRACE(wantedAtOnce ? "wanted at once" : "uploaded between frames");
+        drawApartAndForget();
+        qe::Texture* page = packWideTallAndSheet();
+        ASSERT_NE(page, nullptr);
+        qe::TextureCache& cache = qe::TextureCache::getInstance();
+        qe::Texture* sheet = cache.addImage(sheetPicture);
+        cache.preload(wide);
+        EXPECT_EQ(cache.pendingPreloads(), 2u);  // the page and its sheet
+        if (wantedAtOnce) {
+            cache.finishPreload(wide);
+            EXPECT_TRUE(page->isUploaded());
+        }
+        for (int i = 0; i < 5000 && cache.pendingPreloads() > 0; ++i) {
+            cache.uploadPreloaded(1.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(cache.pendingPreloads(), 0u);
+        EXPECT_TRUE(page->isUploaded());
+        EXPECT_TRUE(sheet->isUploaded());
+        warnings.clear();
+        EXPECT_EQ(drawScene(), 1u);
+        expectLooksLikeApart();
+        EXPECT_EQ(warningsContaining("cannot decode"), 0u);
+        root->removeAllChildren();
+        qe::SpriteFrameCache::getInstance().removeSpriteFrames();
+        cache.removeAllTextures();
+        qe::AutoreleasePool::instance().drain();
+    }
 }
 
 }  // namespace
