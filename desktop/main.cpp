@@ -9,6 +9,7 @@
 #include "desktop/Audio.h"
 #include "desktop/Autopilot.h"
 #include "engine/base/DeviceServices.h"
+#include "engine/base/HeapPolicy.h"
 #include "engine/base/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/HeadlessRunner.h"
@@ -85,6 +86,7 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qe::keepLargeBlocksReturnable();
     std::vector<std::string> args(argv + 1, argv + argc);
     qe::RunnerOptionsResult parsed = qe::parseRunnerOptions(args);
     if (!parsed.ok) {
