@@ -135,14 +135,55 @@ void Texture::feedPage() const {
 
 void Texture::placeOnPage(Texture* page, int x, int y) {
     QE_ASSERT(page && page->isPage() && page != this, "a picture goes on a page texture");
-    page->retain();
-    if (page_) page_->release();
-    page_ = page;
     float pw = float(page->width_), ph = float(page->height_);
-    pageU0_ = float(x) / pw;
-    pageV0_ = float(y) / ph;
-    pageUScale_ = float(width_) / pw;
-    pageVScale_ = float(height_) / ph;
+    float u0 = float(x) / pw, v0 = float(y) / ph, us = float(width_) / pw, vs = float(height_) / ph;
+    if (page == page_ && x == pageX_ && y == pageY_ && us == pageUScale_ && vs == pageVScale_) return;
+    if (page != page_) {
+        takeOffPage();
+        page->retain();
+        page_ = page;
+        if (keepPixels_) page->residents_.push_back(this);
+    }
+    pageX_ = x;
+    pageY_ = y;
+    pageU0_ = u0;
+    pageV0_ = v0;
+    pageUScale_ = us;
+    pageVScale_ = vs;
+    if (keepPixels_ && page->acceptsWrites()) page->writeResident(*this);
+}
+
+void Texture::takeOffPage() {
+    if (!page_) return;
+    auto& r = page_->residents_;
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    page_->release();
+    page_ = nullptr;
+    pageU0_ = pageV0_ = 0;
+    pageUScale_ = pageVScale_ = 1;
+}
+
+// The picture's pixels and a gutter of its edge pixels around them, so that filtering at its border
+// reads what the edge clamp of a texture of its own would give.
+void Texture::writeResident(const Texture& picture) const {
+    const int g = pageGutter_, w = picture.width_, h = picture.height_;
+    if (w <= 0 || h <= 0 || picture.pixels_.size() < size_t(w) * size_t(h) * 4) return;
+    const int x0 = std::max(0, picture.pageX_ - g), y0 = std::max(0, picture.pageY_ - g);
+    const int x1 = std::min(width_, picture.pageX_ + w + g), y1 = std::min(height_, picture.pageY_ + h + g);
+    if (x1 <= x0 || y1 <= y0) return;
+    std::vector<uint8_t> block(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+    uint8_t* out = block.data();
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = picture.pixels_.data() + size_t(std::clamp(y - picture.pageY_, 0, h - 1)) * size_t(w) * 4;
+        for (int x = x0; x < x1; ++x, out += 4) std::memcpy(out, row + size_t(std::clamp(x - picture.pageX_, 0, w - 1)) * 4, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, glName_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+}
+
+void Texture::writeResidents() const {
+    for (const Texture* picture : residents_) writeResident(*picture);
 }
 
 namespace {
@@ -155,7 +196,7 @@ long Texture::getLiveCount() { return g_liveTextures.load(); }
 
 Texture::~Texture() {
     --g_liveTextures;
-    if (page_) page_->release();
+    takeOffPage();
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
 
@@ -188,11 +229,19 @@ void Texture::setLinear(bool linear) {
 }
 
 void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
+    const bool resized = widthPx != width_ || heightPx != height_;
     width_ = widthPx;
     height_ = heightPx;
     pixels_.assign(rgba, rgba + size_t(widthPx) * size_t(heightPx) * 4);
     premultiplyAlpha(pixels_);
     failed_ = false;
+    if (page_ && keepPixels_) {
+        // Its place on the page was measured for the old size.
+        if (resized)
+            takeOffPage();
+        else if (page_->acceptsWrites())
+            page_->writeResident(*this);
+    }
     // Uploaded again on the next bind, into the same GL name: a label whose text changes every
     // frame keeps one texture, not one per text.
     reupload_ = true;
@@ -324,6 +373,7 @@ bool Texture::uploadRows(int rows) const {
             applyParams();
             // A file's pixels can be had again from the file; only memory-made ones are kept.
             decoded_ = DecodedImage();
+            writeResidents();
             return true;
         }
         rowsUploaded_ = 0;
@@ -340,6 +390,7 @@ bool Texture::uploadRows(int rows) const {
     rowsUploaded_ = -1;
     applyParams();
     decoded_ = DecodedImage();
+    writeResidents();
     return true;
 }
 

@@ -65,7 +65,12 @@ public:
     // From now on this whole picture draws from its place (x, y) on page (whose piece must hold it);
     // the renderer maps its texture coordinates there. Its own pixels are never uploaded then, unless
     // something binds it directly or its wrapping or filtering differs from the page's.
+    // A picture made from memory (text) needs no piece: the page takes its pixels, with a gutter of
+    // its edge pixels around them, whenever the page goes up and whenever they change. Placing it
+    // again where it already is with the same size writes nothing.
     void placeOnPage(Texture* page, int x, int y);
+    // Draws from its own pixels again (a picture from memory whose place on the page is gone).
+    void takeOffPage();
     // The page it draws from, or nullptr.
     const Texture* getPage() const { return page_; }
     // Where its coordinates (0..1) land on the page: u' = pageU0 + u * pageUScale, likewise v.
@@ -90,6 +95,7 @@ public:
     void setRepeat(bool repeat);
     void setLinear(bool linear);
     // Replaces the pixels (straight RGBA8, top row first); the size may change. For text and tests.
+    // On a page, new pixels of the same size are written there; a new size takes it off the page.
     void updateRGBA(const uint8_t* rgba, int widthPx, int heightPx);
 
     // The GL name, uploading first if needed (context required); 0 if the pixels cannot be had.
@@ -136,6 +142,12 @@ private:
     mutable std::shared_ptr<PageAssembly> assembly_;  // a page being put together
     mutable std::weak_ptr<PageAssembly> feeds_;       // the page this picture's next decode supplies
     Texture* page_ = nullptr;  // one reference held
+    int pageX_ = 0, pageY_ = 0;  // where it sits on page_, in pixels
+    // A page: the pictures from memory whose pixels it holds (each holds a reference to the page).
+    std::vector<const Texture*> residents_;
+    void writeResident(const Texture& picture) const;
+    void writeResidents() const;
+    bool acceptsWrites() const { return isUploaded() && rowsUploaded_ < 0 && !reupload_; }
     float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;

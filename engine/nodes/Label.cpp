@@ -8,6 +8,7 @@
 #include "engine/base/Utf8.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
+#include "engine/nodes/TexturePage.h"
 #include "engine/scene/Director.h"
 #include "internal/FontFace.h"
 #include "internal/GlyphImage.h"
@@ -47,7 +48,9 @@ Label::Label() : effects_(std::make_unique<TextEffects>()) { setAnchorPoint(Vec2
 bool Label::isFontUsable(const std::string& fontFile) { return FontFace::get(fontFile) != nullptr; }
 
 Label::~Label() {
-    if (texture_) texture_->release();
+    if (!texture_) return;
+    leaveSpareRoom(texture_);
+    texture_->release();
 }
 
 void Label::setString(const std::string& text) {
@@ -236,6 +239,8 @@ void Label::rebuildImage() {
         texture_ = Texture::createWithRGBA(rgba.data(), w, h);
         texture_->retain();
     }
+    // On the page of the sprites when it has room, so that text and sprites share batches.
+    placeOnSpareRoom(texture_);
 }
 
 void Label::draw(Renderer& renderer, const Affine& transform) {

@@ -3,6 +3,8 @@
 // is the size of the rendered text in points; the anchor is (0.5, 0.5). Glow and shadow are drawn
 // behind the text inside the same texture, which reaches past the content size to hold them.
 // Glyphs are rasterised at font size x content scale pixels, so text is crisp at every asset tier.
+// The picture sits on the spare rows of the sprites' page when there is one with room (packPage), so
+// labels batch with each other and with the sprites; otherwise it is a texture of its own.
 #include <memory>
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrameCache.h"
+#include "internal/SpareRoom.h"
 
 namespace qe {
 
@@ -55,7 +56,7 @@ Texture* packPage(const PageRequest& request) {
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const Item& i) { return i.piece.w + 2 * g > request.maxWidth; }),
                 items.end());
-    if (items.empty()) return nullptr;
+    if (items.empty() && request.spareRows <= 0) return nullptr;
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.piece.h > b.piece.h; });
     int x = 0, y = 0, rowHeight = 0, width = 0;
     for (Item& item : items) {
@@ -71,7 +72,10 @@ Texture* packPage(const PageRequest& request) {
         width = std::max(width, x);
         rowHeight = std::max(rowHeight, h);
     }
-    int height = y + rowHeight;
+    const int packedHeight = y + rowHeight;
+    const int spareRows = std::max(0, request.spareRows);
+    if (spareRows > 0) width = std::max(width, request.maxWidth);
+    int height = packedHeight + spareRows;
     if (!imageSizeAllowed(width, height)) {
         QE_LOGW(logtag::kTexture, "a page of %dx%d is beyond the texture limits; the pictures stay apart", width, height);
         return nullptr;
@@ -90,7 +94,9 @@ Texture* packPage(const PageRequest& request) {
         }
     }
     for (const auto& [plist, rects] : frames) SpriteFrameCache::getInstance().placeSheetFramesOnPage(plist, page, rects);
-    QE_LOGI(logtag::kTexture, "a page of %dx%d holds %zu pictures and frames", width, height, items.size());
+    if (spareRows > 0) offerSpareRoom(page, packedHeight, width, spareRows, g);
+    QE_LOGI(logtag::kTexture, "a page of %dx%d holds %zu pictures and frames, and %d rows for text", width, height,
+            items.size(), spareRows);
     return page;
 }
 
