@@ -41,7 +41,7 @@ static const char* const soundEffects[] = {
 static const char* const sheetsForMenuAndRun[] = {"menuSheet2d.plist", "gameSheet2d.plist"};
 static const char* const skeletonsForMenuAndRun[] = {
     "zumbit", "fox", "explosion", "dice", "pilli", "pillow", "intia_pillow", "dino_pillow",
-    "cannon", "duck_cannon", "rainbow_cannon",
+    "cannon", "duck_cannon", "rainbow_cannon", "pillows", "cannons", "motors",
 };
 static const char* const picturesForMenuAndRun[] = {
     "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "motionTex.png",
@@ -51,7 +51,7 @@ static const char* const picturesForMenuAndRun[] = {
 // sheets (their backdrops stay on the sheets).
 static const char* const pagedSkeletons[] = {
     "zumbit", "fox", "explosion", "dice", "pilli", "pillow", "intia_pillow", "dino_pillow",
-    "cannon", "duck_cannon", "rainbow_cannon",
+    "cannon", "duck_cannon", "rainbow_cannon", "pillows", "cannons", "motors",
 };
 static const char* const pagedPictures[] = {
     "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "particleDot.png",
@@ -200,7 +200,13 @@ void StartUpScene::packRunPage() {
     request.sheets.push_back({"gameSheet2d.plist", int(640 * scale)});
     // The result scene's pile: each body is a sheet picture and a skeleton, one after the other.
     request.sheets.push_back({"fallSheet2d.plist", int(640 * scale)});
+    // The buttons of the menu, the records and the shop, drawn one after the other with their labels.
+    request.sheets.push_back({"menuSheet2d.plist", int(640 * scale)});
+    request.sheets.push_back({"menuSheet22d.plist", int(640 * scale)});
     request.maxWidth = std::max(256, int(2048 * scale));
+    // Text of every scene goes below, so labels share the sprites' batches; the records screen's
+    // table (about fifty labels) is the most text on screen at once.
+    request.spareRows = std::max(64, int(768 * scale));
     qe::packPage(request);
 }
 
