@@ -291,13 +291,13 @@ TEST_F(Text, AMissingFontIsFoundOnceTheSearchPathsReachItAndAnEmptyFileIsNoFont)
     Label* late = Label::createWithTTF("HEH", "fx_late.ttf", 40);
     late->setPosition(100, 100);
     scene->addChild(late);
-    Label* empty = Label::createWithTTF("12", "fx_empty.ttf", 40);
+    // Not on the scene, so it is gone after the frame: checked before.
+    EXPECT_EQ(Label::createWithTTF("12", "fx_empty.ttf", 40)->getContentSize(), qe::Size());
     frames(1);
     qe::FileUtils::getInstance().clearSearchPaths();
     fs::remove_all(dir);
     EXPECT_GT(late->getContentSize().width, 40);
     EXPECT_GT(inkAround(late->getBoundingBox()).inside, 300);
-    EXPECT_EQ(empty->getContentSize(), qe::Size());
     EXPECT_EQ(warningsContaining("fx_late.ttf"), 1u);
 }
 
