@@ -208,5 +208,20 @@ TEST_F(TextPageTest, LabelsOnThePageAreWrittenAgainIntoANewContext) {
     expectLooksLike(apart);
 }
 
+TEST_F(TextPageTest, LabelsOnAPageThatCannotBeMadeDrawFromTheirOwnPixels) {
+    label("Still here", 26, 100, 100);
+    draw();
+    std::vector<uint8_t> apart = frame;
+    ASSERT_NE(packRoom(64, 128, true), nullptr);
+    // The page's picture goes after its header was read: the page cannot be put together.
+    fs::remove(picture);
+    warnings.clear();
+    root->removeAllChildren();
+    label("Still here", 26, 100, 100);
+    draw();
+    EXPECT_EQ(frame, apart);
+    EXPECT_EQ(warningsContaining("cannot decode a page"), 1u);
+}
+
 }  // namespace
 }  // namespace gfxtest
