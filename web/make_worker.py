@@ -2,7 +2,7 @@
 
 Every file the page loads is listed with its SHA-256. The build's name is a hash over that list, so a
 change in any file (code, page or asset) names a new build; the page carries the name in its
-quillmoor-build meta tag, and the worker (from the template, its __QM_*__ marks filled in) caches the
+quillmoor-build meta tag and in the links to its own files (every __QM_BUILD__ mark), and the worker (from the template, its __QM_*__ marks filled in) caches the
 build under that name and checks each file it fetches against its hash."""
 import hashlib
 import json

@@ -545,6 +545,31 @@ test('after one visit the game starts with the network cut', async (t) => {
   t.diagnostic('download per tier, gzipped: ' + Object.entries(sizes).map(([k, v]) => `${k} ${(v / 1e6).toFixed(2)} MB`).join(', '));
 });
 
+// The origin's service worker versions as the browser reports them, watched over CDP from a blank
+// page (of no origin, so the watcher is nobody's client and keeps no worker in charge).
+async function watchWorkers() {
+  const probe = await context.newPage();
+  const cdp = await context.newCDPSession(probe);
+  const versions = new Map();
+  const log = [];
+  const t0 = Date.now();
+  cdp.on('ServiceWorker.workerVersionUpdated', (e) => {
+    for (const v of e.versions) {
+      versions.set(Number(v.versionId), v);
+      log.push(`${Date.now() - t0} ms: worker ${v.versionId} ${v.status}, ${v.runningStatus}, ` +
+        `${(v.controlledClients || []).length} page(s)`);
+    }
+  });
+  await cdp.send('ServiceWorker.enable');
+  const newest = () => versions.get(Math.max(...versions.keys()));
+  return {
+    log,
+    mark: (what) => log.push(`${Date.now() - t0} ms: ${what}`),
+    newestActivated: () => versions.size > 0 && newest().status === 'activated',
+    close: () => probe.close(),
+  };
+}
+
 test('a rebuild with a changed asset: the next load installs it, the one after runs it whole', async (t) => {
   const oldBuild = buildOf(SITE);
   // The same game with one asset changed, laid out as a new site, and deployed.
@@ -569,27 +594,54 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
     const reg = await navigator.serviceWorker.getRegistration();
     return !!(reg && reg.waiting);
   }, null, { timeout: 60000, polling: 200 });
+  // The new build is kept whole now, yet this page, begun on the old one, still gets the old files.
+  const buildOfFetch = (name) => page.evaluate(async (url) => {
+    try {
+      return (await fetch(url, { cache: 'no-store' })).headers.get('X-Quillmoor-Build');
+    } catch (err) {
+      return 'refused';
+    }
+  }, name);
+  assert.equal(await buildOfFetch(`common.data?b=${oldBuild}`), oldBuild);
 
-  // Load 2, the next start of the game (the old page closed, a new one opened): the new build runs
-  // whole. (Had the new build been waiting still, the page would have handed over to it before
-  // loading any game file, and loaded again.)
-  await page.close();
-  page = await openPage(PHONE);
-  seen = recordWorkerResponses(page);
-  const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
-  assert.equal(await page.evaluate(() => Module.build), newBuild,
-    `load 2 ran the old build: ${JSON.stringify(seen)}\n${consoleLines.slice(-20).join('\n')}`);
-  const last = seen.map((r) => r.path).lastIndexOf('/');
-  assert.ok(last >= 0, `the page was not served by the worker: ${JSON.stringify(seen)}`);
-  const before = seen.slice(0, last), whole = seen.slice(last);
-  assert.deepEqual(before.filter((r) => /\.(wasm|data)$|quillmoor\.js$/.test(r.path)), [], 'an old game started');
-  assert.ok(whole.some((r) => r.path === '/quillmoor.wasm') && whole.some((r) => r.path === '/hd.data'), JSON.stringify(whole));
-  assert.deepEqual([...new Set(whole.map((r) => r.build))], [newBuild], 'load 2 mixed builds');
-  assert.equal(await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/res/physSheet.plist'))), newText);
-  assert.deepEqual(await page.evaluate(() => caches.keys()), ['quillmoor-' + newBuild], 'the old build is still kept');
-  const pageLoads = seen.filter((r) => r.path === '/').length;
-  t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began ` +
-    `(warm cache, ${pageLoads === 1 ? 'no hand-over needed' : 'after a hand-over'})`);
-  const kept = await page.waitForFunction(() => Module.offline, null, { timeout: 60000 }).then((h) => h.jsonValue());
-  assert.equal(kept.ok, true);
+  // Load 2, the next start of the game, in a second tab while the first still runs the old build:
+  // the old worker stays in charge (its page is open), and the new build runs whole all the same.
+  const workers = await watchWorkers();
+  const history = () => `\nworkers:\n${workers.log.join('\n')}\npage:\n${consoleLines.slice(-20).join('\n')}`;
+  try {
+    const first = page;
+    page = await openPage(PHONE);
+    seen = recordWorkerResponses(page);
+    workers.mark('load 2 begins');
+    const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
+    assert.equal(await page.evaluate(() => Module.build), newBuild, `load 2 ran the old build: ${JSON.stringify(seen)}${history()}`);
+    assert.equal(seen.filter((r) => r.path === '/').length, 1, `load 2 was not one page load: ${JSON.stringify(seen)}`);
+    assert.ok(seen.some((r) => r.path === '/quillmoor.wasm') && seen.some((r) => r.path === '/hd.data'), JSON.stringify(seen));
+    assert.deepEqual([...new Set(seen.map((r) => r.build))], [newBuild], 'load 2 mixed builds');
+    assert.equal(await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/res/physSheet.plist'))), newText);
+    const kept = await page.waitForFunction(() => Module.offline, null, { timeout: 60000 }).then((h) => h.jsonValue());
+    assert.deepEqual(kept, { ok: true, build: newBuild });
+    assert.equal(await page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), true,
+      `the new worker took charge with a page of the old one open${history()}`);
+    t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began (warm cache)`);
+
+    // Load 3, once both pages are closed: the new worker takes charge and the old build's cache goes.
+    await first.close();
+    await page.close();
+    workers.mark('loads 1 and 2 closed');
+    const end = Date.now() + 60000;
+    while (!workers.newestActivated() && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(workers.newestActivated(), `the new worker never took charge${history()}`);
+    page = await openPage(PHONE);
+    seen = recordWorkerResponses(page);
+    await loadToMenu(page, () => page.goto(baseUrl));
+    assert.equal(await page.evaluate(() => Module.build), newBuild);
+    assert.deepEqual([...new Set(seen.map((r) => r.build))], [newBuild], 'load 3 mixed builds');
+    assert.deepEqual(await page.evaluate(() => caches.keys()), ['quillmoor-' + newBuild], 'the old build is still kept');
+    // A page of the build that is gone gets nothing, rather than the new build's file.
+    assert.equal(await buildOfFetch(`common.data?b=${oldBuild}`), 'refused');
+    assert.equal(await buildOfFetch(`common.data?b=${newBuild}`), newBuild);
+  } finally {
+    await workers.close();
+  }
 });

@@ -2,8 +2,9 @@
 // pixels with the game's own thresholds, loads the shared package, that tier's package and the game,
 // mounts the save folder on IndexedDB and copies the saved progress in before the game starts, and
 // copies the folder back out after every save the game commits.
-// As an app: the service worker (sw.js) keeps the build for offline starts, and a newer build that
-// has finished installing takes over before the game starts; the first tap asks for fullscreen and a
+// As an app: the service worker (sw.js) keeps the build for offline starts and serves the page from
+// the newest build it keeps whole; every file the page loads names the page's build, so the worker
+// never hands it another build's file. The first tap asks for fullscreen and a
 // landscape lock; the screen is kept awake while a run plays; sharing goes to the browser's share
 // sheet, or downloads the picture where there is none.
 (function () {
@@ -84,10 +85,17 @@
   }
 
   var buildMeta = document.querySelector('meta[name="quillmoor-build"]');
+  var build = buildMeta ? buildMeta.content : '';
+
+  // Every file of the game is asked for with this page's build, so a worker that keeps two builds
+  // answers with this one's.
+  function ofThisBuild(name) {
+    return build ? name + '?b=' + build : name;
+  }
 
   var Module = (window.Module = {
     canvas: canvas,
-    build: buildMeta ? buildMeta.content : '',
+    build: build,
     offline: null, // the service worker's answer once this tier is kept for offline starts
     launchFrame: null,
     tier: null,
@@ -95,6 +103,8 @@
     saveLoaded: false,
     started: false,
     preRun: [mountSave],
+    // The code and the packages ask here for the wasm and the .data files.
+    locateFile: function (name, dir) { return (dir || '') + ofThisBuild(name); },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     setStatus: showStatus,
@@ -118,7 +128,7 @@
   function loadScripts(names) {
     names.forEach(function (name) {
       var s = document.createElement('script');
-      s.src = name;
+      s.src = ofThisBuild(name);
       s.async = false; // in this order: the packages register before the game runs
       s.onerror = function () { fail('Could not load ' + name + '.'); };
       document.body.appendChild(s);
@@ -146,86 +156,18 @@
   function keepTierOffline(tier) {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.ready.then(function (reg) {
-      return askWorker(reg.active, { type: 'keep-tier', tier: tier });
+      return askWorker(reg.active, { type: 'keep-tier', tier: tier, build: Module.build });
     }).then(function (answer) {
       Module.offline = answer;
       if (!answer.ok) console.warn('WARNING: WEB: the game cannot be kept offline: ' + answer.error);
     });
   }
 
-  // Calls go() once the page knows which build it runs. A new build that finished installing before
-  // this page began waits for the pages of the old one; none of this page's game files are loaded
-  // yet, so it is told to take over and the page loads again, whole from the new build. One that
-  // installs while this page loads waits for the next visit, so this page stays whole on the old one.
-  // A new build may also be taking over already (the last page of the old one has just closed while
-  // this one was asked for): the old worker served this page, but the game files would come from the
-  // new one, so the page waits for it and loads again too. A page loads again at most once for a
-  // build, so a worker that keeps serving it cannot make it go round for ever.
   // The worker is registered (or checked for an update) once the game runs, so a first visit loads
   // the game at full speed and the worker then finds the files in the browser's HTTP cache.
   function registerWorker() {
     navigator.serviceWorker.register('sw.js').catch(function (err) {
       console.warn('WARNING: WEB: no service worker, so no offline start: ' + err);
-    });
-  }
-
-  var RELOADED = 'quillmoor-reloaded-from';
-
-  // Loads again once worker is in charge (either sign will do); if it never gets there, this page
-  // goes on with the build it has, whole, rather than wait for ever.
-  function reloadWhenInCharge(worker, go) {
-    var settled = false;
-    var settle = function (how) {
-      if (settled) return;
-      settled = true;
-      if (how === 'reload') {
-        sessionStorage.setItem(RELOADED, Module.build);
-        location.reload();
-      } else {
-        go();
-      }
-    };
-    navigator.serviceWorker.addEventListener('controllerchange', function () { settle('reload'); });
-    worker.addEventListener('statechange', function () {
-      if (worker.state === 'activated') settle('reload');
-      if (worker.state === 'redundant') settle('go');
-    });
-    if (worker.state === 'activated') settle('reload');
-    setTimeout(function () {
-      if (!settled) console.warn('WARNING: WEB: the new build did not take over (its worker is ' + worker.state + '); starting this one');
-      settle('go');
-    }, 10000);
-  }
-
-  function withNewestBuild(go) {
-    if (!('serviceWorker' in navigator)) return go();
-    var again = sessionStorage.getItem(RELOADED) === Module.build;
-    sessionStorage.removeItem(RELOADED);
-    navigator.serviceWorker.getRegistration().then(function (reg) {
-      var controller = navigator.serviceWorker.controller;
-      if (again || !reg || !controller) return go();
-      if (reg.waiting) {
-        var waiting = reg.waiting;
-        return askWorker(waiting, { type: 'build' }).then(function (answer) {
-          if (!answer.installedAt || answer.installedAt > performance.timeOrigin) return go();
-          Module.handingOver = answer.build;
-          console.log('INFO: WEB: handing over to the waiting build ' + answer.build);
-          reloadWhenInCharge(waiting, go);
-          waiting.postMessage({ type: 'activate-now' });
-        });
-      }
-      // Asked even when it is this page's controller: it may have claimed the page since serving it.
-      var active = reg.active;
-      if (!active) return go();
-      return askWorker(active, { type: 'build' }).then(function (answer) {
-        if (answer.build === Module.build) return go();
-        Module.handingOver = answer.build;
-        console.log('INFO: WEB: build ' + answer.build + ' is taking over (' + active.state + '); loading it');
-        reloadWhenInCharge(active, go);
-      });
-    }).catch(function (err) {
-      console.warn('WARNING: WEB: the service worker could not be asked for its build: ' + err);
-      go();
     });
   }
 
@@ -366,5 +308,5 @@
     };
     query.addEventListener('change', onTurn);
   }
-  withNewestBuild(begin);
+  begin();
 })();
