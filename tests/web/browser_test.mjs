@@ -113,6 +113,17 @@ async function waitStarted(p) {
   await p.waitForFunction(() => window.Module && Module.started === true, null, { timeout: 60000 });
 }
 
+// Polls an async check in the page until it holds. (waitForFunction takes the promise an async
+// check returns for a pass at once, so it would not wait at all.)
+async function waitInPage(p, check, what, timeoutMs = 60000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (await p.evaluate(check)) return;
+    await p.waitForTimeout(200);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
 function buildOf(site) {
   return fs.readFileSync(path.join(site, 'build.txt'), 'utf8').trim();
 }
@@ -545,6 +556,17 @@ test('after one visit the game starts with the network cut', async (t) => {
   t.diagnostic('download per tier, gzipped: ' + Object.entries(sizes).map(([k, v]) => `${k} ${(v / 1e6).toFixed(2)} MB`).join(', '));
 });
 
+// In the page: each build cache, with when it was kept whole (if it was) and how many entries it holds.
+async function keptCaches() {
+  const out = [];
+  for (const name of await caches.keys()) {
+    const cache = await caches.open(name);
+    const at = await cache.match(new URL('.installed-at', location.href).href);
+    out.push(`${name} (${at ? 'whole at ' + (await at.text()) : 'not whole'}, ${(await cache.keys()).length} entries)`);
+  }
+  return out.join(', ');
+}
+
 // The origin's service worker versions as the browser reports them, watched over CDP from a blank
 // page (of no origin, so the watcher is nobody's client and keeps no worker in charge).
 async function watchWorkers() {
@@ -582,37 +604,39 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
   execFileSync('bash', [path.join(ROOT, 'scripts/web_site.sh'), path.dirname(SITE), newSite, res], { stdio: 'inherit' });
   const newBuild = buildOf(newSite);
   assert.notEqual(newBuild, oldBuild);
-  server.setRoot(newSite);
-
-  // Load 1 after the deployment: the old build runs, whole, while the new one installs beside it.
-  let seen = recordWorkerResponses(page);
-  await loadToMenu(page, () => page.reload());
-  assert.equal(await page.evaluate(() => Module.build), oldBuild);
-  assert.ok(seen.length >= 6, JSON.stringify(seen));
-  assert.deepEqual([...new Set(seen.map((r) => r.build))], [oldBuild], 'load 1 mixed builds');
-  await page.waitForFunction(async () => {
-    const reg = await navigator.serviceWorker.getRegistration();
-    return !!(reg && reg.waiting);
-  }, null, { timeout: 60000, polling: 200 });
-  // The new build is kept whole now, yet this page, begun on the old one, still gets the old files.
-  const buildOfFetch = (name) => page.evaluate(async (url) => {
-    try {
-      return (await fetch(url, { cache: 'no-store' })).headers.get('X-Quillmoor-Build');
-    } catch (err) {
-      return 'refused';
-    }
-  }, name);
-  assert.equal(await buildOfFetch(`common.data?b=${oldBuild}`), oldBuild);
-
-  // Load 2, the next start of the game, in a second tab while the first still runs the old build:
-  // the old worker stays in charge (its page is open), and the new build runs whole all the same.
   const workers = await watchWorkers();
   const history = () => `\nworkers:\n${workers.log.join('\n')}\npage:\n${consoleLines.slice(-20).join('\n')}`;
   try {
+    server.setRoot(newSite);
+    workers.mark('deployed; load 1 begins');
+
+    // Load 1 after the deployment: the old build runs, whole, while the new one installs beside it.
+    let seen = recordWorkerResponses(page);
+    await loadToMenu(page, () => page.reload());
+    assert.equal(await page.evaluate(() => Module.build), oldBuild);
+    assert.ok(seen.length >= 6, JSON.stringify(seen));
+    assert.deepEqual([...new Set(seen.map((r) => r.build))], [oldBuild], 'load 1 mixed builds');
+    await waitInPage(page, async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      return !!(reg && reg.waiting);
+    }, 'the new worker to finish installing');
+    workers.mark(`the new worker waits; caches: ${await page.evaluate(keptCaches)}`);
+    // The new build is kept whole now, yet this page, begun on the old one, still gets the old files.
+    const buildOfFetch = (name) => page.evaluate(async (url) => {
+      try {
+        return (await fetch(url, { cache: 'no-store' })).headers.get('X-Quillmoor-Build');
+      } catch (err) {
+        return 'refused';
+      }
+    }, name);
+    assert.equal(await buildOfFetch(`common.data?b=${oldBuild}`), oldBuild);
+
+    // Load 2, the next start of the game, in a second tab while the first still runs the old build:
+    // the old worker stays in charge (its page is open), and the new build runs whole all the same.
     const first = page;
     page = await openPage(PHONE);
     seen = recordWorkerResponses(page);
-    workers.mark('load 2 begins');
+    workers.mark(`load 2 begins; caches: ${await first.evaluate(keptCaches)}`);
     const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
     assert.equal(await page.evaluate(() => Module.build), newBuild, `load 2 ran the old build: ${JSON.stringify(seen)}${history()}`);
     assert.equal(seen.filter((r) => r.path === '/').length, 1, `load 2 was not one page load: ${JSON.stringify(seen)}`);
