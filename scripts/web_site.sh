@@ -40,6 +40,13 @@ package() {
   shift
   (cd "$OUT" && "$PACKAGER" "$name.data" "$@" --js-output="$name.js" >"$WORK/$name.log" 2>&1) \
     || { cat "$WORK/$name.log" >&2; exit 1; }
+  # The packager gives each package a random id (read only by its IndexedDB cache, which the page
+  # does not use). An id from the package's own bytes keeps a rebuild of the same files the same
+  # build, so a deployment that changes nothing does not make every player download the game again.
+  local id
+  id=$(sha256sum "$OUT/$name.data" | cut -c1-32)
+  grep -q '"package_uuid": "' "$OUT/$name.js" || { echo "web_site: no package id in $name.js" >&2; exit 1; }
+  sed -i -E "s/\"package_uuid\": \"[^\"]*\"/\"package_uuid\": \"$id\"/" "$OUT/$name.js"
 }
 common=()
 for entry in "$WORK"/res/*; do

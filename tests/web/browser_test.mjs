@@ -594,6 +594,11 @@ async function watchWorkers() {
 
 test('a rebuild with a changed asset: the next load installs it, the one after runs it whole', async (t) => {
   const oldBuild = buildOf(SITE);
+  // Laid out again from the same files, the site is the same build: a deployment that changes
+  // nothing makes no player download the game again.
+  const same = path.join(scratch, 'same-site');
+  execFileSync('bash', [path.join(ROOT, 'scripts/web_site.sh'), path.dirname(SITE), same], { stdio: 'inherit' });
+  assert.equal(buildOf(same), oldBuild, 'the same files laid out again made another build');
   // The same game with one asset changed, laid out as a new site, and deployed.
   const res = path.join(scratch, 'Resources');
   fs.cpSync(path.join(ROOT, 'Resources'), res, { recursive: true });
