@@ -77,7 +77,7 @@ int main() {
         free(link);
     }
 
-    qe::View* view = qe::WebCanvasView::create("Quillmoor", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());
+    qe::View* view = qe::WebCanvasView::create("Vorrik", kCanvas, qm_launch_frame_width(), qm_launch_frame_height());
     if (!view) {
         QE_LOGE(qe::logtag::kWeb, "this browser gives no WebGL; the game cannot start");
         EM_ASM({ if (Module['onNoWebGL']) Module['onNoWebGL'](); });
