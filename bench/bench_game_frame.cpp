@@ -152,7 +152,7 @@ bool captureGameFrame(CapturedFrame& out) {
         d->mainLoop(kDt);
     }
     qe::Renderer* r = view->getRenderer();
-    r->setBatchObserver([&out](const std::vector<qe::Vertex>& v, const std::vector<uint16_t>& idx) {
+    r->setBatchObserver([&out](const std::vector<qe::Vertex>& v, const std::vector<uint16_t>& idx, qe::BlendMode) {
         auto base = static_cast<uint16_t>(out.vertices.size());
         out.vertices.insert(out.vertices.end(), v.begin(), v.end());
         for (uint16_t i : idx) out.indices.push_back(static_cast<uint16_t>(base + i));

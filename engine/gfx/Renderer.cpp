@@ -164,18 +164,27 @@ void Renderer::applyProjection() {
     glUniform4f(gl_->uProj, sx, sy, -1.0f - r.origin.x * sx, -1.0f - r.origin.y * sy);
 }
 
-Vertex Renderer::faded(const Vertex& v) const {
-    Vertex o = v;
+// Copies n vertices to the end of the batch, mapped onto the page and faded as the batch wants.
+// The two cases are decided once per call, not per vertex: most batches need neither.
+Vertex* Renderer::appendVertices(const Vertex* v, size_t n) {
+    size_t at = vertices_.size();
+    vertices_.insert(vertices_.end(), v, v + n);
+    Vertex* out = vertices_.data() + at;
     if (onPage_) {
-        o.u = pageU0_ + v.u * pageUScale_;
-        o.v = pageV0_ + v.v * pageVScale_;
+        for (size_t i = 0; i < n; ++i) {
+            out[i].u = pageU0_ + out[i].u * pageUScale_;
+            out[i].v = pageV0_ + out[i].v * pageVScale_;
+        }
     }
-    if (alphaMul_ >= 1) return o;
-    o.r = uint8_t(v.r * alphaMul_ + 0.5f);
-    o.g = uint8_t(v.g * alphaMul_ + 0.5f);
-    o.b = uint8_t(v.b * alphaMul_ + 0.5f);
-    o.a = uint8_t(v.a * alphaMul_ + 0.5f);
-    return o;
+    if (alphaMul_ < 1) {
+        for (size_t i = 0; i < n; ++i) {
+            out[i].r = uint8_t(out[i].r * alphaMul_ + 0.5f);
+            out[i].g = uint8_t(out[i].g * alphaMul_ + 0.5f);
+            out[i].b = uint8_t(out[i].b * alphaMul_ + 0.5f);
+            out[i].a = uint8_t(out[i].a * alphaMul_ + 0.5f);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -186,6 +195,8 @@ bool sameParams(const TexParams& a, const TexParams& b) {
 
 void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount) {
     if (!texture) texture = TextureCache::getInstance().getWhiteTexture();
+    // Faded colours are no longer opaque.
+    if (blend == BlendMode::Opaque && alphaMul_ < 1) blend = BlendMode::Normal;
     // A picture placed on a page draws from it, in the page's batch, unless the page could not be
     // made or the picture wants its own wrapping or filtering.
     const Texture* page = texture->getPage();
@@ -209,12 +220,13 @@ void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vert
 void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) {
     prepareBatch(texture, blend, 4, 6);
     auto base = uint16_t(vertices_.size());
-    vertices_.push_back(faded(q.bl));
-    vertices_.push_back(faded(q.br));
-    vertices_.push_back(faded(q.tl));
-    vertices_.push_back(faded(q.tr));
+    const Vertex corners[4] = {q.bl, q.br, q.tl, q.tr};
+    appendVertices(corners, 4);
+    size_t at = indices_.size();
+    indices_.resize(at + 6);
+    uint16_t* out = indices_.data() + at;
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    for (uint16_t i : idx) indices_.push_back(uint16_t(base + i));
+    for (int i = 0; i < 6; ++i) out[i] = uint16_t(base + idx[i]);
 }
 
 void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
@@ -222,11 +234,14 @@ void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t
     QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
     prepareBatch(texture, blend, n, (n - 2) * 3);
     auto base = uint16_t(vertices_.size());
-    for (size_t i = 0; i < n; ++i) vertices_.push_back(faded(v[i]));
+    appendVertices(v, n);
+    size_t at = indices_.size();
+    indices_.resize(at + (n - 2) * 3);
+    uint16_t* out = indices_.data() + at;
     for (size_t i = 0; i + 2 < n; ++i) {
-        indices_.push_back(uint16_t(base + i));
-        indices_.push_back(uint16_t(base + i + 1));
-        indices_.push_back(uint16_t(base + i + 2));
+        *out++ = uint16_t(base + i);
+        *out++ = uint16_t(base + i + 1);
+        *out++ = uint16_t(base + i + 2);
     }
 }
 
@@ -236,10 +251,13 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* v, size_t cou
     QE_ASSERT(count <= kMaxBatchVertices, "too many vertices for one batch");
     prepareBatch(texture, blend, count, indexCount);
     auto base = uint16_t(vertices_.size());
-    for (size_t i = 0; i < count; ++i) vertices_.push_back(faded(v[i]));
+    appendVertices(v, count);
+    size_t at = indices_.size();
+    indices_.resize(at + indexCount);
+    uint16_t* out = indices_.data() + at;
     for (size_t i = 0; i < indexCount; ++i) {
         QE_ASSERT(indices[i] < count, "triangle index out of range");
-        indices_.push_back(uint16_t(base + indices[i]));
+        out[i] = uint16_t(base + indices[i]);
     }
 }
 
@@ -272,11 +290,12 @@ void Renderer::flush() {
     glUniform1i(gl_->uTexture, 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    if (batchBlend_ == BlendMode::Additive)
-        glBlendFunc(GL_ONE, GL_ONE);
-    else
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (batchBlend_ == BlendMode::Opaque) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, batchBlend_ == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo);
@@ -291,7 +310,7 @@ void Renderer::flush() {
                           reinterpret_cast<void*>(offsetof(Vertex, u)));
     glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
-    if (batchObserver_) batchObserver_(vertices_, indices_);
+    if (batchObserver_) batchObserver_(vertices_, indices_, batchBlend_);
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
     ++drawCalls_;
     vertices_.clear();

@@ -22,6 +22,10 @@ class Texture;
 enum class BlendMode {
     Normal,    // premultiplied source over destination
     Additive,  // source added to destination (glows, sparks)
+    // Source replaces destination, blending off: the same pixels as Normal when every texel the
+    // quad samples is opaque and its vertices' alpha is 255, for a fraction of the fill cost. The
+    // caller vouches for that; under a global fade it is drawn as Normal.
+    Opaque,
 };
 
 // One vertex: position in points (before the projection), texture coordinates (0,0 = top-left of the
@@ -56,8 +60,10 @@ public:
     void beginFrame();
     // Draw calls issued since beginFrame().
     unsigned getDrawCalls() const { return drawCalls_; }
-    // Told about every batch just before it is drawn (benchmarks copy a frame's vertices with it).
-    using BatchObserver = std::function<void(const std::vector<Vertex>&, const std::vector<uint16_t>&)>;
+    // Told about every batch just before it is drawn, with the blending it is drawn with (benchmarks
+    // copy a frame's vertices with it).
+    using BatchObserver =
+        std::function<void(const std::vector<Vertex>&, const std::vector<uint16_t>&, BlendMode)>;
     void setBatchObserver(BatchObserver observer) { batchObserver_ = std::move(observer); }
     // Sends everything queued to GL now. Render textures and read-backs call it; the game may too
     // when it needs the pixels before the frame ends.
@@ -74,6 +80,9 @@ public:
     void pushProjection(const Rect& area);
     void popProjection();
     const Rect& getProjectionArea() const;
+    // The size in pixels of the target drawn into now.
+    int getTargetWidth() const { return targets_.back().w; }
+    int getTargetHeight() const { return targets_.back().h; }
     // Draws only inside rect (in the points of the current projection, edges snapped to the nearest
     // pixel of the current target) until the matching pop; a nested push draws only where it
     // overlaps the enclosing one. Both flush what was queued before, so each batch is clipped by the
@@ -112,7 +121,7 @@ private:
         size_t scissorBase;  // scissors pushed before this target do not clip it
     };
     void prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount);
-    Vertex faded(const Vertex& v) const;
+    Vertex* appendVertices(const Vertex* v, size_t n);
     void applyProjection();
     void applyTarget(const Target& t);
     void applyScissor();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +30,7 @@ namespace qe {
 struct Texture::PendingDecode {
     DecodePool::JobPtr job;
     DecodedImage image;
+    OpacityMap opacity;
     bool ok = false;
 };
 
@@ -200,6 +202,11 @@ Texture::~Texture() {
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
 
+bool Texture::isOpaqueWithin(const Rect& texels) const {
+    return opacity_.opaque(int(std::floor(texels.minX())), int(std::floor(texels.minY())),
+                           int(std::ceil(texels.maxX())), int(std::ceil(texels.maxY())));
+}
+
 bool Texture::isPowerOfTwo() const { return isPow2(width_) && isPow2(height_); }
 
 void Texture::setTexParameters(const TexParams& params) {
@@ -234,6 +241,7 @@ void Texture::updateRGBA(const uint8_t* rgba, int widthPx, int heightPx) {
     height_ = heightPx;
     pixels_.assign(rgba, rgba + size_t(widthPx) * size_t(heightPx) * 4);
     premultiplyAlpha(pixels_);
+    opacity_ = OpacityMap::fromRGBA(pixels_.data(), widthPx, heightPx);
     failed_ = false;
     if (page_ && keepPixels_) {
         // Its place on the page was measured for the old size.
@@ -265,6 +273,7 @@ bool Texture::startDecode() {
     } else {
         pending->job = DecodePool::shared().submit([out, path, w, h, keep = pending]() {
             out->ok = decodeFileOfSize(path, w, h, out->image);
+            if (out->ok) out->opacity = OpacityMap::fromRGBA(out->image.pixels.get(), w, h);
         });
     }
     pending_ = std::move(pending);
@@ -283,6 +292,7 @@ bool Texture::adoptPending() const {
     std::shared_ptr<PendingDecode> done = std::move(pending_);
     if (!done->ok) return false;
     decoded_ = std::move(done->image);
+    opacity_ = std::move(done->opacity);
     return true;
 }
 
@@ -291,12 +301,13 @@ bool Texture::decode() const {
     if (path_.empty() && !pagePieces_) return false;
     bool ok = false;
     if (pagePieces_) {
-        ok = completePage();
+        ok = completePage();  // pages keep no map: large opaque pictures stay on their sheets
     } else if (pending_) {
-        ok = adoptPending();
+        ok = adoptPending();  // its map was made on the worker
     } else {
         std::vector<uint8_t> data;
         ok = FileUtils::getInstance().getData(path_, data) && decodeExpected(data, width_, height_, decoded_);
+        if (ok) opacity_ = OpacityMap::fromRGBA(decoded_.pixels.get(), width_, height_);
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {
         decoded_ = DecodedImage();

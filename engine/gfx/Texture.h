@@ -18,6 +18,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 #include "engine/gfx/ImageIO.h"
+#include "engine/gfx/OpacityMap.h"
 
 namespace qe {
 
@@ -117,6 +118,10 @@ public:
     bool isUploadInProgress() const { return rowsUploaded_ >= 0 && isUploaded(); }
     // Whether its pixels could not be had (logged once); it draws nothing.
     bool hasFailed() const { return failed_; }
+    // Whether every texel the rectangle touches (pixels, origin top-left) is opaque. Known once the
+    // pixels have been decoded (false before, and for pieces narrower than OpacityMap::kMinRun).
+    bool isOpaqueWithin(const Rect& texels) const;
+    bool hasOpacityMap() const { return !opacity_.empty(); }
 
 private:
     struct PendingDecode;
@@ -137,6 +142,7 @@ private:
     mutable std::vector<uint8_t> pixels_;  // made from memory: premultiplied, kept for re-uploads
     mutable DecodedImage decoded_;          // from the file: premultiplied, until uploaded
     mutable std::shared_ptr<PendingDecode> pending_;
+    mutable OpacityMap opacity_;  // from the last decode; outlives the pixels
     std::shared_ptr<const std::vector<PagePiece>> pagePieces_;  // a page: what it is made of
     int pageGutter_ = 0;
     mutable std::shared_ptr<PageAssembly> assembly_;  // a page being put together

@@ -88,6 +88,7 @@ void Sprite::setPicture(Texture* texture, const Rect& rectPx, const Vec2& offset
     if (texture_) texture_->release();
     texture_ = texture;
     rect_ = rectPx;
+    cover_ = Cover::Unknown;
     offset_ = offsetPx;
     float csf = Director::getInstance()->getContentScaleFactor();
     setContentSize(texture ? originalPx / csf : Size());
@@ -144,6 +145,59 @@ Quad Sprite::buildQuad() const {
     return Quad{v(x0, y0, u0, vBottom), v(x1, y0, u1, vBottom), v(x0, y1, u0, vTop), v(x1, y1, u1, vTop)};
 }
 
+namespace {
+// A picture smaller than this on either side is blended whole: drawing it in two batches would
+// cost more than the blending it saves.
+constexpr float kMinOpaqueSide = 128;
+}  // namespace
+
+Sprite::Cover Sprite::cover() {
+    if (cover_ != Cover::Unknown) return cover_;
+    if (!texture_->hasOpacityMap()) return Cover::Blended;  // asked again once it is decoded
+    const TexParams& p = texture_->getTexParameters();
+    float tw = float(texture_->getPixelsWide()), th = float(texture_->getPixelsHigh());
+    cover_ = Cover::Blended;
+    if (rect_.size.width >= kMinOpaqueSide && rect_.size.height >= kMinOpaqueSide && p.wrapS == TexWrap::Clamp &&
+        p.wrapT == TexWrap::Clamp && texture_->isOpaqueWithin(rect_)) {
+        // Filtering at the picture's border reads one texel around it, or the border itself
+        // where the texture ends (clamped).
+        float x0 = std::max(0.0f, rect_.minX() - 1), y0 = std::max(0.0f, rect_.minY() - 1);
+        float x1 = std::min(tw, rect_.maxX() + 1), y1 = std::min(th, rect_.maxY() + 1);
+        cover_ = texture_->isOpaqueWithin(Rect(x0, y0, x1 - x0, y1 - y0)) ? Cover::Whole : Cover::Inside;
+    }
+    return cover_;
+}
+
+// A 3 x 3 grid over an axis-aligned quad, its outer cells one texel wide: the middle cell samples
+// the picture's own texels only and is drawn opaque, the ring around it blends as before. Cut
+// lines run straight along x or y and the cells share their corners exactly, so every pixel is
+// covered as the whole quad covers it, once.
+void Sprite::drawOpaqueInside(Renderer& renderer, const Quad& q) {
+    const float cutS[4] = {0, 1 / rect_.size.width, 1 - 1 / rect_.size.width, 1};
+    const float cutT[4] = {0, 1 / rect_.size.height, 1 - 1 / rect_.size.height, 1};
+    auto lerp = [](float a, float b, float f) { return f == 0 ? a : f == 1 ? b : a + (b - a) * f; };
+    Vertex grid[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            Vertex& v = grid[j * 4 + i];
+            v = q.bl;
+            v.x = lerp(q.bl.x, q.br.x, cutS[i]);
+            v.u = lerp(q.bl.u, q.br.u, cutS[i]);
+            v.y = lerp(q.bl.y, q.tl.y, cutT[j]);
+            v.v = lerp(q.bl.v, q.tl.v, cutT[j]);
+        }
+    renderer.drawQuad(texture_, Quad{grid[5], grid[6], grid[9], grid[10]}, BlendMode::Opaque);
+    uint16_t ring[8 * 6];
+    size_t n = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (i == 1 && j == 1) continue;
+            auto bl = uint16_t(j * 4 + i), br = uint16_t(bl + 1), tl = uint16_t(bl + 4), tr = uint16_t(bl + 5);
+            for (uint16_t k : {bl, br, tl, tl, br, tr}) ring[n++] = k;
+        }
+    renderer.drawTriangles(texture_, grid, 16, ring, n, BlendMode::Normal);
+}
+
 void Sprite::draw(Renderer& renderer, const Affine& transform) {
     if (!texture_ || rect_.size.width <= 0 || rect_.size.height <= 0 || getDisplayedOpacity() == 0) return;
     Quad q = buildQuad();
@@ -152,7 +206,14 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
         v->x = p.x;
         v->y = p.y;
     }
-    renderer.drawQuad(texture_, q, blend_);
+    Cover c = blend_ == BlendMode::Normal && q.bl.a == 255 ? cover() : Cover::Blended;
+    bool axisAligned = q.bl.y == q.br.y && q.tl.y == q.tr.y && q.bl.x == q.tl.x && q.br.x == q.tr.x;
+    if (c == Cover::Whole)
+        renderer.drawQuad(texture_, q, BlendMode::Opaque);
+    else if (c == Cover::Inside && axisAligned)
+        drawOpaqueInside(renderer, q);
+    else
+        renderer.drawQuad(texture_, q, blend_);
 }
 
 }  // namespace qe

@@ -64,12 +64,19 @@ protected:
 
 private:
     void setPicture(Texture* texture, const Rect& rectPx, const Vec2& offsetPx, const Size& originalPx);
+    // How much of a large picture can be drawn without blending: none, all but its outermost
+    // texels (whose filtering reads the sheet around it), or all of it. Known once the texture's
+    // pixels have been decoded.
+    enum class Cover : uint8_t { Unknown, Blended, Inside, Whole };
+    Cover cover();
+    void drawOpaqueInside(Renderer& renderer, const Quad& q);
     Texture* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;
     Rect rect_;
     Vec2 offset_;  // trimmed centre from the untrimmed centre, pixels
     bool flippedX_ = false, flippedY_ = false;
     BlendMode blend_ = BlendMode::Normal;
+    Cover cover_ = Cover::Unknown;
 };
 
 }  // namespace qe
