@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "BackdropEdges.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrame.h"
 #include "engine/scene/Director.h"
@@ -26,9 +27,6 @@ Backdrop* Backdrop::create(const std::string& frameName, float scale, EdgeBands 
 }
 
 namespace {
-// Half the width of a sliver through a line of texel centres: thin enough that linear filtering
-// reads that line alone.
-const float kSliver = 1.0f / 512;
 // A strip reaches this far under the picture, so no gap between them ever shows the clear colour.
 const float kOverlap = 2;
 // A rectangle just past the picture's edge would otherwise ask for a sliver of a strip.
@@ -38,12 +36,12 @@ const float kSlack = 0.5f;
 // almost to the edge (a horizon's outline) still goes on.
 const int kSamples = 12;
 
-// One band of the 3 x 3 grid around the picture, on one axis: where it lies on screen (points) and
-// which part of the frame it shows there (pixels; rows count from the frame's top).
+// One band of the 3 x 3 grid around the picture, on one axis: where it lies on screen (points) and,
+// beyond the picture, the centres of the frame's pixel lines it averages (rows count from the
+// frame's top); over the picture the list is empty: the whole frame runs along it.
 struct Band {
     float from, to;
-    std::vector<float> lines;  // beyond the picture: the centres of the pixel lines it averages
-    float framePx;             // over the picture: the whole frame
+    std::vector<float> lines;
 };
 
 // The bands on one axis: the extra room before the picture, the picture, the extra room after it,
@@ -64,26 +62,17 @@ std::vector<Band> bands(float need0, float need1, float pic0, float pic1, EdgeBa
         return out;
     };
     std::vector<Band> out;
-    if (need0 < pic0 - kSlack) out.push_back({need0, pic0 + kOverlap, lines(lowIsFirstLine, edge0), framePx});
-    out.push_back({pic0, pic1, {}, framePx});
-    if (need1 > pic1 + kSlack) out.push_back({pic1 - kOverlap, need1, lines(!lowIsFirstLine, edge1), framePx});
+    if (need0 < pic0 - kSlack) out.push_back({need0, pic0 + kOverlap, lines(lowIsFirstLine, edge0)});
+    out.push_back({pic0, pic1, {}});
+    if (need1 > pic1 + kSlack) out.push_back({pic1 - kOverlap, need1, lines(!lowIsFirstLine, edge1)});
     return out;
 }
 
-// The k-th sliver of a band (its whole frame over the picture), as a part's start and length.
-void part(const Band& b, size_t k, float& from, float& length) {
-    if (b.lines.empty()) {
-        from = 0;
-        length = b.framePx;
-    } else {
-        from = b.lines[std::min(k, b.lines.size() - 1)] - kSliver;
-        length = 2 * kSliver;
-    }
-}
 }  // namespace
 
 void Backdrop::cover(float marginBelow) {
     removeAllChildren();
+    edges_ = nullptr;
     qe::Size win = qe::Director::getInstance()->getWinSize();
     qe::Vec2 centre(win.width / 2, win.height / 2);
     qe::Sprite* picture = qe::Sprite::createWithSpriteFrameName(frame_);
@@ -102,23 +91,14 @@ void Backdrop::cover(float marginBelow) {
     // Points count from the screen's bottom, rows from the frame's top: the band below shows the last rows.
     std::vector<Band> rows = bands(need.minY() - marginBelow, need.maxY(), centre.y - th / 2, centre.y + th / 2,
                                    bands_.bottom, bands_.top, false, px.height);
-    for (const Band& by : rows) {
-        for (const Band& bx : cols) {
-            size_t n = std::max(bx.lines.size(), by.lines.size());
-            if (n == 0) continue;  // the picture itself
-            // Each sliver over the ones before it at 1/(k+1) of full opacity: together their mean.
-            for (size_t k = 0; k < n; ++k) {
-                float x, w, y, h;
-                part(bx, k, x, w);
-                part(by, k, y, h);
-                qe::Sprite* strip = qe::Sprite::createWithSpriteFramePart(frame, qe::Rect(x, y, w, h));
-                qe::Size s = strip->getContentSize();
-                strip->setAnchorPoint(qe::Vec2(0, 0));
-                strip->setPosition(bx.from, by.from);
-                strip->setScale((bx.to - bx.from) / s.width, (by.to - by.from) / s.height);
-                strip->setOpacity(uint8_t(255.0f / float(k + 1) + 0.5f));
-                addChild(strip, 0);
-            }
-        }
-    }
+    std::vector<EdgePiece> pieces;
+    for (const Band& by : rows)
+        for (const Band& bx : cols)
+            if (!bx.lines.empty() || !by.lines.empty())  // not the picture itself
+                pieces.push_back({qe::Rect(bx.from, by.from, bx.to - bx.from, by.to - by.from), bx.lines, by.lines});
+    if (pieces.empty()) return;
+    edges_ = BackdropEdges::create(frame, std::move(pieces));
+    addChild(edges_, 0);
 }
+
+size_t Backdrop::tileCount() const { return 1 + (edges_ ? edges_->pieceCount() : 0); }

@@ -6,7 +6,7 @@
 // a horizon's outline, the ground's and the water's bands and the wall's planks thus go on to the
 // screen's edge, and no feature drawn near an edge of the picture (a panel, the sun, a cloud, a
 // frame) is ever shown twice. cover() places the strips for the current screen again, so a scene calls
-// it when built and when the screen is resized.
+// it when built and when the screen is resized. The strips are drawn by BackdropEdges, one quad each.
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -24,6 +24,8 @@ struct EdgeBands {
     EdgeBand left, right, bottom{0, 24}, top{0, 24};
 };
 
+class BackdropEdges;
+
 class Backdrop : public qe::Node {
 public:
     // The frame centred on the design area at the given scale; nullptr never (a missing frame is
@@ -32,13 +34,14 @@ public:
     // Covers the visible rectangle, reaching marginBelow points further down (for a layer that
     // slides up).
     void cover(float marginBelow = 0);
-    // The pieces drawn now: the picture itself and the slivers of each side and corner it goes on at.
-    size_t tileCount() const { return getChildrenCount(); }
+    // The pieces drawn now: the picture itself and one quad for each side and corner it goes on at.
+    size_t tileCount() const;
 
 private:
     std::string frame_;
     float scale_ = 1;
     EdgeBands bands_;
+    BackdropEdges* edges_ = nullptr;  // a child, when the screen shows extra room
 };
 
 namespace tq {
