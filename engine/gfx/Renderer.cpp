@@ -196,7 +196,7 @@ bool sameParams(const TexParams& a, const TexParams& b) {
 void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount) {
     if (!texture) texture = TextureCache::getInstance().getWhiteTexture();
     // Faded colours are no longer opaque.
-    if (blend == BlendMode::Opaque && alphaMul_ < 1) blend = BlendMode::Normal;
+    if (isOpaque(blend) && alphaMul_ < 1) blend = BlendMode::Normal;
     // A picture placed on a page draws from it, in the page's batch, unless the page could not be
     // made or the picture wants its own wrapping or filtering.
     const Texture* page = texture->getPage();
@@ -290,7 +290,7 @@ void Renderer::flush() {
     glUniform1i(gl_->uTexture, 0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    if (batchBlend_ == BlendMode::Opaque) {
+    if (isOpaque(batchBlend_)) {
         glDisable(GL_BLEND);
     } else {
         glEnable(GL_BLEND);
@@ -311,7 +311,18 @@ void Renderer::flush() {
     glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, r)));
     if (batchObserver_) batchObserver_(vertices_, indices_, batchBlend_);
+    const TexParams& params = batchTexture_->getTexParameters();
+    bool unfiltered = batchBlend_ == BlendMode::OpaqueTexelAligned &&
+                      (params.minFilter == TexFilter::Linear || params.magFilter == TexFilter::Linear);
+    if (unfiltered) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
+    if (unfiltered) {  // the texture's own filtering for every other batch
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, params.minFilter == TexFilter::Linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, params.magFilter == TexFilter::Linear ? GL_LINEAR : GL_NEAREST);
+    }
     ++drawCalls_;
     vertices_.clear();
     indices_.clear();

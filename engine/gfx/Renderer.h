@@ -26,7 +26,12 @@ enum class BlendMode {
     // quad samples is opaque and its vertices' alpha is 255, for a fraction of the fill cost. The
     // caller vouches for that; under a global fade it is drawn as Normal.
     Opaque,
+    // Opaque, and every pixel's centre on a texel's centre (a picture drawn at one texel per pixel
+    // on whole pixels): sampled nearest, which reads the very texels filtering reads, for less.
+    OpaqueTexelAligned,
 };
+
+constexpr bool isOpaque(BlendMode b) { return b == BlendMode::Opaque || b == BlendMode::OpaqueTexelAligned; }
 
 // One vertex: position in points (before the projection), texture coordinates (0,0 = top-left of the
 // picture), colour premultiplied by its alpha.

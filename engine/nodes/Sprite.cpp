@@ -149,6 +149,20 @@ namespace {
 // A picture smaller than this on either side is blended whole: drawing it in two batches would
 // cost more than the blending it saves.
 constexpr float kMinOpaqueSide = 128;
+// Whether every pixel centre of an axis-aligned quad lands on a texel centre of a w x h texture:
+// one texel per pixel, its corners on whole pixels and whole texels. Nearest sampling then reads
+// exactly what filtering reads.
+bool texelAligned(const Renderer& r, const Quad& q, float w, float h) {
+    const Rect& area = r.getProjectionArea();
+    if (!(area.size.width > 0) || !(area.size.height > 0)) return false;
+    const float sx = float(r.getTargetWidth()) / area.size.width, sy = float(r.getTargetHeight()) / area.size.height;
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    float x0 = (q.bl.x - area.origin.x) * sx, x1 = (q.br.x - area.origin.x) * sx;
+    float y0 = (q.bl.y - area.origin.y) * sy, y1 = (q.tl.y - area.origin.y) * sy;
+    float texelsAcross = std::fabs(q.br.u - q.bl.u) * w, texelsUp = std::fabs(q.tl.v - q.bl.v) * h;
+    return whole(x0) && whole(x1) && whole(y0) && whole(y1) && whole(q.bl.u * w) && whole(q.bl.v * h) &&
+           std::fabs(std::fabs(x1 - x0) - texelsAcross) < 1e-3f && std::fabs(std::fabs(y1 - y0) - texelsUp) < 1e-3f;
+}
 }  // namespace
 
 Sprite::Cover Sprite::cover() {
@@ -172,7 +186,7 @@ Sprite::Cover Sprite::cover() {
 // the picture's own texels only and is drawn opaque, the ring around it blends as before. Cut
 // lines run straight along x or y and the cells share their corners exactly, so every pixel is
 // covered as the whole quad covers it, once.
-void Sprite::drawOpaqueInside(Renderer& renderer, const Quad& q) {
+void Sprite::drawOpaqueInside(Renderer& renderer, const Quad& q, BlendMode opaque) {
     const float cutS[4] = {0, 1 / rect_.size.width, 1 - 1 / rect_.size.width, 1};
     const float cutT[4] = {0, 1 / rect_.size.height, 1 - 1 / rect_.size.height, 1};
     auto lerp = [](float a, float b, float f) { return f == 0 ? a : f == 1 ? b : a + (b - a) * f; };
@@ -186,7 +200,7 @@ void Sprite::drawOpaqueInside(Renderer& renderer, const Quad& q) {
             v.y = lerp(q.bl.y, q.tl.y, cutT[j]);
             v.v = lerp(q.bl.v, q.tl.v, cutT[j]);
         }
-    renderer.drawQuad(texture_, Quad{grid[5], grid[6], grid[9], grid[10]}, BlendMode::Opaque);
+    renderer.drawQuad(texture_, Quad{grid[5], grid[6], grid[9], grid[10]}, opaque);
     uint16_t ring[8 * 6];
     size_t n = 0;
     for (int j = 0; j < 3; ++j)
@@ -207,11 +221,19 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
         v->y = p.y;
     }
     Cover c = blend_ == BlendMode::Normal && q.bl.a == 255 ? cover() : Cover::Blended;
+    if (c == Cover::Blended) {
+        renderer.drawQuad(texture_, q, blend_);
+        return;
+    }
     bool axisAligned = q.bl.y == q.br.y && q.tl.y == q.tr.y && q.bl.x == q.tl.x && q.br.x == q.tr.x;
+    BlendMode opaque =
+        axisAligned && texelAligned(renderer, q, float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()))
+            ? BlendMode::OpaqueTexelAligned
+            : BlendMode::Opaque;
     if (c == Cover::Whole)
-        renderer.drawQuad(texture_, q, BlendMode::Opaque);
-    else if (c == Cover::Inside && axisAligned)
-        drawOpaqueInside(renderer, q);
+        renderer.drawQuad(texture_, q, opaque);
+    else if (axisAligned)
+        drawOpaqueInside(renderer, q, opaque);
     else
         renderer.drawQuad(texture_, q, blend_);
 }

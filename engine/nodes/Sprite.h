@@ -69,7 +69,7 @@ private:
     // pixels have been decoded.
     enum class Cover : uint8_t { Unknown, Blended, Inside, Whole };
     Cover cover();
-    void drawOpaqueInside(Renderer& renderer, const Quad& q);
+    void drawOpaqueInside(Renderer& renderer, const Quad& q, BlendMode opaque);
     Texture* texture_ = nullptr;
     SpriteFrame* frame_ = nullptr;
     Rect rect_;

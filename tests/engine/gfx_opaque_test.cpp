@@ -52,21 +52,23 @@ struct Placement {
     float scale, rotation;
     bool flipX;
     Vec2 at;
+    bool texelAligned;  // every pixel on a texel's centre: an opaque picture is sampled nearest
 };
 
 const Placement kPlacements[] = {
-    {"texelAligned", 1, 0, false, {100, 100}},
-    {"halfTexelOffset", 1, 0, false, {100.5f, 99.5f}},
-    {"shrunk", 0.63f, 0, false, {97.3f, 101.1f}},
-    {"enlarged", 1.37f, 0, true, {100, 100}},
-    {"rotated", 0.8f, 33, false, {100, 100}},
+    {"texelAligned", 1, 0, false, {100, 100}, true},
+    {"texelAlignedFlipped", 1, 0, true, {100, 100}, true},
+    {"halfTexelOffset", 1, 0, false, {100.5f, 99.5f}, false},
+    {"shrunk", 0.63f, 0, false, {97.3f, 101.1f}, false},
+    {"enlarged", 1.37f, 0, true, {100, 100}, false},
+    {"rotated", 0.8f, 33, false, {100, 100}, false},
 };
 
 class OpaqueDrawing : public GfxTest {
 protected:
     // Draws the sprite over a coarse background of varied colours; the frame, and whether any
-    // batch went out without blending.
-    std::vector<uint8_t> drawOver(qe::Sprite* s, const Placement& p, bool& anyOpaque) {
+    // batch went out without blending (and sampled nearest).
+    std::vector<uint8_t> drawOver(qe::Sprite* s, const Placement& p, bool& anyOpaque, bool* anyNearest = nullptr) {
         root->removeAllChildren();
         qe::Texture* under = texture(4, 4, {kRed, kGreen, kBlue, kWhite, kBlack, kWhite, kRed, kGreen,
                                             kBlue, kRed, kGreen, kBlack, kWhite, kBlue, kBlack, kRed});
@@ -80,9 +82,11 @@ protected:
         s->setPosition(p.at);
         root->addChild(s);
         anyOpaque = false;
+        if (anyNearest) *anyNearest = false;
         view->getRenderer()->setBatchObserver(
             [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
-                anyOpaque = anyOpaque || b == qe::BlendMode::Opaque;
+                anyOpaque = anyOpaque || qe::isOpaque(b);
+                if (anyNearest) *anyNearest = *anyNearest || b == qe::BlendMode::OpaqueTexelAligned;
             });
         draw();
         view->getRenderer()->setBatchObserver(nullptr);
@@ -126,14 +130,15 @@ TEST_F(OpaqueDrawing, GivesThePixelsBlendingGaveAndBlendsWhatIsNotOpaque) {
         qe::Texture* t = qe::Texture::createWithRGBA(rgba.data(), pic.w, pic.h);
         for (const Placement& p : kPlacements) {
             SCOPED_TRACE(std::string(pic.name) + ", " + p.name);
-            bool opaque = false, referenceOpaque = false;
-            std::vector<uint8_t> got = drawOver(qe::Sprite::createWithTexture(t, pic.shown), p, opaque);
+            bool opaque = false, nearest = false, referenceOpaque = false;
+            std::vector<uint8_t> got = drawOver(qe::Sprite::createWithTexture(t, pic.shown), p, opaque, &nearest);
             auto* reference = qe::createAutoreleased<BlendedSprite>();
             reference->setTexture(t);
             reference->setTextureRect(pic.shown);
             std::vector<uint8_t> want = drawOver(reference, p, referenceOpaque);
             EXPECT_FALSE(referenceOpaque);
             EXPECT_EQ(opaque, p.rotation == 0 ? pic.opaque : pic.opaqueRotated);
+            EXPECT_EQ(nearest, opaque && p.texelAligned);
             int over1 = 0, by1 = 0;
             compare(got, want, over1, by1);
             EXPECT_EQ(over1, 0);
@@ -172,7 +177,7 @@ TEST_F(OpaqueDrawing, AFadedOpaquePictureBlends) {
     bool anyOpaque = false;
     view->getRenderer()->setBatchObserver(
         [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
-            anyOpaque = anyOpaque || b == qe::BlendMode::Opaque;
+            anyOpaque = anyOpaque || qe::isOpaque(b);
         });
     draw();
     view->getRenderer()->setBatchObserver(nullptr);
@@ -182,7 +187,7 @@ TEST_F(OpaqueDrawing, AFadedOpaquePictureBlends) {
     fade->m = 1;
     view->getRenderer()->setBatchObserver(
         [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
-            anyOpaque = anyOpaque || b == qe::BlendMode::Opaque;
+            anyOpaque = anyOpaque || qe::isOpaque(b);
         });
     draw();
     view->getRenderer()->setBatchObserver(nullptr);
