@@ -5,6 +5,7 @@
 # frame (set-up and teardown cancel out). Prints both and their ratio.
 #   bench/callgrind_game_frame.sh [BUILD_DIR]
 set -euo pipefail
+shopt -s inherit_errexit
 BUILD=${1:-build}
 BIN="$BUILD/bench/bench_game_frame"
 OUT=$(mktemp -d)
@@ -15,9 +16,16 @@ HIGH=80
 instructions() {
   local file="$OUT/$1-$2.out"
   QM_BENCH_ITERATIONS=$2 valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$file" \
-    "$BIN" --benchmark_filter="^$1\$" >/dev/null 2>&1
-  # The main thread's file carries the suffix -01.
-  grep -m1 '^summary:\|^totals:' "$file-01" | awk '{print $2}'
+    "$BIN" --benchmark_filter="^$1(/.*)?\$" >/dev/null 2>&1
+  # The main thread's file carries the suffix -01. A fixed iteration count names the benchmark
+  # .../iterations:N, hence the filter; a run that matched nothing would count no frames at all.
+  local n
+  n=$(grep -m1 '^summary:\|^totals:' "$file-01" | awk '{print $2}')
+  if [ -z "$n" ] || [ "$n" -lt 100000000 ]; then
+    echo "callgrind_game_frame: $1 with $2 iterations did not run" >&2
+    exit 1
+  fi
+  echo "$n"
 }
 per_frame() {
   local lo hi
