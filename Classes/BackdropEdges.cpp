@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/Renderer.h"
@@ -30,9 +32,10 @@ bool BackdropEdges::init(qe::SpriteFrame* frame, std::vector<EdgePiece> pieces) 
 
 BackdropEdges::~BackdropEdges() {
     if (frame_) frame_->release();
+    if (baked_) baked_->release();
 }
 
-// Row p of the baked texture holds piece p, texel j the pixel j of its span: the mean, over the
+// Row p of the bake (from the bottom) holds piece p, texel j the pixel j of its span: the mean, over the
 // piece's lines, of the frame's pixels at the place the screen's pixel j samples (a corner's one
 // colour fills one texel). Each sliver goes over the ones before it at 1/(k+1) of full opacity,
 // which leaves their mean, exactly as on the screen.
@@ -40,17 +43,13 @@ bool BackdropEdges::bake(qe::Renderer& r, const std::vector<Span>& spans) {
     const int rows = int(pieces_.size());
     int width = 1;
     for (const Span& s : spans) width = std::max(width, s.texels);
-    if (!baked_ || !baked_->isAlive() || baked_->width() != width || baked_->height() != rows) {
-        baked_.reset();
-        baked_ = qe::RenderTarget::create(width, rows, false);
-        if (!baked_) return false;
-        baked_->texture()->setLinear(false);
-    }
+    std::unique_ptr<qe::RenderTarget> target = qe::RenderTarget::create(width, rows, false);
+    if (!target) return false;
     const float csf = qe::Director::getInstance()->getContentScaleFactor();
     const qe::Size px = frame_->getOriginalSize();
     float fade = r.getAlphaMultiplier();
     r.setAlphaMultiplier(1);
-    r.pushTarget(baked_->framebuffer(), width, rows);
+    r.pushTarget(target->framebuffer(), width, rows);
     r.pushProjection(qe::Rect(0, 0, float(width), float(rows)));
     r.clear(0, 0, 0, 0);
     auto sliver = [&](const qe::Rect& part, uint8_t opacity, auto place) {
@@ -92,6 +91,12 @@ bool BackdropEdges::bake(qe::Renderer& r, const std::vector<Span>& spans) {
     r.popProjection();
     r.popTarget();
     r.setAlphaMultiplier(fade);
+    std::vector<uint8_t> rgba;
+    target->readPixels(rgba);  // straight colours, top row (the last piece) first
+    if (baked_) baked_->release();
+    baked_ = qe::Texture::createWithRGBA(rgba.data(), width, rows);
+    baked_->retain();
+    baked_->setLinear(false);
     bakedSpans_ = spans;
     // The slivers read only the frame's own texels, so the rows are opaque where the frame is.
     const qe::Rect& rect = frame_->getRect();
@@ -102,7 +107,7 @@ bool BackdropEdges::bake(qe::Renderer& r, const std::vector<Span>& spans) {
 
 void BackdropEdges::draw(qe::Renderer& renderer, const qe::Affine& transform) {
     if (pieces_.empty() || getDisplayedOpacity() == 0) return;
-    const qe::Rect& view = renderer.getProjectionArea();
+    const qe::Rect view = renderer.getProjectionArea();  // a copy: baking pushes another
     const float sx = view.size.width > 0 ? float(renderer.getTargetWidth()) / view.size.width : 0;
     const float sy = view.size.height > 0 ? float(renderer.getTargetHeight()) / view.size.height : 0;
     // Where each piece's line lands on the target's pixels.
@@ -122,14 +127,14 @@ void BackdropEdges::draw(qe::Renderer& renderer, const qe::Affine& transform) {
         float first = std::floor(std::min(from, to));
         s = {from - first, to - first, int(first), std::max(1, int(std::ceil(std::max(from, to) - first)))};
     }
-    if ((!baked_ || !baked_->isAlive() || !(spans == bakedSpans_)) && !bake(renderer, spans)) return;
-    const float width = float(baked_->width());
+    if ((!baked_ || !(spans == bakedSpans_)) && !bake(renderer, spans)) return;
+    const float width = float(baked_->getPixelsWide());
     qe::Color4B c = qe::premultiplied(qe::Color4B(getColor(), getDisplayedOpacity()));
     qe::BlendMode blend = opaque_ && c.a == 255 ? qe::BlendMode::Opaque : qe::BlendMode::Normal;
     for (size_t p = 0; p < pieces_.size(); ++p) {
         const EdgePiece& piece = pieces_[p];
         const Span& s = spans[p];
-        float v = (float(p) + 0.5f) / float(pieces_.size());
+        float v = (float(pieces_.size() - 1 - p) + 0.5f) / float(pieces_.size());
         float from = s.from / width, to = s.to / width;
         // Texture coordinate u at each corner: bl, br, tl, tr.
         float u[4];
@@ -151,6 +156,6 @@ void BackdropEdges::draw(qe::Renderer& renderer, const qe::Affine& transform) {
             out[i].v = v;
             out[i].r = c.r, out[i].g = c.g, out[i].b = c.b, out[i].a = c.a;
         }
-        renderer.drawQuad(baked_->texture(), qe::Quad{out[0], out[1], out[2], out[3]}, blend);
+        renderer.drawQuad(baked_, qe::Quad{out[0], out[1], out[2], out[3]}, blend);
     }
 }

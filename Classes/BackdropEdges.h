@@ -4,18 +4,19 @@
 // fits in one line of texels: the node draws the averaging slivers once into a small texture, one
 // texel row per piece and one texel per pixel of the screen along it, and from then on shows each
 // piece as a single quad stretched from its row (nearest filtering, without blending when the
-// picture is opaque). The texels are the very pixels the slivers gave on the screen. It bakes again
-// when the pieces land on other pixels (a new screen, a slide by a fraction of a pixel) or the GL
-// context is replaced. This replaces a dozen blended slivers per side, each the size of the side.
-#include <memory>
+// picture is opaque). The texels are the very pixels the slivers gave on the screen. They are read
+// back into a plain texture: the software rasteriser waits on every draw that samples a texture
+// still attached to a framebuffer. It bakes again when the pieces land on other pixels (a new
+// screen, a slide by a fraction of a pixel). This replaces a dozen blended slivers per side, each
+// the size of the side.
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
 
 namespace qe {
-class RenderTarget;
 class SpriteFrame;
+class Texture;
 }  // namespace qe
 
 // One side or corner of the extra room: where it lies (in the backdrop's points) and which lines of
@@ -50,6 +51,6 @@ private:
     qe::SpriteFrame* frame_ = nullptr;  // one reference held
     std::vector<EdgePiece> pieces_;
     std::vector<Span> bakedSpans_;
-    std::unique_ptr<qe::RenderTarget> baked_;
+    qe::Texture* baked_ = nullptr;  // one reference held
     bool opaque_ = false;
 };

@@ -230,7 +230,8 @@ void Sprite::draw(Renderer& renderer, const Affine& transform) {
         axisAligned && texelAligned(renderer, q, float(texture_->getPixelsWide()), float(texture_->getPixelsHigh()))
             ? BlendMode::OpaqueTexelAligned
             : BlendMode::Opaque;
-    if (c == Cover::Whole)
+    // On texel centres the border reads the frame's own texels alone: the whole quad is opaque.
+    if (c == Cover::Whole || opaque == BlendMode::OpaqueTexelAligned)
         renderer.drawQuad(texture_, q, opaque);
     else if (axisAligned)
         drawOpaqueInside(renderer, q, opaque);
