@@ -1,8 +1,9 @@
 // What the software rasteriser spends filling one frame at the full design frame (2272x1536),
 // glFinish included: the clear alone, then the clear and a full-screen picture drawn blended (one
-// translucent texel keeps it so), opaque whole, and opaque inside a blended one-texel ring (a frame
-// of a sheet with transparent texels around it, as the backdrops are). Wall time per frame; the
-// machine is shared, so compare the rows of one run.
+// translucent texel keeps it so), opaque at one texel per pixel on whole pixels (sampled nearest),
+// opaque half a pixel off (filtered), and a frame of a sheet half a pixel off (transparent texels
+// around it, as the backdrops have: opaque inside a blended one-texel ring). Wall time per frame;
+// the machine is shared, so compare the rows of one run.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int kW = 2272, kH = 1536;
 
-enum Picture { kClearOnly, kBlended, kOpaqueWhole, kOpaqueInsideRing, kOpaqueNearest };
+enum Picture { kClearOnly, kBlended, kOpaqueTexelAligned, kOpaqueFiltered, kOpaqueInsideRing };
 
 void BM_FullScreenFill(benchmark::State& state) {
     qe::OffscreenGLView* view = qe::OffscreenGLView::create("bench", kW, kH);
@@ -48,12 +49,13 @@ void BM_FullScreenFill(benchmark::State& state) {
         }
     if (kind == kBlended) px[3] = 254;
     qe::Texture* texture = qe::Texture::createWithRGBA(px.data(), tw, th);
-    if (kind == kOpaqueNearest) texture->setLinear(false);
     qe::Node* root = qe::Node::create();
     root->retain();
     if (kind != kClearOnly) {
         qe::Sprite* s = qe::Sprite::createWithTexture(texture, qe::Rect(float(pad), float(pad), kW, kH));
-        s->setPosition(kW / 2.0f, kH / 2.0f);
+        // Half a pixel off, the picture is filtered (and a sheet frame's border reads the texels around it).
+        float off = kind == kOpaqueFiltered || kind == kOpaqueInsideRing ? 0.5f : 0;
+        s->setPosition(kW / 2.0f + off, kH / 2.0f + off);
         root->addChild(s);
     }
     qe::AutoreleasePool::instance().drain();
@@ -81,9 +83,9 @@ BENCHMARK(BM_FullScreenFill)
     ->ArgName("picture")
     ->Arg(kClearOnly)
     ->Arg(kBlended)
-    ->Arg(kOpaqueWhole)
+    ->Arg(kOpaqueTexelAligned)
+    ->Arg(kOpaqueFiltered)
     ->Arg(kOpaqueInsideRing)
-    ->Arg(kOpaqueNearest)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
