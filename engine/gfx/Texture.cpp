@@ -190,6 +190,8 @@ void Texture::writeResidents() const {
 
 namespace {
 std::atomic<long> g_liveTextures{0};
+// Textures can outlive the cache at exit (a node freed after it); they must not reach back into it.
+bool g_cacheAlive = false;
 }  // namespace
 
 Texture::Texture() { ++g_liveTextures; }
@@ -198,6 +200,7 @@ long Texture::getLiveCount() { return g_liveTextures.load(); }
 
 Texture::~Texture() {
     --g_liveTextures;
+    if (droppedByCache_ && g_cacheAlive) TextureCache::getInstance().forgetDropped(this);
     takeOffPage();
     if (glName_ && glGeneration_ == g_contextGeneration) glDeleteTextures(1, &glName_);
 }
@@ -407,7 +410,18 @@ bool Texture::uploadRows(int rows) const {
 
 TextureCache& TextureCache::getInstance() {
     static TextureCache cache;
+    g_cacheAlive = true;
     return cache;
+}
+
+TextureCache::~TextureCache() {
+    for (auto& kv : dropped_) kv.second->droppedByCache_ = false;
+    g_cacheAlive = false;
+}
+
+void TextureCache::forgetDropped(const Texture* t) {
+    auto it = dropped_.find(t->path_);
+    if (it != dropped_.end() && it->second == t) dropped_.erase(it);
 }
 
 Texture* TextureCache::addImage(const std::string& file) {
@@ -415,6 +429,16 @@ Texture* TextureCache::addImage(const std::string& file) {
     if (full.empty()) return nullptr;
     auto it = byPath_.find(full);
     if (it != byPath_.end()) return it->second;
+    auto dropped = dropped_.find(full);
+    if (dropped != dropped_.end()) {
+        // Still drawn by a node (or decoding): the same pixels, already on the GPU or on their way.
+        Texture* t = dropped->second;
+        dropped_.erase(dropped);
+        t->droppedByCache_ = false;
+        t->retain();
+        byPath_[full] = t;
+        return t;
+    }
     Texture* t = Texture::createWithFile(full);
     if (!t) return nullptr;
     t->retain();
@@ -456,9 +480,28 @@ void TextureCache::removeTextureForKey(const std::string& file) {
     std::string full = FileUtils::getInstance().fullPathForFilename(file);
     auto it = byPath_.find(full);
     if (it == byPath_.end()) return;
-    it->second->release();
+    Texture* t = it->second;
     byPath_.erase(it);
+    // A decode not started yet is wanted by nobody now; one under way finishes and is dropped.
+    auto queued = std::find(waiting_.begin(), waiting_.end(), t);
+    if (queued != waiting_.end()) {
+        waiting_.erase(queued);
+        t->release();
+    }
+    auto started = std::find(preloads_.begin(), preloads_.end(), t);
+    if (started != preloads_.end() && !t->isUploadInProgress()) {
+        preloads_.erase(started);
+        t->release();
+    }
+    if (t->getReferenceCount() > 1) {
+        t->droppedByCache_ = true;
+        dropped_[full] = t;
+    }
+    // The next queued decodes start on the next upload call, not now: a scene change lets go of
+    // several pictures in a row, and each would start one more that is let go right after.
+    t->release();
 }
+
 
 Texture* TextureCache::preload(const std::string& file) {
     Texture* picture = addImage(file);

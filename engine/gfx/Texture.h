@@ -162,6 +162,7 @@ private:
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;
     bool reportedNpotRepeat_ = false;
+    bool droppedByCache_ = false;  // the cache let it go while something else held it
 };
 
 // Shares textures by full path. A missing file logs once (per name) and gives nullptr; the nodes
@@ -175,7 +176,9 @@ public:
     Texture* getWhiteTexture();
     // Drops the cache's references (textures still in use live on).
     void removeAllTextures();
-    // Drops the cache's reference to one file's texture; it is freed once nothing draws it.
+    // Drops the cache's reference to one file's texture and any decode queued for it; it is freed
+    // once nothing draws it. While a node still holds it, addImage of the same file takes it back
+    // instead of reading (and later decoding) the file a second time.
     void removeTextureForKey(const std::string& file);
 
     // Loads the texture and, when a renderer is current, queues the decode of its pixels on the
@@ -194,13 +197,17 @@ public:
     // Preloaded textures not yet uploaded, decoding or waiting their turn.
     size_t pendingPreloads() const { return preloads_.size() + waiting_.size(); }
 
+    ~TextureCache();
+
 private:
     friend class Texture;
     TextureCache() = default;
     Texture* findFullPath(const std::string& fullPath) const;
+    void forgetDropped(const Texture* t);
     void dropUploadedPreloads();
     void startWaitingDecodes();
     std::map<std::string, Texture*> byPath_;
+    std::map<std::string, Texture*> dropped_;  // let go but still held elsewhere; no reference
     std::vector<Texture*> preloads_;  // decoding or decoded, one reference each, until uploaded
     std::vector<Texture*> waiting_;   // queued for a decode, one reference each
     Texture* white_ = nullptr;

@@ -197,6 +197,25 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     loadedSheets_.erase(full);
 }
 
+void SpriteFrameCache::releaseSheetPictures(const std::string& plist) {
+    std::string full = FileUtils::getInstance().fullPathForFilename(plist);
+    auto sheet = sheets_.find(full);
+    if (sheet == sheets_.end()) return;
+    std::set<std::string> pictures{sheet->second.picture};
+    for (const auto& [name, frame] : sheet->second.frames) {
+        Texture* texture = frame->getTexture();
+        if (texture && texture->isPage()) continue;
+        if (texture && !texture->getPath().empty()) pictures.insert(texture->getPath());
+        auto it = frames_.find(name);
+        if (it == frames_.end() || it->second != frame) continue;  // replaced by a later sheet
+        frame->release();
+        frames_.erase(it);
+    }
+    for (const std::string& picture : pictures) TextureCache::getInstance().removeTextureForKey(picture);
+    sheets_.erase(sheet);
+    loadedSheets_.erase(full);
+}
+
 void SpriteFrameCache::removeSpriteFrames() {
     for (auto& kv : frames_) kv.second->release();
     frames_.clear();

@@ -27,6 +27,11 @@ public:
     // Forgets the frames that the sheet added (unless a later sheet replaced them) and the sheet's
     // picture in the texture cache; sprites that show them keep them until they go.
     void removeSpriteFramesFromFile(const std::string& plist);
+    // Lets go of what the sheet costs in texture memory: its frames that lie on its own pictures are
+    // forgotten and the texture cache drops those pictures (freed once no sprite draws them); its
+    // frames placed on a page stay, as the page is kept anyway. Adding the sheet again brings the
+    // rest back.
+    void releaseSheetPictures(const std::string& plist);
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
 
     // A frame of a sheet that lies in the sheet's own picture, with its rectangle there in pixels.
