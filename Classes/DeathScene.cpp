@@ -1,4 +1,5 @@
 // Construction with the bookkeeping of the run, entering and leaving the stage, and the frame step.
+#include "SceneResidency.h"
 #include "DeathScene.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ DeathScene::~DeathScene() {
 
 bool DeathScene::init() {
     if (!qe::Layer::init()) return false;
+    tq::EnsureSceneDrawn(tq::SceneKind::Result);
     qe::Size win = qe::Director::getInstance()->getWinSize();
     GlobalManager* gm = GlobalManager::getInstance();
     createTouchListener();
@@ -159,6 +161,7 @@ void DeathScene::onScreenResized() {
 
 void DeathScene::onEnter() {
     qe::Layer::onEnter();
+    tq::EnterSceneResidency(tq::SceneKind::Result);
     if (fallerKind != 1 && fallerKind != 3) return;
     auto* faller = qe::SkeletonAnimation::createWithFile("zumbit.json", tq::atlasName("zumbit"), 1.0f);
     faller->setAnimation(0, fallerKind == 1 ? "fall" : "death", true);

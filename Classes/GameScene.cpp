@@ -1,4 +1,5 @@
 // Construction, the frame step, the end of the run and the teardown of the game scene.
+#include "SceneResidency.h"
 #include "GameScene.h"
 
 #include "Backdrop.h"
@@ -68,6 +69,7 @@ bool GameScene::init() {
     if (!qe::Layer::init()) return false;
     // The run's one draw from the process stream; every draw of the run comes from its own stream, so
     // the seed (and the run's input) fixes the whole run.
+    tq::EnsureSceneDrawn(tq::SceneKind::Run);
     runSeed = playback ? playback->start().seed : tq::DrawRunSeed();
     runRandom = tq::SeedRunRandom(runSeed);
     tq::RunRandomScope draws(&runRandom);
@@ -261,6 +263,11 @@ void GameScene::onScreenResized() {
     placeHud();
     fillScreen();
     coverPauseDim();
+}
+
+void GameScene::onEnter() {
+    qe::Layer::onEnter();
+    tq::EnterSceneResidency(playback ? tq::SceneKind::WatchedRun : tq::SceneKind::Run);
 }
 
 void GameScene::onEnterTransitionDidFinish() {

@@ -61,6 +61,7 @@ public:
     ~GameScene() override;
 
     bool init() override;
+    void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExit() override;
     void update(float dt) override;

@@ -1,6 +1,7 @@
 // Pausing a run: the HUD's pause button, back, P, a pad's start, losing focus and going to the
 // background stop everything under the run's layers and show the pause overlay, which stays live.
 // Only the player resumes; "back to menu" leaves the run without a death.
+#include "SceneResidency.h"
 #include "GameScene.h"
 #include "Backdrop.h"
 #include "GlobalManager.h"
@@ -142,6 +143,8 @@ void GameScene::coverPauseDim() {
 }
 
 void GameScene::showPauseOverlay() {
+    // Its menu button leads to the menu, whose backdrop is not kept during play.
+    tq::KeepMenuReachable();
     qe::Size win = qe::Director::getInstance()->getWinSize();
     float W = win.width, H = win.height;
     pauseLayer = qe::Layer::create();

@@ -1,4 +1,5 @@
 // Construction, the frame step, touches and buttons of the main menu.
+#include "SceneResidency.h"
 #include "MenuScene.h"
 
 #include "RecordsScene.h"
@@ -46,6 +47,7 @@ MenuScene::~MenuScene() {
 
 bool MenuScene::init() {
     if (!qe::Layer::init()) return false;
+    tq::EnsureSceneDrawn(tq::SceneKind::Menu);
     createTouchListener();
     entering = false;
     createNodes();
@@ -132,6 +134,12 @@ void MenuScene::createNodes() {
     quitHint->setPosition(W / 2, H / 2 + 300);
     quitHint->setVisible(false);
     addChild(quitHint, 1);
+}
+
+void MenuScene::onEnter() {
+    qe::Layer::onEnter();
+    // Also when the shop over it closes: the shop's backdrop goes, a run's comes back.
+    tq::EnterSceneResidency(tq::SceneKind::Menu);
 }
 
 void MenuScene::onScreenResized() {

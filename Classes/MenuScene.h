@@ -36,6 +36,7 @@ public:
     ~MenuScene() override;
 
     bool init() override;
+    void onEnter() override;
     void update(float dt) override;
     // Places the banner under the new top edge and fills the new screen with the backdrop.
     void onScreenResized() override;

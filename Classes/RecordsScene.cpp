@@ -1,3 +1,4 @@
+#include "SceneResidency.h"
 #include "RecordsScene.h"
 
 #include <ctime>
@@ -69,6 +70,7 @@ qe::Scene* RecordsScene::createScene() {
 
 bool RecordsScene::init() {
     if (!qe::Layer::init()) return false;
+    tq::EnsureSceneDrawn(tq::SceneKind::Records);
     qe::Size win = qe::Director::getInstance()->getWinSize();
     backdrop = Backdrop::create("menuBg.png");
     addChild(backdrop, 0);
@@ -143,6 +145,11 @@ void RecordsScene::createTotals() {
     std::string totals = "Runs " + tq::StringFromInt(gm->runCount) + "    Rescued " +
                          tq::StringFromInt(gm->getRescueCount()) + "    Dead " + tq::StringFromInt(gm->getDeathCount());
     addChild(makeText(totals, "totals", 90, qe::Vec2(0.5f, 0.5f), qe::Vec2(win.width / 2, 200)), 1);
+}
+
+void RecordsScene::onEnter() {
+    qe::Layer::onEnter();
+    tq::EnterSceneResidency(tq::SceneKind::Records);
 }
 
 void RecordsScene::onScreenResized() {

@@ -26,6 +26,7 @@ public:
     static qe::Scene* createScene();
 
     bool init() override;
+    void onEnter() override;
     void onScreenResized() override;
     void controlPressed(const qe::Control& control);
     // Plays the replay of the row-th record (0 is the best); false (and a line on the screen) when the

@@ -1,4 +1,5 @@
 // Construction of the shop, the layout and its item buttons, the catalogue mapping and the frame step.
+#include "SceneResidency.h"
 #include "ShopScene.h"
 
 #include "Backdrop.h"
@@ -48,6 +49,7 @@ ShopScene::~ShopScene() {}
 
 bool ShopScene::init() {
     if (!qe::Layer::init()) return false;
+    tq::EnsureSceneDrawn(tq::SceneKind::Shop);
     createTouchListener();
     audio = &qe::AudioEngine::getInstance();
     backdrop = Backdrop::create("shopBg.png");
@@ -110,6 +112,11 @@ void ShopScene::placeControls() {
     backButton->setPosition(anchors.topLeft);
     // In the bottom-left corner itself: a toggle hanging over the edge would be cut off.
     nutToggle->setPosition(anchors.bottomLeft);
+}
+
+void ShopScene::onEnter() {
+    qe::Layer::onEnter();
+    tq::EnterSceneResidency(tq::SceneKind::Shop);
 }
 
 void ShopScene::onScreenResized() {

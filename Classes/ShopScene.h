@@ -36,6 +36,7 @@ public:
     ~ShopScene() override;
 
     bool init() override;
+    void onEnter() override;
     void update(float dt) override;
     // Places the banner, back button and nut toggle by the new edges and fills the new screen.
     void onScreenResized() override;

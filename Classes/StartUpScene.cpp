@@ -57,9 +57,10 @@ static const char* const pagedPictures[] = {
     "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "particleDot.png",
     "motionTex.png", "motionBloodTex.png",
 };
-static const char* const laterSheets[] = {"fallSheet2d.plist", "menuSheet22d.plist"};
+// The menu keeps the shop's backdrop ahead; the result scene's comes while a run is played.
+static const char* const laterSheets[] = {"menuSheet22d.plist"};
 static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
-static const char* const laterPictures[] = {"bgFall.png", "motionBloodTex.png", "particleDot.png"};
+static const char* const laterPictures[] = {"motionBloodTex.png", "particleDot.png"};
 static const char* const requiredSheets[] = {"gameSheet2d.plist", "fallSheet2d.plist", "menuSheet2d.plist",
                                              "menuSheet22d.plist"};
 // The shapes the game asks the shape library for.
@@ -201,6 +202,8 @@ void StartUpScene::packRunPage() {
     // The result scene's pile: each body is a sheet picture and a skeleton, one after the other.
     request.sheets.push_back({"fallSheet2d.plist", int(640 * scale)});
     // The buttons of the menu, the records and the shop, drawn one after the other with their labels.
+    // On the page, the menu's and shop's large pictures need to be in memory only where their
+    // backdrops show (see SceneResidency).
     request.sheets.push_back({"menuSheet2d.plist", int(640 * scale)});
     request.sheets.push_back({"menuSheet22d.plist", int(640 * scale)});
     request.maxWidth = std::max(256, int(2048 * scale));

@@ -126,4 +126,22 @@ TEST(MenuFlow, AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack) {
     EXPECT_GE(e2e::storedValue(dir.file("data/save.db"), "killed"), 1);
 }
 
+// Drawn, the loop lets each scene's backdrop sheets go when it no longer needs them and reads them
+// again ahead of the scene that does: every picture and frame must still be found when drawn.
+TEST(MenuFlow, ADrawnLoopFindsEveryPictureAndFrameItDraws) {
+    TempDir dir("drawn-loop");
+    auto r = runGame(headless(dir, {"--frame-size", "568x384", "--autoplay", "--seed", "9", "--frames", "3600",
+                                    "--report", dir.file("r.json")}),
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> scenes = e2e::reportedScenes(dir.file("r.json"));
+    const std::vector<std::string> loop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene", "MenuScene",
+                                           "ShopScene",    "MenuScene", "GameScene"};
+    ASSERT_GE(scenes.size(), loop.size()) << testing::PrintToString(scenes);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + loop.size()), loop);
+    std::string log = readFile(dir.file("log.txt"));
+    EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 }  // namespace
