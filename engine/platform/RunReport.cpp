@@ -107,7 +107,11 @@ void RunReport::addFrame(const FrameSample& sample) {
 
 void RunReport::addScene(const std::string& name) {
     ++scenesEntered_;
-    if (scenes_.size() < kMaxSceneNames) scenes_.push_back(name);
+    if (scenes_.size() < kMaxSceneNames) {
+        scenes_.push_back(name);
+        peakAtEntry_.push_back(peakResidentMegabytes());
+        residentAtEntry_.push_back(residentMegabytes());
+    }
 }
 
 namespace {
@@ -134,6 +138,12 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
         {"peak_rss_mb", peakResidentMegabytes()},
     };
+    // Per kept scene, the peak reached by the time the next one was entered (or the run ended).
+    std::vector<double> peakByScene;
+    for (size_t i = 0; i < peakAtEntry_.size(); ++i)
+        peakByScene.push_back(i + 1 < peakAtEntry_.size() ? peakAtEntry_[i + 1] : peakResidentMegabytes());
+    j["peak_rss_mb_by_scene"] = peakByScene;
+    j["rss_mb_at_scene_entry"] = residentAtEntry_;
     for (const auto& section : runFacts())
         for (const auto& fact : section.second) j[section.first][fact.first] = fact.second;
     return j.dump(2) + "\n";

@@ -64,6 +64,9 @@ private:
     double drawCallsSum_ = 0;
     unsigned drawCallsMax_ = 0;
     std::vector<std::string> scenes_;
+    // The process's peak resident memory when each kept scene was entered (where the peak grew),
+    // and its resident memory then (what the scenes before it left behind).
+    std::vector<double> peakAtEntry_, residentAtEntry_;
     uint64_t scenesEntered_ = 0;
 };
 

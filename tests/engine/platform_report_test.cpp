@@ -98,6 +98,23 @@ TEST(RunReportJson, CountsAllFramesButTimesOnlyTheSteppedOnes) {
     EXPECT_EQ(j["scenes_entered"], 2);
 }
 
+// Memory taken while a scene runs shows in that scene's peak, and in what the next one starts with.
+TEST(RunReportJson, GivesThePeakReachedInEachSceneAndTheMemoryEachStartsWith) {
+    qe::RunReport report;
+    report.addScene("MenuScene");
+    std::vector<char> held(64 << 20);
+    for (size_t i = 0; i < held.size(); i += 4096) held[i] = 1;
+    report.addScene("GameScene");
+    auto j = nlohmann::json::parse(report.toJson(0, 0));
+    ASSERT_EQ(j["peak_rss_mb_by_scene"].size(), 2u);
+    ASSERT_EQ(j["rss_mb_at_scene_entry"].size(), 2u);
+    double startMenu = j["rss_mb_at_scene_entry"][0], startGame = j["rss_mb_at_scene_entry"][1];
+    EXPECT_GT(startGame - startMenu, 60.0);
+    EXPECT_GE(j["peak_rss_mb_by_scene"][0].get<double>(), startGame);
+    EXPECT_GE(j["peak_rss_mb_by_scene"][1].get<double>(), j["peak_rss_mb_by_scene"][0].get<double>());
+    EXPECT_EQ(held[4096], 1);  // the pages were touched, so they were resident
+}
+
 TEST(RunReportJson, KeepsTheFirstSceneNamesAndCountsTheRest) {
     qe::RunReport report;
     const size_t entered = qe::RunReport::kMaxSceneNames + 500;
