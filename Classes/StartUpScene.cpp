@@ -57,8 +57,6 @@ static const char* const pagedPictures[] = {
     "particleBubble.png", "particleSmoke.png", "particleStar.png", "particleDrop.png", "particleDot.png",
     "motionTex.png", "motionBloodTex.png",
 };
-// The menu keeps the shop's backdrop ahead; the result scene's comes while a run is played.
-static const char* const laterSheets[] = {"menuSheet22d.plist"};
 static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
 static const char* const laterPictures[] = {"motionBloodTex.png", "particleDot.png"};
 static const char* const requiredSheets[] = {"gameSheet2d.plist", "fallSheet2d.plist", "menuSheet2d.plist",
@@ -219,7 +217,6 @@ void StartUpScene::startDecoding() {
     for (const char* sheet : sheetsForMenuAndRun) preloadPicture(qe::SpriteFrameCache::sheetPicture(sheet), &neededPictures);
     for (const char* skeleton : skeletonsForMenuAndRun) preloadPicture(atlasPicture(skeleton), &neededPictures);
     for (const char* picture : picturesForMenuAndRun) preloadPicture(picture, &neededPictures);
-    for (const char* sheet : laterSheets) preloadPicture(qe::SpriteFrameCache::sheetPicture(sheet), nullptr);
     for (const char* skeleton : laterSkeletons) preloadPicture(atlasPicture(skeleton), nullptr);
     for (const char* picture : laterPictures) preloadPicture(picture, nullptr);
 }

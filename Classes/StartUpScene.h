@@ -30,7 +30,8 @@ public:
     void loadResources();
     // Puts what the menu and a run draw together on one page texture (drawn runs only, once).
     static void packRunPage();
-    // Queues every picture of the menu and a run on the decode pool, then those of later scenes.
+    // Queues every picture of the menu and a run on the decode pool, then the shop's atlases; the menu
+    // itself queues the large sheets of the scenes it leads to once it is entered.
     void startDecoding();
     // Whether the pictures the menu and a run need are decoded (or on the GPU already).
     bool picturesReady() const;
