@@ -35,15 +35,16 @@ qe::PictureSet join(std::initializer_list<const qe::PictureSet*> sets) {
 
 // Where each scene can go: the menu to a run, the shop or the records; a run to its result (or,
 // through the pause, the menu: see KeepMenuReachable); a watched run back to the records; the
-// result to the menu or another run; the shop back to the menu under it; the records to the menu
-// or a watched run.
+// result to the menu or another run; the shop back to the menu under it, which can start a run at
+// once (so the run's sheet stays rather than being read again on the way back); the records to the
+// menu or a watched run.
 qe::PictureSet nextOf(SceneKind kind) {
     switch (kind) {
         case SceneKind::Menu: return join({&kRunDrawn, &kShopDrawn, &kRecordsDrawn});
         case SceneKind::Run: return kResultDrawn;
         case SceneKind::WatchedRun: return kRecordsDrawn;
         case SceneKind::Result: return join({&kMenuDrawn, &kRunDrawn});
-        case SceneKind::Shop: return kMenuDrawn;
+        case SceneKind::Shop: return join({&kMenuDrawn, &kRunDrawn});
         case SceneKind::Records: return join({&kMenuDrawn, &kRunDrawn});
     }
     return {};
