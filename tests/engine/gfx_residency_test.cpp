@@ -65,8 +65,8 @@ protected:
         GfxTest::TearDown();
     }
     // A sprite of the named frame, scaled to cover the whole frame.
-    qe::Sprite* show(const std::string& frame) {
-        qe::Sprite* s = qe::Sprite::createWithSpriteFrameName(frame);
+    qe::Sprite* show(const std::string& frameName) {
+        qe::Sprite* s = qe::Sprite::createWithSpriteFrameName(frameName);
         if (!s) return nullptr;
         s->setPosition(kW / 2.0f, kH / 2.0f);
         s->setScale(40);
