@@ -112,6 +112,10 @@ TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
     EXPECT_NE(buttonRelaunched, buttonFresh);
 }
 
+// The built-in player's way through the game: a run, its result, the shop and a second run.
+const std::vector<std::string> kAutoplayLoop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene",
+                                                "MenuScene",    "ShopScene", "MenuScene", "GameScene"};
+
 TEST(MenuFlow, AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack) {
     TempDir dir("loop");
     auto r = runGame(headless(dir, {"--no-render", "--autoplay", "--seed", "3", "--frames", "6000", "--report",
@@ -119,10 +123,8 @@ TEST(MenuFlow, AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack) {
                      dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> scenes = e2e::reportedScenes(dir.file("r.json"));
-    const std::vector<std::string> loop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene", "MenuScene",
-                                           "ShopScene",    "MenuScene", "GameScene"};
-    ASSERT_GE(scenes.size(), loop.size()) << testing::PrintToString(scenes);
-    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + loop.size()), loop);
+    ASSERT_GE(scenes.size(), kAutoplayLoop.size()) << testing::PrintToString(scenes);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + kAutoplayLoop.size()), kAutoplayLoop);
     EXPECT_GE(e2e::storedValue(dir.file("data/save.db"), "killed"), 1);
 }
 
@@ -135,10 +137,8 @@ TEST(MenuFlow, ADrawnLoopFindsEveryPictureAndFrameItDraws) {
                      dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> scenes = e2e::reportedScenes(dir.file("r.json"));
-    const std::vector<std::string> loop = {"StartUpScene", "MenuScene", "GameScene", "DeathScene", "MenuScene",
-                                           "ShopScene",    "MenuScene", "GameScene"};
-    ASSERT_GE(scenes.size(), loop.size()) << testing::PrintToString(scenes);
-    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + loop.size()), loop);
+    ASSERT_GE(scenes.size(), kAutoplayLoop.size()) << testing::PrintToString(scenes);
+    EXPECT_EQ(std::vector<std::string>(scenes.begin(), scenes.begin() + kAutoplayLoop.size()), kAutoplayLoop);
     std::string log = readFile(dir.file("log.txt"));
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;

@@ -81,7 +81,12 @@ protected:
         s->setFlippedX(p.flipX);
         s->setPosition(p.at);
         root->addChild(s);
-        anyOpaque = false;
+        anyOpaque = drawsAnyOpaqueBatch(anyNearest);
+        return frame;
+    }
+    // Draws the scene; whether any batch went out without blending (and whether any sampled nearest).
+    bool drawsAnyOpaqueBatch(bool* anyNearest = nullptr) {
+        bool anyOpaque = false;
         if (anyNearest) *anyNearest = false;
         view->getRenderer()->setBatchObserver(
             [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
@@ -90,7 +95,7 @@ protected:
             });
         draw();
         view->getRenderer()->setBatchObserver(nullptr);
-        return frame;
+        return anyOpaque;
     }
     // Pixels differing by more than one level in any channel, and by exactly one.
     static void compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int& over1, int& by1) {
@@ -174,24 +179,11 @@ TEST_F(OpaqueDrawing, AFadedOpaquePictureBlends) {
     root->addChild(fade);
     root->addChild(big);
     root->addChild(unfade);
-    bool anyOpaque = false;
-    view->getRenderer()->setBatchObserver(
-        [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
-            anyOpaque = anyOpaque || qe::isOpaque(b);
-        });
-    draw();
-    view->getRenderer()->setBatchObserver(nullptr);
-    EXPECT_FALSE(anyOpaque);
+    EXPECT_FALSE(drawsAnyOpaqueBatch());
     EXPECT_TRUE(near(px(100, 100), {128, 0, 128, 255}, 2));  // half red over the blue
     // Unfaded, the same picture goes out opaque.
     fade->m = 1;
-    view->getRenderer()->setBatchObserver(
-        [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
-            anyOpaque = anyOpaque || qe::isOpaque(b);
-        });
-    draw();
-    view->getRenderer()->setBatchObserver(nullptr);
-    EXPECT_TRUE(anyOpaque);
+    EXPECT_TRUE(drawsAnyOpaqueBatch());
     EXPECT_TRUE(near(px(100, 100), kRed, 0));
 }
 

@@ -88,19 +88,6 @@ protected:
         request.sheets = {{sheetPlist, 4}};
         return qe::packPage(request);
     }
-    // At most 1 level apart in any channel, in under 1 % of them.
-    void expectLooksLikeApart() {
-        ASSERT_EQ(frame.size(), apart.size());
-        size_t differ = 0;
-        int worst = 0;
-        for (size_t i = 0; i < frame.size(); ++i) {
-            int d = std::abs(int(frame[i]) - int(apart[i]));
-            worst = std::max(worst, d);
-            differ += d != 0;
-        }
-        EXPECT_LE(worst, 1);
-        EXPECT_LT(differ, frame.size() / 100);
-    }
     fs::path dir;
     std::string wide, tall, sheetPlist, sheetPicture;
     std::vector<uint8_t> apart;
@@ -109,7 +96,7 @@ protected:
 TEST_F(PageTest, PicturesAndSheetFramesOnAPageDrawInOneBatchAndLookAsTheyDidApart) {
     ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_sheet.plist"));
     unsigned apartCalls = drawScene();
-    std::vector<uint8_t> apart = frame;
+    apart = frame;
     EXPECT_EQ(apartCalls, 4u);  // wide, tall, wide again, the sheet
 
     qe::PageRequest request;
@@ -122,18 +109,7 @@ TEST_F(PageTest, PicturesAndSheetFramesOnAPageDrawInOneBatchAndLookAsTheyDidApar
 
     unsigned pagedCalls = drawScene();
     EXPECT_EQ(pagedCalls, 1u);
-    ASSERT_EQ(frame.size(), apart.size());
-    // Texture coordinates mapped on to the page may round a filtered sample the other way: at most 1.
-    size_t differ = 0;
-    int worst = 0;
-    for (size_t i = 0; i < frame.size(); ++i) {
-        int d = std::abs(int(frame[i]) - int(apart[i]));
-        worst = std::max(worst, d);
-        differ += d != 0;
-    }
-    EXPECT_LE(worst, 1);
-    EXPECT_LT(differ, frame.size() / 100);
-    RecordProperty("differing_channels", int(differ));
+    EXPECT_TRUE(looksAlike(frame, apart));
 }
 
 TEST_F(PageTest, APageThatCannotBeMadeLeavesItsPicturesDrawingApart) {
@@ -164,7 +140,7 @@ TEST_F(PageTest, ASheetHandsItsFramesToThePageFromItsOwnDecode) {
     fs::remove(sheetPicture);
     warnings.clear();
     EXPECT_EQ(drawScene(), 1u);
-    expectLooksLikeApart();
+    EXPECT_TRUE(looksAlike(frame, apart));
     EXPECT_EQ(warningsContaining("cannot decode"), 0u);
 }
 
@@ -194,7 +170,7 @@ TEST_F(PageTest, APreloadedPageAndTheSheetThatFeedsItBothReachTheGpu) {
         EXPECT_TRUE(sheet->isUploaded());
         warnings.clear();
         EXPECT_EQ(drawScene(), 1u);
-        expectLooksLikeApart();
+        EXPECT_TRUE(looksAlike(frame, apart));
         EXPECT_EQ(warningsContaining("cannot decode"), 0u);
         root->removeAllChildren();
         qe::SpriteFrameCache::getInstance().removeSpriteFrames();

@@ -4,6 +4,7 @@
 // this machine cannot make a GL context at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,22 @@ inline ::testing::AssertionResult near(Px got, Px want, int tolerance = 3) {
     return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << "," << got.a
                                          << ") want (" << want.r << "," << want.g << "," << want.b << ","
                                          << want.a << ")";
+}
+
+// Two read-back frames that should look the same where texture coordinates mapped on to a page may
+// round a filtered sample the other way: at most 1 level apart in any channel, on under 1 % of them.
+inline ::testing::AssertionResult looksAlike(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "frames of " << got.size() << " and " << want.size() << " bytes";
+    size_t differ = 0;
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        int d = std::abs(int(got[i]) - int(want[i]));
+        worst = std::max(worst, d);
+        differ += d != 0;
+    }
+    if (worst <= 1 && differ < got.size() / 100) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " of " << got.size() << " channels differ, by up to " << worst;
 }
 
 constexpr Px kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},

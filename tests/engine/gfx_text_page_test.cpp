@@ -91,20 +91,6 @@ protected:
         draw();
         return qe::Renderer::current()->getDrawCalls();
     }
-    // Frames from the page may round a filtered sample the other way (texture coordinates mapped
-    // on to it): at most 1 level in any channel, on under 1 % of the channels.
-    void expectLooksLike(const std::vector<uint8_t>& want) {
-        ASSERT_EQ(frame.size(), want.size());
-        size_t differ = 0;
-        int worst = 0;
-        for (size_t i = 0; i < frame.size(); ++i) {
-            int d = std::abs(int(frame[i]) - int(want[i]));
-            worst = std::max(worst, d);
-            differ += d != 0;
-        }
-        EXPECT_LE(worst, 1);
-        EXPECT_LT(differ, frame.size() / 100);
-    }
     size_t linesContaining(const std::string& word) const {
         size_t n = 0;
         for (const auto& l : lines) n += l.find(word) != std::string::npos;
@@ -121,7 +107,7 @@ TEST_F(TextPageTest, LabelsOnThePageShareTheSpritesBatchAndLookAsTheyDidApart) {
     EXPECT_EQ(apartCalls, 7u);  // every sprite and every run of labels is a batch of its own
     ASSERT_NE(packRoom(128, 256, true), nullptr);
     EXPECT_EQ(drawMixedScene(), 1u);
-    expectLooksLike(apart);
+    EXPECT_TRUE(looksAlike(frame, apart));
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
@@ -151,7 +137,7 @@ TEST_F(TextPageTest, ChangingTextKeepsItsNeighbourAndDrawsEachTextAsAFreshLabelW
         changing->setString(steps[i].text);
         changing->setTextColor(steps[i].colour);
         draw();
-        expectLooksLike(want[i]);
+        EXPECT_TRUE(looksAlike(frame, want[i]));
         EXPECT_EQ(qe::Renderer::current()->getDrawCalls(), 1u);
     }
 }
@@ -181,12 +167,12 @@ TEST_F(TextPageTest, AFullRoomLeavesLabelsDrawingOnTheirOwnAndTakesThemAgainOnce
     ASSERT_NE(packRoom(40, 150, false), nullptr);
     unsigned calls = drawLabels();
     EXPECT_EQ(calls, 5u);  // the first two together, the other four apart
-    expectLooksLike(apart);
+    EXPECT_TRUE(looksAlike(frame, apart));
     EXPECT_EQ(linesContaining("room for text is full"), 1u);  // once while it stays full
 
     // The six gone, their room is given back and the next labels go on the page again.
     EXPECT_EQ(drawPair(), 1u);
-    expectLooksLike(pairApart);
+    EXPECT_TRUE(looksAlike(frame, pairApart));
 }
 
 TEST_F(TextPageTest, LabelsOnThePageAreWrittenAgainIntoANewContext) {
@@ -197,7 +183,7 @@ TEST_F(TextPageTest, LabelsOnThePageAreWrittenAgainIntoANewContext) {
     root->removeAllChildren();
     label("Again", 30, 100, 100);
     draw();
-    expectLooksLike(apart);
+    EXPECT_TRUE(looksAlike(frame, apart));
     // The old context goes with its textures; the page is put together again in the new one and
     // the label's pixels go back on it, though the label did not change.
     view->release();
@@ -205,7 +191,7 @@ TEST_F(TextPageTest, LabelsOnThePageAreWrittenAgainIntoANewContext) {
     ASSERT_NE(view, nullptr);
     view->setDesignResolutionSize(kW, kH, qe::ResolutionPolicy::NoBorder);
     draw();
-    expectLooksLike(apart);
+    EXPECT_TRUE(looksAlike(frame, apart));
 }
 
 TEST_F(TextPageTest, LabelsOnAPageThatCannotBeMadeDrawFromTheirOwnPixels) {
