@@ -221,10 +221,6 @@ void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     loadedSheets_.clear();
     sheets_.clear();
-    // Everything goes, so a sheet added again later is not placed on a page of the earlier set.
-    for (auto& kv : placements_)
-        if (kv.second.page) kv.second.page->release();
-    placements_.clear();
     reportedMissing_.clear();
 }
 

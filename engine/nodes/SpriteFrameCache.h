@@ -47,7 +47,6 @@ public:
     void placeSheetFramesOnPage(const std::string& plist, Texture* page, const std::map<std::string, Rect>& rects);
     // nullptr for an unknown name, logged once per name.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
-    // Forgets every frame, sheet and page placement.
     void removeSpriteFrames();
 
 private:
