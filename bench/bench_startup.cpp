@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +38,7 @@
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 #include "engine/platform/GLContext.h"
+#include "engine/platform/RunReport.h"
 
 extern char** environ;
 
@@ -58,11 +58,6 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // Run as the bare context (QM_BENCH_BARE_CONTEXT=WxH, QM_BENCH_BARE_OUT=file): an SDL offscreen GL ES
 // context with a target of that size and one tiny texture drawn, then its peak resident memory.
@@ -92,7 +87,7 @@ struct BareContextMode {
             renderer.flush();
             renderer.popProjection();
             glFinish();
-            rss = peakRssMb();
+            rss = qe::peakResidentMegabytes();
             qe::AutoreleasePool::instance().drain();
         }
         std::ofstream(out) << rss << "\n";

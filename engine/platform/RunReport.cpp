@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <nlohmann/json.hpp>
 
 #include "engine/base/Log.h"
@@ -167,11 +169,21 @@ double residentMegabytes() {
 }
 
 double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    // /proc's high-water mark belongs to the address space this program was started in. getrusage's
+    // also keeps that of the process that spawned it (a spawn runs in the parent's address space until
+    // the exec), so a benchmark or test that had grown large would show through in its children.
+    double peak = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; peak < 0 && std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024.0;  // KiB
+    if (peak < 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peak = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+    }
     // The kernel's high-water mark follows the resident counters lazily and can read a little below
     // the resident size of this moment, which is itself a peak that was reached.
-    return std::max(static_cast<double>(usage.ru_maxrss) / 1024.0, residentMegabytes());  // KiB on Linux
+    return std::max(peak, residentMegabytes());
 }
 
 }  // namespace qe

@@ -70,7 +70,7 @@ private:
     uint64_t scenesEntered_ = 0;
 };
 
-// getrusage's peak resident set, in MiB.
+// The peak resident set of this program since it was started, in MiB.
 double peakResidentMegabytes();
 // The resident set now, in MiB (0 where the system does not say).
 double residentMegabytes();

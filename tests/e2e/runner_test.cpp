@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "runner_process.h"
@@ -114,6 +115,22 @@ TEST(HeadlessRunner, ReportIsJsonWithFramesScenesTimesAndMemory) {
     EXPECT_LE(j["update_ms"]["p50"].get<double>(), j["update_ms"]["max"].get<double>());
     EXPECT_EQ(j["draw_calls"]["max"], 0);  // nothing draws without a renderer
     EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
+}
+
+// The reported peak is the game's own: a parent that has grown large (a benchmark that decoded every
+// picture, this test) must not show through in the peak of the game it starts.
+TEST(HeadlessRunner, ReportedPeakMemoryIsTheGamesOwnNotItsParents) {
+    constexpr size_t kParentBytes = size_t(512) << 20;
+    std::vector<char> ballast(kParentBytes, 1);  // touched: resident in this process
+    TempDir dir("peak");
+    auto r = runGame(headless(dir, {"--frames", "30", "--report", dir.file("r.json")}), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = readReport(dir.file("r.json"));
+    ASSERT_FALSE(j.is_discarded());
+    // A logic-only run needs a few tens of MB; the parent holds 512.
+    EXPECT_LT(j["peak_rss_mb"].get<double>(), 256.0);
+    EXPECT_GT(j["peak_rss_mb"].get<double>(), 1.0);
+    EXPECT_EQ(ballast[kParentBytes / 2], 1);
 }
 
 TEST(HeadlessRunner, ScriptQuitEndsTheRunEarlyWithStatusZero) {
