@@ -27,10 +27,17 @@ instructions() {
   fi
   echo "$n"
 }
+# The four runs are independent and each takes many minutes under valgrind, so they run side by side.
+for name in BM_GameFrameWithDrawingHdr BM_BareGlesBatchOfTheGameFrameHdr; do
+  for n in $LOW $HIGH; do
+    instructions "$name" "$n" >"$OUT/$name-$n.count" &
+  done
+done
+for job in $(jobs -p); do wait "$job"; done
 per_frame() {
   local lo hi
-  lo=$(instructions "$1" $LOW)
-  hi=$(instructions "$1" $HIGH)
+  lo=$(cat "$OUT/$1-$LOW.count")
+  hi=$(cat "$OUT/$1-$HIGH.count")
   echo $(( (hi - lo) / (HIGH - LOW) ))
 }
 game=$(per_frame BM_GameFrameWithDrawingHdr)
