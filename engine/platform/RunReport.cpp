@@ -98,7 +98,10 @@ void RunReport::addFrame(const FrameSample& sample) {
         longest_ = total;
         longestIndex_ = index;
     }
-    if (index > 0) longestAfterFirst_ = std::max(longestAfterFirst_, total);
+    if (index > 0 && total > longestAfterFirst_) {
+        longestAfterFirst_ = total;
+        longestAfterFirstIndex_ = index;
+    }
     update_.add(sample.updateSeconds);
     draw_.add(sample.drawSeconds);
     present_.add(sample.presentSeconds);
@@ -136,7 +139,8 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         {"present_ms", timeJson(present_)},
         {"frame_ms", timeJson(total_)},
         {"longest_frame",
-         {{"index", longestIndex_}, {"ms", longest_ * 1000.0}, {"after_first_ms", longestAfterFirst_ * 1000.0}}},
+         {{"index", longestIndex_}, {"ms", longest_ * 1000.0}, {"after_first_ms", longestAfterFirst_ * 1000.0},
+          {"after_first_index", longestAfterFirstIndex_}}},
         {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
         {"peak_rss_mb", peakResidentMegabytes()},
     };

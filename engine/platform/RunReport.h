@@ -59,7 +59,7 @@ private:
     TimeHistogram update_, draw_, present_, total_;
     // The longest frame (update + draw + present), and the longest after the first, which carries
     // the start-up work.
-    uint64_t longestIndex_ = 0;
+    uint64_t longestIndex_ = 0, longestAfterFirstIndex_ = 0;
     double longest_ = 0, longestAfterFirst_ = 0;
     double drawCallsSum_ = 0;
     unsigned drawCallsMax_ = 0;

@@ -144,6 +144,7 @@ TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) 
     EXPECT_EQ(j["longest_frame"]["index"], 0);
     EXPECT_NEAR(j["longest_frame"]["ms"].get<double>(), 71.0, 1e-9);
     EXPECT_NEAR(j["longest_frame"]["after_first_ms"].get<double>(), 36.0, 1e-9);
+    EXPECT_EQ(j["longest_frame"]["after_first_index"], 2) << "counted over the timed frames";
 }
 
 }  // namespace
