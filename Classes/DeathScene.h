@@ -18,6 +18,7 @@ struct Control;
 class AudioEngine;
 class Event;
 class EventListenerTouchOneByOne;
+class PictureSave;
 class RenderTexture;
 class Scene;
 class Sprite;
@@ -123,6 +124,9 @@ public:
     float screenshotDelay = 0;
     bool screenshotTaken = false;
     std::string screenshotPath;
+    // The photograph's file, written in the background from the moment it is taken; the buttons that
+    // use it come when it is done.
+    std::unique_ptr<qe::PictureSave> screenshotSave;
     qe::ui::Text* sharePrompt = nullptr;
     qe::ui::Text* shareNotice = nullptr;
     std::shared_ptr<DeviceShareState> deviceShare;

@@ -61,8 +61,10 @@ void DeathScene::takeScreenshot() {
     screenshot->beginWithClear(1, 1, 1, 1);
     screenshot->visitNode(backLayer);
     screenshot->visitNode(worldLayer);
-    // end() has drawn everything into the texture before anything moves again.
+    // end() has drawn everything into the texture before anything moves again. The file is encoded
+    // and written off the main thread while the picture zooms in.
     screenshot->end();
+    screenshotSave = screenshot->saveToFileInBackground(kScreenshotName, true);
 
     backLayer->setPosition(0, 0);
     worldLayer->setPosition(0, 0);
@@ -91,7 +93,9 @@ void DeathScene::takeScreenshot() {
 void DeathScene::screenshotCallback() {
     qe::Size win = qe::Director::getInstance()->getWinSize();
     std::string path = qe::FileUtils::getInstance().getWritablePath() + kScreenshotName;
-    screenshot->saveToFile(kScreenshotName, true);  // the file is complete when it returns
+    // Long done in real time; a run with a fixed frame time waits here, so the buttons come on the
+    // same frame however fast the machine is.
+    if (screenshotSave) screenshotSave->finish();
     screenshotPath = path;
     qe::log(qe::LogLevel::Info, gamelog::kDeathScene, "%s", path.c_str());
 

@@ -58,20 +58,33 @@ RenderTarget::~RenderTarget() {
 
 bool RenderTarget::isAlive() const { return generation_ == currentGLContextGeneration(); }
 
-void RenderTarget::readPixels(std::vector<uint8_t>& rgba) const {
-    std::vector<uint8_t> rows(size_t(width_) * size_t(height_) * 4);
+void RenderTarget::readRawPixels(std::vector<uint8_t>& rows) const {
+    rows.resize(size_t(width_) * size_t(height_) * 4);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+}
+
+void RenderTarget::straightPicture(std::vector<uint8_t>& rows, int width, int height) {
     // GL's rows run bottom-up; pictures on disk run top-down.
-    rgba.resize(rows.size());
-    size_t stride = size_t(width_) * 4;
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(&rgba[size_t(y) * stride], &rows[size_t(height_ - 1 - y) * stride], stride);
-    unpremultiplyAlpha(rgba);
+    size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> line(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = &rows[size_t(top) * stride];
+        uint8_t* b = &rows[size_t(bottom) * stride];
+        std::memcpy(line.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, line.data(), stride);
+    }
+    unpremultiplyAlpha(rows);
+}
+
+void RenderTarget::readPixels(std::vector<uint8_t>& rgba) const {
+    readRawPixels(rgba);
+    straightPicture(rgba, width_, height_);
 }
 
 }  // namespace qe

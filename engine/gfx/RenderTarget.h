@@ -24,6 +24,10 @@ public:
     int height() const { return height_; }
     // Straight RGBA8, top row first. The caller flushes the renderer first.
     void readPixels(std::vector<uint8_t>& rgba) const;
+    // What GL holds: premultiplied RGBA8, bottom row first. The only part of a read-back that needs
+    // the context; straightPicture() turns it into readPixels()'s form on any thread.
+    void readRawPixels(std::vector<uint8_t>& rows) const;
+    static void straightPicture(std::vector<uint8_t>& rows, int width, int height);
     // True while the context it was made in is the current one.
     bool isAlive() const;
 

@@ -1,11 +1,13 @@
 #include "engine/nodes/RenderTexture.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
+#include "engine/gfx/DecodePool.h"
 #include "engine/gfx/ImageIO.h"
 #include "engine/gfx/RenderTarget.h"
 #include "engine/gfx/Renderer.h"
@@ -103,9 +105,17 @@ bool RenderTexture::readPixels(std::vector<uint8_t>& rgba) const {
     return true;
 }
 
+namespace {
+
+std::string savePath(const std::string& fileName) {
+    return fileName.find('/') == std::string::npos ? FileUtils::getInstance().getWritablePath() + fileName
+                                                   : fileName;
+}
+
+}  // namespace
+
 bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA) {
-    std::string path =
-        fileName.find('/') == std::string::npos ? FileUtils::getInstance().getWritablePath() + fileName : fileName;
+    std::string path = savePath(fileName);
     std::vector<uint8_t> rgba;
     if (!readPixels(rgba)) {
         QE_LOGW(logtag::kRender, "nothing to save to %s: no GL renderer", path.c_str());
@@ -116,6 +126,56 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA) {
         return false;
     }
     return true;
+}
+
+struct PictureSave::Work {
+    DecodePool::JobPtr job;
+    std::shared_ptr<Work> previous;  // the save before this one, finished first
+    bool written = false;            // set by the job, read once the job is done
+};
+
+bool PictureSave::finish() {
+    DecodePool::shared().wait(work_->job);
+    return work_->written;
+}
+
+bool PictureSave::isFinished() const { return work_->job->done(); }
+
+std::unique_ptr<PictureSave> RenderTexture::saveToFileInBackground(const std::string& fileName, bool isRGBA) {
+    std::string path = savePath(fileName);
+    if (!target_ || !target_->isAlive()) {
+        QE_LOGW(logtag::kRender, "nothing to save to %s: no GL renderer", path.c_str());
+        return nullptr;
+    }
+    if (Renderer* r = Renderer::current()) r->flush();
+    std::vector<uint8_t> rows;
+    target_->readRawPixels(rows);
+
+    // The last save started, so that the next one writes after it.
+    static std::mutex lastMutex;
+    static std::weak_ptr<PictureSave::Work> last;
+    auto work = std::make_shared<PictureSave::Work>();
+    {
+        std::lock_guard<std::mutex> lock(lastMutex);
+        work->previous = last.lock();
+        last = work;
+    }
+    int w = widthPx_, h = heightPx_;
+    // The file is written even if its owner lets the save go first (a scene left at once). The pool
+    // drops the job's function once it has run, which lets go of the work again.
+    work->job = DecodePool::shared().submit([self = work, rows = std::move(rows), path, w, h, isRGBA]() mutable {
+        if (self->previous) {
+            DecodePool::shared().wait(self->previous->job);
+            self->previous.reset();
+        }
+        RenderTarget::straightPicture(rows, w, h);
+        self->written = writePng(path, rows.data(), w, h, isRGBA);
+        if (!self->written) QE_LOGW(logtag::kRender, "cannot write %s", path.c_str());
+    });
+    auto save = std::unique_ptr<PictureSave>(new PictureSave());
+    save->work_ = std::move(work);
+    save->path_ = std::move(path);
+    return save;
 }
 
 }  // namespace qe

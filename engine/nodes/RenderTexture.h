@@ -21,6 +21,23 @@ class RenderTarget;
 class Sprite;
 class Texture;
 
+// A picture being written to a PNG file off the main thread. Saves run one after another, so two
+// saves to one path end with the later picture.
+class PictureSave {
+public:
+    // Waits until the file is written (doing the work here if no worker has started it); true when
+    // the file is complete. Later calls return the same answer at once.
+    bool finish();
+    bool isFinished() const;
+    const std::string& path() const { return path_; }
+
+private:
+    friend class RenderTexture;
+    struct Work;
+    std::shared_ptr<Work> work_;
+    std::string path_;
+};
+
 class RenderTexture : public Node {
 public:
     static RenderTexture* create(int widthPoints, int heightPoints);
@@ -40,6 +57,9 @@ public:
     // A bare file name goes into the writable directory; a path with a '/' is used as it is. The file
     // is complete when this returns. PNG with alpha when isRGBA, else without.
     bool saveToFile(const std::string& fileName, bool isRGBA = true);
+    // The same file, but only the read-back happens now: turning the pixels round, encoding and
+    // writing run on the decode pool, so a frame does not wait for them. nullptr (logged) without GL.
+    std::unique_ptr<PictureSave> saveToFileInBackground(const std::string& fileName, bool isRGBA = true);
     // Reads the pixels back: straight RGBA8, top row first; false without GL.
     bool readPixels(std::vector<uint8_t>& rgba) const;
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "base_test_support.h"
@@ -110,6 +112,51 @@ TEST_F(RenderTextureTest, SavesWithoutAlphaWhenAskedAndIntoAGivenPath) {
     EXPECT_EQ(comp, 3);
     basetest::LogCapture capture;
     EXPECT_FALSE(rt->saveToFile((dir / "no_such_dir" / "x.png").string())) << "an unwritable path fails";
+    EXPECT_EQ(capture.countContaining("WARNING:"), 1) << "one warning";
+}
+
+std::vector<char> fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A save in the background writes the very file a save in the frame writes, of the picture as it was
+// when the save began; saves run in order, one let go still lands, and a failure is reported.
+TEST_F(RenderTextureTest, SavesInTheBackgroundWhatASaveInTheFrameWouldInOrder) {
+    qe::RenderTexture* rt = qe::RenderTexture::create(256, 128);
+    rt->beginWithClear(1, 1, 1, 1);
+    rt->visitNode(translucentRed());
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile("now.png"));
+    std::unique_ptr<qe::PictureSave> red = rt->saveToFileInBackground("red.png");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->path(), (dir / "red.png").string());
+    // Drawn over at once: the save keeps the pixels it read.
+    rt->beginWithClear(0, 0, 1, 1);
+    rt->end();
+    ASSERT_TRUE(red->finish());
+    EXPECT_TRUE(red->isFinished());
+    EXPECT_TRUE(red->finish()) << "asked again, the same answer";
+    EXPECT_EQ(fileBytes(dir / "red.png"), fileBytes(dir / "now.png"));
+
+    // Two saves to one path end with the later picture; a save let go before it ran is still written.
+    rt->beginWithClear(0, 1, 0, 1);
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile("green-now.png"));
+    rt->saveToFileInBackground("dropped.png").reset();
+    std::unique_ptr<qe::PictureSave> first = rt->saveToFileInBackground("same.png");
+    rt->beginWithClear(1, 1, 1, 1);
+    rt->visitNode(translucentRed());
+    rt->end();
+    std::unique_ptr<qe::PictureSave> second = rt->saveToFileInBackground("same.png");
+    ASSERT_TRUE(second->finish());
+    EXPECT_TRUE(first->isFinished()) << "the earlier save finished first";
+    EXPECT_EQ(fileBytes(dir / "same.png"), fileBytes(dir / "now.png"));
+    EXPECT_EQ(fileBytes(dir / "dropped.png"), fileBytes(dir / "green-now.png"));
+
+    basetest::LogCapture capture;
+    std::unique_ptr<qe::PictureSave> nowhere = rt->saveToFileInBackground((dir / "no_such_dir" / "x.png").string());
+    EXPECT_FALSE(nowhere->finish()) << "an unwritable path fails";
     EXPECT_EQ(capture.countContaining("WARNING:"), 1) << "one warning";
 }
 

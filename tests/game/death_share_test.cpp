@@ -66,8 +66,8 @@ TEST_F(ScreenshotTest, SavedPictureHasItsTierSizeWithAlphaAndTheCaptionTexts) {
         build({41, 7, 3}, 1, 5, view);
         view->release();
         ASSERT_TRUE(runUntil([&] { return death->screenshotTaken; }, 600));
-        EXPECT_FALSE(std::filesystem::exists(dir + "new_ss_zumbit.png")) << "saved only after the zoom";
-        EXPECT_FALSE(death->continueButton->isVisible());
+        EXPECT_FALSE(death->continueButton->isVisible()) << "the buttons come after the zoom";
+        EXPECT_TRUE(death->screenshotPath.empty());
         ASSERT_TRUE(runUntil([&] { return !death->screenshotPath.empty(); }, 60 * 8));
         EXPECT_EQ(death->screenshotPath, dir + "new_ss_zumbit.png");
         EXPECT_TRUE(death->continueButton->isVisible());
