@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "engine/base/WholeFile.h"
+#include "engine/gfx/PngInPlace.h"
 
 namespace qe {
 
@@ -107,6 +108,11 @@ bool decodeImage(const std::vector<uint8_t>& fileData, std::vector<uint8_t>& rgb
 bool decodeImagePremultiplied(const std::vector<uint8_t>& fileData, DecodedImage& out) {
     out = DecodedImage();
     int w = 0, h = 0, comp = 0;
+    if (fitsInt(fileData) && readImageSize(fileData, w, h) && imageSizeAllowed(w, h) && pngChunksPlausible(fileData) &&
+        decodePngRgba8InPlace(fileData, w, h, out)) {
+        premultiplyAlpha(out.pixels.get(), size_t(w) * size_t(h));
+        return true;
+    }
     stbi_uc* px = decodeCheckedRgba(fileData, w, h, comp);
     if (!px) return false;
     out.pixels.reset(px);
