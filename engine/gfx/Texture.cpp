@@ -5,6 +5,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +56,21 @@ bool decodeExpected(const std::vector<uint8_t>& data, int width, int height, Dec
 void releaseFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+// Hands the memory pages lying wholly inside [begin, end) back to the system; their contents are
+// not read again. The rows of a picture already sent to the GPU live there twice otherwise (the
+// driver keeps its own copy) until the whole picture is up.
+void releaseUploadedRows(uint8_t* begin, uint8_t* end) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t b = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    uintptr_t e = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
+#else
+    (void)begin;
+    (void)end;
 #endif
 }
 
@@ -117,14 +136,17 @@ Texture* Texture::createPage(int widthPx, int heightPx, std::vector<PagePiece> p
     for (const PagePiece& piece : *t->pagePieces_) {
         if (!piece.fromOwnDecode || std::find(fed.begin(), fed.end(), piece.path) != fed.end()) continue;
         Texture* source = TextureCache::getInstance().findFullPath(piece.path);
-        if (!source || source->isPage() || source->failed_ || (source->isUploaded() && !source->decoded_)) continue;
+        // Mid-upload its sent rows are gone: decoded again for the page, like one already on the GPU.
+        if (!source || source->isPage() || source->failed_ || source->rowsReleased_ ||
+            (source->isUploaded() && !source->decoded_))
+            continue;
         fed.push_back(piece.path);
         sources.push_back(source);
     }
     t->assembly_ = std::make_shared<PageAssembly>(widthPx, heightPx, gutter, t->pagePieces_, std::move(fed));
     for (Texture* source : sources) {
         source->feeds_ = t->assembly_;
-        if (source->decoded_) source->feedPage();  // mid-upload: its pixels are at hand now
+        if (source->decoded_) source->feedPage();  // decoded, no row sent yet: at hand now
     }
     return t;
 }
@@ -322,6 +344,12 @@ bool Texture::decode() const {
     return true;
 }
 
+void Texture::servePageOnly() const {
+    if (!decode()) failed_ = true;
+    decoded_ = DecodedImage();
+    forPageOnly_ = false;
+}
+
 bool Texture::completePage() const {
     bool ok = false;
     if (pending_) {
@@ -339,7 +367,12 @@ bool Texture::completePage() const {
     std::shared_ptr<PageAssembly> assembly = std::move(assembly_);
     for (const std::string& path : ok ? assembly->unfedPaths() : std::vector<std::string>()) {
         Texture* source = TextureCache::getInstance().findFullPath(path);
-        if (source && source->feeds_.lock() == assembly) source->decode();
+        if (source && source->feeds_.lock() == assembly) {
+            if (source->forPageOnly_)
+                source->servePageOnly();
+            else
+                source->decode();
+        }
         if (!assembly->isFed(path) && !assembly->spoiled()) assembly->feedFromFile(path);
     }
     ok = ok && assembly->allFed();
@@ -369,6 +402,10 @@ bool Texture::uploadRows(int rows) const {
     if (!isUploaded() || reupload_) {
         reupload_ = false;
         rowsUploaded_ = -1;
+        // An upload cut short (its context went) gave its sent rows back: read the file again.
+        if (rowsReleased_) decoded_ = DecodedImage();
+        rowsReleased_ = false;
+        forPageOnly_ = false;  // drawn after all
         if (failed_ || width_ <= 0 || height_ <= 0) return false;
         bool isTarget = path_.empty() && !keepPixels_ && !pagePieces_;
         if (!isTarget && !keepPixels_ && !decode()) {
@@ -397,11 +434,17 @@ bool Texture::uploadRows(int rows) const {
     }
     int n = std::min(std::max(rows, 1), height_ - rowsUploaded_);
     const size_t stride = size_t(width_) * 4;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, width_, n, GL_RGBA, GL_UNSIGNED_BYTE,
-                    decoded_.pixels.get() + size_t(rowsUploaded_) * stride);
+    uint8_t* band = decoded_.pixels.get() + size_t(rowsUploaded_) * stride;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, width_, n, GL_RGBA, GL_UNSIGNED_BYTE, band);
     rowsUploaded_ += n;
-    if (rowsUploaded_ < height_) return false;
+    if (rowsUploaded_ < height_) {
+        // Sent rows are not read again (the pages they fed were fed before the upload began).
+        releaseUploadedRows(decoded_.pixels.get(), band + size_t(n) * stride);
+        rowsReleased_ = true;
+        return false;
+    }
     rowsUploaded_ = -1;
+    rowsReleased_ = false;
     applyParams();
     decoded_ = DecodedImage();
     writeResidents();
@@ -507,15 +550,22 @@ Texture* TextureCache::preload(const std::string& file) {
     Texture* picture = addImage(file);
     // A picture on a page is drawn from the page: that is what is decoded ahead.
     Texture* t = picture && picture->page_ ? picture->page_ : picture;
+    // Wanted for itself now: it goes up once decoded, even if a page queued it first.
+    if (t) t->forPageOnly_ = false;
     // Without a renderer nothing is drawn, so there is nothing to decode ahead.
     if (!t || !Renderer::current() || t->isUploaded() || t->isDecodePending()) return picture;
     if (std::find(waiting_.begin(), waiting_.end(), t) != waiting_.end()) return picture;
-    // A page waits for the pictures that hand it their pieces, so they are queued with it.
+    // A page waits for the pictures that hand it their pieces, so they are queued with it. One that
+    // nothing has asked for itself is decoded for the page alone: once it has fed the page its pixels
+    // go, and it is read again only when something wants to draw it (with decode workers; without
+    // them reading it again would be a long frame, so it goes up as well).
     if (t->assembly_) {
+        const bool canReadAgain = DecodePool::shared().workerCount() > 0;
         for (const std::string& path : t->assembly_->unfedPaths()) {
             Texture* source = findFullPath(path);
             if (!source || source->isUploaded() || source->isDecodePending() || source->decoded_) continue;
             if (std::find(waiting_.begin(), waiting_.end(), source) != waiting_.end()) continue;
+            source->forPageOnly_ = canReadAgain;
             source->retain();
             waiting_.push_back(source);
         }
@@ -530,6 +580,12 @@ void TextureCache::startWaitingDecodes() {
     while (preloads_.size() < kDecodeWindow && !waiting_.empty()) {
         Texture* t = waiting_.front();
         waiting_.erase(waiting_.begin());
+        // Decoded for a page that has been fed meanwhile: nothing left to do for it.
+        if (t->forPageOnly_ && t->feeds_.expired()) {
+            t->forPageOnly_ = false;
+            t->release();
+            continue;
+        }
         // One decoded already (for a page that could not wait) goes on to its upload.
         if (t->startDecode() || (t->decoded_ && !t->isUploaded())) {
             preloads_.push_back(t);  // the reference moves along
@@ -563,6 +619,11 @@ unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
     bool worked = false;
     for (Texture* t : preloads_) {
         if (!t->isDecodeDone() && !t->isUploadInProgress() && !t->decoded_) continue;
+        if (t->forPageOnly_) {
+            t->servePageOnly();
+            ++uploads;
+            continue;
+        }
         // Large pictures go up in bands of rows, so one upload never makes a long frame; each call
         // moves at least one band.
         bool done = false;

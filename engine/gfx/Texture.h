@@ -130,6 +130,8 @@ private:
     bool init() { return true; }  // each create() fills in its own source of pixels
     bool decode() const;
     bool adoptPending() const;
+    // Decoded only to feed its page: feeds it, then lets the pixels go without an upload.
+    void servePageOnly() const;
     bool completePage() const;
     void feedPage() const;
     void applyParams() const;
@@ -158,6 +160,8 @@ private:
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way
+    mutable bool rowsReleased_ = false;
+    mutable bool forPageOnly_ = false;  // queued by its page alone: not uploaded after feeding it  // decoded_'s sent rows were given back to the system
     mutable bool reupload_ = false;  // the pixels changed since the last upload
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;

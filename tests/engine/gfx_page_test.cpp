@@ -146,37 +146,46 @@ TEST_F(PageTest, ASheetHandsItsFramesToThePageFromItsOwnDecode) {
 
 // Preloading a picture of the page queues the sheet that feeds it; whether the page is wanted at
 // once (the loading frame under a fixed frame time) or waits for the uploads between frames, the
-// page and the sheet both end on the GPU and nothing is left in the queue.
+// page ends on the GPU and nothing is left in the queue. The sheet goes up too only when it was
+// asked for itself; fed to the page alone it lets its pixels go, and is read again when drawn.
 TEST_F(PageTest, APreloadedPageAndTheSheetThatFeedsItBothReachTheGpu) {
-    for (bool wantedAtOnce : {false, true}) {
-        SCOPED_TRACE(wantedAtOnce ? "wanted at once" : "uploaded between frames");
-        drawApartAndForget();
-        qe::Texture* page = packWideTallAndSheet();
-        ASSERT_NE(page, nullptr);
-        qe::TextureCache& cache = qe::TextureCache::getInstance();
-        qe::Texture* sheet = cache.addImage(sheetPicture);
-        cache.preload(wide);
-        EXPECT_EQ(cache.pendingPreloads(), 2u);  // the page and its sheet
-        if (wantedAtOnce) {
-            cache.finishPreload(wide);
+    for (bool wantedAtOnce : {false, true})
+        for (bool sheetWanted : {false, true}) {
+            SCOPED_TRACE(std::string(wantedAtOnce ? "wanted at once" : "uploaded between frames") +
+                         (sheetWanted ? ", sheet preloaded too" : ", sheet fed to the page alone"));
+            drawApartAndForget();
+            qe::Texture* page = packWideTallAndSheet();
+            ASSERT_NE(page, nullptr);
+            qe::TextureCache& cache = qe::TextureCache::getInstance();
+            qe::Texture* sheet = cache.addImage(sheetPicture);
+            cache.preload(wide);
+            EXPECT_EQ(cache.pendingPreloads(), 2u);  // the page and its sheet
+            if (sheetWanted) cache.preload(sheetPicture);
+            EXPECT_EQ(cache.pendingPreloads(), 2u);  // the sheet is queued once
+            if (wantedAtOnce) {
+                cache.finishPreload(wide);
+                EXPECT_TRUE(page->isUploaded());
+            }
+            for (int i = 0; i < 5000 && cache.pendingPreloads() > 0; ++i) {
+                cache.uploadPreloaded(1.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(cache.pendingPreloads(), 0u);
             EXPECT_TRUE(page->isUploaded());
+            EXPECT_EQ(sheet->isUploaded(), sheetWanted);
+            EXPECT_FALSE(sheet->isDecodePending());
+            warnings.clear();
+            EXPECT_EQ(drawScene(), 1u);
+            EXPECT_TRUE(looksAlike(frame, apart));
+            // The sheet's own texture still draws (its frames that stay off the page).
+            EXPECT_NE(sheet->bind(), 0u);
+            EXPECT_FALSE(sheet->hasFailed());
+            EXPECT_EQ(warningsContaining("cannot decode"), 0u);
+            root->removeAllChildren();
+            qe::SpriteFrameCache::getInstance().removeSpriteFrames();
+            cache.removeAllTextures();
+            qe::AutoreleasePool::instance().drain();
         }
-        for (int i = 0; i < 5000 && cache.pendingPreloads() > 0; ++i) {
-            cache.uploadPreloaded(1.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(cache.pendingPreloads(), 0u);
-        EXPECT_TRUE(page->isUploaded());
-        EXPECT_TRUE(sheet->isUploaded());
-        warnings.clear();
-        EXPECT_EQ(drawScene(), 1u);
-        EXPECT_TRUE(looksAlike(frame, apart));
-        EXPECT_EQ(warningsContaining("cannot decode"), 0u);
-        root->removeAllChildren();
-        qe::SpriteFrameCache::getInstance().removeSpriteFrames();
-        cache.removeAllTextures();
-        qe::AutoreleasePool::instance().drain();
-    }
 }
 
 }  // namespace

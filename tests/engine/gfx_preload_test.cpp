@@ -114,6 +114,22 @@ TEST_F(PreloadTest, APictureUploadedInBandsBetweenFramesLooksLikeOneLoadedOnFirs
     EXPECT_TRUE(warnings.empty());
 }
 
+// The rows already sent give their memory back during an upload in bands; an upload cut short by a
+// new GL context must then read the file again rather than send those rows' emptied memory.
+TEST_F(PreloadTest, AnUploadInBandsCutShortByANewContextReadsTheFileAgain) {
+    qe::TextureCache& cache = qe::TextureCache::getInstance();
+    std::vector<uint8_t> whole = drawn(qe::Texture::createWithRGBA(straight.data(), kPicW, kPicH));
+    qe::Texture* ahead = cache.preload(file);
+    ASSERT_NE(ahead, nullptr);
+    while (!ahead->isDecodeDone()) std::this_thread::yield();
+    EXPECT_EQ(cache.uploadPreloaded(0), 0u);
+    EXPECT_EQ(cache.uploadPreloaded(0), 0u);
+    ASSERT_TRUE(ahead->isUploadInProgress());  // two of three bands sent
+    qe::noteNewGLContext();
+    EXPECT_EQ(drawn(ahead), whole);
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(PreloadTest, DrawingBeforeTheUploadWaitsForTheDecodeAndADamagedFileFailsOnce) {
     qe::TextureCache& cache = qe::TextureCache::getInstance();
     qe::Texture* ahead = cache.preload(file);
