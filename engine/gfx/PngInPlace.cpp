@@ -77,11 +77,12 @@ bool decodePngRgba8InPlace(const std::vector<uint8_t>& d, int width, int height,
         const uint8_t* type = &d[at + 4];
         const bool data = std::memcmp(type, "IDAT", 4) == 0;
         ended = std::memcmp(type, "IEND", 4) == 0;
-        // Critical chunks (capital first letter) other than these, and Apple's variant (raw deflate,
-        // BGR order), are the general decoder's to judge.
-        const bool known = data || ended || (at == 8 && std::memcmp(type, "IHDR", 4) == 0) ||
-                           std::memcmp(type, "PLTE", 4) == 0;
-        if ((!known && !(type[0] & 0x20)) || std::memcmp(type, "CgBI", 4) == 0) return false;
+        // Critical chunks (capital first letter) other than these, the chunks the general decoder
+        // checks in a picture with alpha (a palette, a transparent colour) and Apple's variant (raw
+        // deflate, BGR order) are that decoder's to judge.
+        const bool known = data || ended || (at == 8 && std::memcmp(type, "IHDR", 4) == 0);
+        if ((!known && !(type[0] & 0x20)) || std::memcmp(type, "tRNS", 4) == 0 || std::memcmp(type, "CgBI", 4) == 0)
+            return false;
         if (data) compressed.insert(compressed.end(), &d[at + 8], &d[at + 8] + length);
         at += 12 + length;
     }

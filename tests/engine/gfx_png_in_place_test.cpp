@@ -162,6 +162,8 @@ TEST(PngInPlace, LeavesOtherKindsAndDamagedFilesToTheGeneralDecoder) {
              return png;
          }(), false},
         {"no end chunk", std::vector<uint8_t>(good.begin(), good.end() - 12), false},
+        {"a transparent colour beside alpha", makePng(px, w, h, {1}, {{"tRNS", {0, 1, 0, 2, 0, 3}}}), false},
+        {"a palette", makePng(px, w, h, {1}, {{"PLTE", {1, 2, 3}}}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
