@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
@@ -12,6 +14,63 @@
 namespace qe {
 
 namespace {
+// Lays rectangles out from the top of a strip of fixed width: each goes where its bottom edge comes
+// highest, onto the outline ("skyline") of those placed before, so a short piece fills the room
+// beside a tall one instead of starting a row of its own.
+class Skyline {
+public:
+    explicit Skyline(int width) : width_(width), segments_{{0, 0, width}} {}
+    // The top-left corner for a w x h rectangle (w no wider than the strip).
+    std::pair<int, int> place(int w, int h) {
+        size_t best = 0;
+        int bestTop = -1, bestBottom = 0;
+        for (size_t i = 0; i < segments_.size() && segments_[i].x + w <= width_; ++i) {
+            int top = 0;
+            for (size_t j = i; j < segments_.size() && segments_[j].x < segments_[i].x + w; ++j)
+                top = std::max(top, segments_[j].y);
+            if (bestTop < 0 || top + h < bestBottom) {
+                best = i;
+                bestTop = top;
+                bestBottom = top + h;
+            }
+        }
+        const int x = segments_[best].x;
+        raise(x, w, bestBottom);
+        height_ = std::max(height_, bestBottom);
+        return {x, bestTop};
+    }
+    int height() const { return height_; }
+
+private:
+    struct Segment {
+        int x, y, w;
+    };
+    // The outline over [x, x + w) is now at y; neighbours at the same height merge.
+    void raise(int x, int w, int y) {
+        std::vector<Segment> out;
+        for (const Segment& s : segments_) {
+            if (s.x + s.w <= x || s.x >= x + w) {
+                out.push_back(s);
+                continue;
+            }
+            if (s.x < x) out.push_back({s.x, s.y, x - s.x});
+            if (s.x + s.w > x + w) out.push_back({x + w, s.y, s.x + s.w - (x + w)});
+        }
+        out.push_back({x, y, w});
+        std::sort(out.begin(), out.end(), [](const Segment& a, const Segment& b) { return a.x < b.x; });
+        segments_.clear();
+        for (const Segment& s : out) {
+            if (!segments_.empty() && segments_.back().y == s.y && segments_.back().x + segments_.back().w == s.x)
+                segments_.back().w += s.w;
+            else
+                segments_.push_back(s);
+        }
+    }
+    int width_;
+    std::vector<Segment> segments_;  // left to right, covering the whole width
+    int height_ = 0;
+};
+
 struct Item {
     PagePiece piece;
     Texture* picture = nullptr;  // a whole picture, else a sheet frame
@@ -52,27 +111,22 @@ Texture* packPage(const PageRequest& request) {
         }
     }
     const int g = request.gutter;
-    // Rows of pieces, tallest first; a piece wider than the page stays where it is.
+    // Tallest first; a piece wider than the page stays where it is.
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const Item& i) { return i.piece.w + 2 * g > request.maxWidth; }),
                 items.end());
     if (items.empty() && request.spareRows <= 0) return nullptr;
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.piece.h > b.piece.h; });
-    int x = 0, y = 0, rowHeight = 0, width = 0;
+    Skyline skyline(request.maxWidth);
+    int width = 0;
     for (Item& item : items) {
-        int w = item.piece.w + 2 * g, h = item.piece.h + 2 * g;
-        if (x + w > request.maxWidth) {
-            y += rowHeight;
-            x = 0;
-            rowHeight = 0;
-        }
+        const int w = item.piece.w + 2 * g, h = item.piece.h + 2 * g;
+        auto [x, y] = skyline.place(w, h);
         item.piece.pageX = x + g;
         item.piece.pageY = y + g;
-        x += w;
-        width = std::max(width, x);
-        rowHeight = std::max(rowHeight, h);
+        width = std::max(width, x + w);
     }
-    const int packedHeight = y + rowHeight;
+    const int packedHeight = skyline.height();
     const int spareRows = std::max(0, request.spareRows);
     if (spareRows > 0) width = std::max(width, request.maxWidth);
     int height = packedHeight + spareRows;

@@ -112,6 +112,38 @@ TEST_F(PageTest, PicturesAndSheetFramesOnAPageDrawInOneBatchAndLookAsTheyDidApar
     EXPECT_TRUE(looksAlike(frame, apart));
 }
 
+// Short pieces fill the room beside a tall one rather than each starting a row below it: one tall
+// picture and four short ones on a page as wide as the tall one and one short one side by side.
+TEST_F(PageTest, ShortPiecesStackBesideATallOneAndStillLookAsTheyDidApart) {
+    std::vector<std::string> pictures = {writeRamp("tall-one.png", 24, 50, 5)};
+    for (int i = 0; i < 4; ++i) pictures.push_back(writeRamp(("short" + std::to_string(i) + ".png").c_str(), 20, 10, 9 + i));
+    auto drawAll = [&] {
+        root->removeAllChildren();
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            qe::Sprite* s = qe::Sprite::create(pictures[i]);
+            s->setPosition(30.0f + 40.0f * float(i), 60.0f + 9.0f * float(i));
+            s->setScale(1.6f);
+            s->setRotation(9.0f * float(i));
+            root->addChild(s);
+        }
+        draw();
+        return qe::Renderer::current()->getDrawCalls();
+    };
+    drawAll();
+    apart = frame;
+    qe::PageRequest request;
+    request.pictures = pictures;
+    request.gutter = 2;
+    request.maxWidth = (24 + 4) + (20 + 4);
+    qe::Texture* page = qe::packPage(request);
+    ASSERT_NE(page, nullptr);
+    // Rows would need 54 + 14 + 14 rows; stacked beside the tall piece the four take 4 x 14.
+    EXPECT_EQ(page->getPixelsHigh(), 56);
+    EXPECT_EQ(page->getPixelsWide(), 52);
+    EXPECT_EQ(drawAll(), 1u);
+    EXPECT_TRUE(looksAlike(frame, apart));
+}
+
 TEST_F(PageTest, APageThatCannotBeMadeLeavesItsPicturesDrawingApart) {
     ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("gfx_sheet.plist"));
     drawScene(false);
