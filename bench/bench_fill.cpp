@@ -60,8 +60,10 @@ void BM_FullScreenFill(benchmark::State& state) {
     }
     qe::AutoreleasePool::instance().drain();
     unsigned opaqueBatches = 0;
+    // The same picture again every iteration: each must still be drawn to measure the fill.
+    view->getRenderer()->setSkipUnchangedFrames(false);
     view->getRenderer()->setBatchObserver(
-        [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
+        [&](const qe::Vertex*, size_t, const uint16_t*, size_t, qe::BlendMode b) {
             opaqueBatches += qe::isOpaque(b);
         });
     view->drawScene(root);

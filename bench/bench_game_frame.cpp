@@ -152,10 +152,10 @@ bool captureGameFrame(CapturedFrame& out) {
         d->mainLoop(kDt);
     }
     qe::Renderer* r = view->getRenderer();
-    r->setBatchObserver([&out](const std::vector<qe::Vertex>& v, const std::vector<uint16_t>& idx, qe::BlendMode) {
+    r->setBatchObserver([&out](const qe::Vertex* v, size_t vn, const uint16_t* idx, size_t in, qe::BlendMode) {
         auto base = static_cast<uint16_t>(out.vertices.size());
-        out.vertices.insert(out.vertices.end(), v.begin(), v.end());
-        for (uint16_t i : idx) out.indices.push_back(static_cast<uint16_t>(base + i));
+        out.vertices.insert(out.vertices.end(), v, v + vn);
+        for (size_t k = 0; k < in; ++k) out.indices.push_back(static_cast<uint16_t>(base + idx[k]));
     });
     keepInFlight(game);
     d->mainLoop(kDt);

@@ -51,6 +51,8 @@ void BM_TwoThousandSheetSprites(benchmark::State& state) {
     }
     qe::AutoreleasePool::instance().drain();
     unsigned maxCalls = 0;
+    // The same picture again every iteration: each must still be drawn to measure drawing it.
+    view->getRenderer()->setSkipUnchangedFrames(false);
     for (auto _ : state) {
         view->drawScene(root);
         maxCalls = std::max(maxCalls, view->lastDrawCalls());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/base/Assert.h"
 #include "engine/base/Log.h"
@@ -74,16 +75,103 @@ Renderer::~Renderer() {
 Renderer* Renderer::current() { return g_current; }
 void Renderer::setCurrent(Renderer* renderer) { g_current = renderer; }
 
-void Renderer::beginFrame() { drawCalls_ = 0; }
+void Renderer::beginFrame(bool pictureKept) {
+    // Whatever was queued outside the frame (or by a frame that never ended) goes out first.
+    flush();
+    drawCalls_ = 0;
+    recording_ = skipUnchanged_;
+    pictureKept_ = pictureKept;
+}
+
+bool Renderer::endFrame() {
+    endBatch();
+    if (!recording_) {
+        forgetRecorded();
+        return true;
+    }
+    recording_ = false;
+    bool sent = !(pictureKept_ && sameAsLastFrame());
+    if (sent) {
+        applyTarget(targets_.front());
+        submit(0);
+        // The target now holds this frame's picture: keep the recording to compare the next one
+        // with (swapping the lists copies nothing).
+        vertices_.swap(lastVertices_);
+        indices_.swap(lastIndices_);
+        batches_.swap(lastBatches_);
+        lastTarget_ = targets_.front();
+        lastValid_ = true;
+        applyTarget(targets_.back());
+    } else {
+        drawCalls_ = 0;
+    }
+    forgetRecorded();
+    return sent;
+}
+
+bool Renderer::sameBatch(const Batch& a, const Batch& b) {
+    if (a.isClear != b.isClear || a.scissored != b.scissored) return false;
+    if (a.scissored && (a.scissor.x0 != b.scissor.x0 || a.scissor.y0 != b.scissor.y0 ||
+                        a.scissor.x1 != b.scissor.x1 || a.scissor.y1 != b.scissor.y1))
+        return false;
+    if (a.isClear)
+        return std::memcmp(a.clearColor, b.clearColor, sizeof a.clearColor) == 0;
+    return a.blend == b.blend && a.texture == b.texture && a.textureStamp == b.textureStamp &&
+           a.unfiltered == b.unfiltered && a.minLinear == b.minLinear && a.magLinear == b.magLinear &&
+           a.projection.origin.x == b.projection.origin.x && a.projection.origin.y == b.projection.origin.y &&
+           a.projection.size.width == b.projection.size.width &&
+           a.projection.size.height == b.projection.size.height && a.firstVertex == b.firstVertex &&
+           a.vertexCount == b.vertexCount && a.firstIndex == b.firstIndex && a.indexCount == b.indexCount;
+}
+
+// Vertices and indices compared as bytes: exact, and cheap next to building them.
+bool Renderer::sameAsLastFrame() const {
+    if (!lastValid_) return false;
+    const Target& t = targets_.front();
+    if (t.fbo != lastTarget_.fbo || t.w != lastTarget_.w || t.h != lastTarget_.h) return false;
+    if (batches_.size() != lastBatches_.size() || vertices_.size() != lastVertices_.size() ||
+        indices_.size() != lastIndices_.size())
+        return false;
+    for (size_t i = 0; i < batches_.size(); ++i)
+        if (!sameBatch(batches_[i], lastBatches_[i])) return false;
+    return std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0 &&
+           std::memcmp(indices_.data(), lastIndices_.data(), indices_.size() * sizeof(uint16_t)) == 0;
+}
+
+void Renderer::flush() {
+    endBatch();
+    if (recording_) stopRecording();
+}
+
+void Renderer::stopRecording() {
+    recording_ = false;
+    applyTarget(targets_.front());
+    submit(0);
+    forgetRecorded();
+    // GL state follows the stacks again, as it does outside a frame.
+    applyTarget(targets_.back());
+}
+
+void Renderer::forgetRecorded() {
+    vertices_.clear();
+    indices_.clear();
+    batches_.clear();
+    batchVertex0_ = batchIndex0_ = 0;
+}
 
 void Renderer::setDefaultTarget(unsigned framebuffer, int widthPx, int heightPx) {
-    flush();
+    endBatch();
     targets_.front() = {framebuffer, widthPx, heightPx, 0};
+    // Bound even while recording (binding draws nothing): what the frame's nodes ask GL about is
+    // the frame's target.
     if (targets_.size() == 1) applyTarget(targets_.front());
 }
 
 void Renderer::pushTarget(unsigned framebuffer, int widthPx, int heightPx) {
-    flush();
+    flush();  // a frame drawing into another target is sent as it comes
+    // The other target's texture may be sampled by the next frame: the picture of the last one is
+    // no proof of that frame's.
+    lastValid_ = false;
     targets_.push_back({framebuffer, widthPx, heightPx, scissors_.size()});
     applyTarget(targets_.back());
 }
@@ -103,7 +191,7 @@ void Renderer::applyTarget(const Target& t) {
 }
 
 void Renderer::pushScissor(const Rect& rect) {
-    flush();
+    endBatch();
     const Target& t = targets_.back();
     const Rect& area = projections_.back();
     float sx = area.size.width != 0 ? t.w / area.size.width : 0;
@@ -117,48 +205,76 @@ void Renderer::pushScissor(const Rect& rect) {
                std::min(box.y1, outer.y1)};
     }
     scissors_.push_back(box);
-    applyScissor();
+    if (!recording_) applyScissor();
 }
 
 void Renderer::popScissor() {
     QE_ASSERT(scissors_.size() > targets_.back().scissorBase, "popScissor without pushScissor");
-    flush();
+    endBatch();
     scissors_.pop_back();
-    applyScissor();
+    if (!recording_) applyScissor();
 }
 
-// GL state follows the stack at once (not at the next flush), so a clear never meets a stale box.
+bool Renderer::currentScissor(PixelBox& box) const {
+    if (scissors_.size() <= targets_.back().scissorBase) return false;
+    box = scissors_.back();
+    return true;
+}
+
+// Outside a recorded frame GL state follows the stack at once (not at the next batch), so a clear
+// never meets a stale box.
 void Renderer::applyScissor() {
-    if (scissors_.size() <= targets_.back().scissorBase) {
+    PixelBox b{};
+    if (!currentScissor(b)) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    const PixelBox& b = scissors_.back();
     glEnable(GL_SCISSOR_TEST);
     glScissor(b.x0, b.y0, std::max(0, b.x1 - b.x0), std::max(0, b.y1 - b.y0));
 }
 
+void Renderer::setScissorState(const Batch& b) {
+    if (!b.scissored) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(b.scissor.x0, b.scissor.y0, std::max(0, b.scissor.x1 - b.scissor.x0),
+              std::max(0, b.scissor.y1 - b.scissor.y0));
+}
+
 void Renderer::pushProjection(const Rect& area) {
-    flush();
+    endBatch();
     projections_.push_back(area);
 }
 
 void Renderer::popProjection() {
     QE_ASSERT(projections_.size() > 1, "popProjection without pushProjection");
-    flush();
+    endBatch();
     projections_.pop_back();
 }
 
 const Rect& Renderer::getProjectionArea() const { return projections_.back(); }
 
 void Renderer::clear(float r, float g, float b, float a) {
-    flush();
-    glClearColor(r * a, g * a, b * a, a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    endBatch();
+    Batch c;
+    c.isClear = true;
+    c.scissored = currentScissor(c.scissor);
+    c.clearColor[0] = r * a;
+    c.clearColor[1] = g * a;
+    c.clearColor[2] = b * a;
+    c.clearColor[3] = a;
+    c.firstVertex = vertices_.size();
+    c.firstIndex = indices_.size();
+    batches_.push_back(c);
+    if (!recording_) {
+        submit(batches_.size() - 1);
+        forgetRecorded();
+    }
 }
 
-void Renderer::applyProjection() {
-    const Rect& r = projections_.back();
+void Renderer::applyProjection(const Rect& r) {
     float sx = r.size.width != 0 ? 2.0f / r.size.width : 0;
     float sy = r.size.height != 0 ? 2.0f / r.size.height : 0;
     glUniform4f(gl_->uProj, sx, sy, -1.0f - r.origin.x * sx, -1.0f - r.origin.y * sy);
@@ -210,16 +326,16 @@ void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vert
         pageVScale_ = texture->pageVScale();
         texture = page;
     }
-    if (!vertices_.empty() &&
-        (texture != batchTexture_ || blend != batchBlend_ || vertices_.size() + vertexCount > kMaxBatchVertices))
-        flush();
+    size_t queued = vertices_.size() - batchVertex0_;
+    if (queued != 0 && (texture != batchTexture_ || blend != batchBlend_ || queued + vertexCount > kMaxBatchVertices))
+        endBatch();
     batchTexture_ = texture;
     batchBlend_ = blend;
 }
 
 void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) {
     prepareBatch(texture, blend, 4, 6);
-    auto base = uint16_t(vertices_.size());
+    auto base = uint16_t(vertices_.size() - batchVertex0_);
     const Vertex corners[4] = {q.bl, q.br, q.tl, q.tr};
     appendVertices(corners, 4);
     size_t at = indices_.size();
@@ -233,7 +349,7 @@ void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t
     if (n < 3) return;
     QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
     prepareBatch(texture, blend, n, (n - 2) * 3);
-    auto base = uint16_t(vertices_.size());
+    auto base = uint16_t(vertices_.size() - batchVertex0_);
     appendVertices(v, n);
     size_t at = indices_.size();
     indices_.resize(at + (n - 2) * 3);
@@ -250,7 +366,7 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* v, size_t cou
     if (count == 0 || indexCount == 0) return;
     QE_ASSERT(count <= kMaxBatchVertices, "too many vertices for one batch");
     prepareBatch(texture, blend, count, indexCount);
-    auto base = uint16_t(vertices_.size());
+    auto base = uint16_t(vertices_.size() - batchVertex0_);
     appendVertices(v, count);
     size_t at = indices_.size();
     indices_.resize(at + indexCount);
@@ -278,54 +394,101 @@ void Renderer::drawSolidRect(const Affine& t, const Rect& rect, Color4B color) {
     drawQuad(nullptr, q, BlendMode::Normal);
 }
 
-void Renderer::flush() {
-    if (vertices_.empty()) return;
-    if (batchTexture_->bind() == 0) {  // the picture cannot be had; its loader has logged it
-        vertices_.clear();
-        indices_.clear();
+void Renderer::endBatch() {
+    size_t count = vertices_.size() - batchVertex0_;
+    if (count == 0) return;
+    unsigned name = batchTexture_->bind();
+    if (name == 0) {  // the picture cannot be had; its loader has logged it
+        vertices_.resize(batchVertex0_);
+        indices_.resize(batchIndex0_);
         return;
     }
-    glUseProgram(gl_->program);
-    applyProjection();
-    glUniform1i(gl_->uTexture, 0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    if (isOpaque(batchBlend_)) {
-        glDisable(GL_BLEND);
-    } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, batchBlend_ == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint16_t)), indices_.data(),
-                 GL_STREAM_DRAW);
-    glEnableVertexAttribArray(GLuint(gl_->aPosition));
-    glEnableVertexAttribArray(GLuint(gl_->aTexCoord));
-    glEnableVertexAttribArray(GLuint(gl_->aColor));
-    glVertexAttribPointer(GLuint(gl_->aPosition), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(GLuint(gl_->aTexCoord), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, u)));
-    glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<void*>(offsetof(Vertex, r)));
-    if (batchObserver_) batchObserver_(vertices_, indices_, batchBlend_);
+    Batch b;
+    b.blend = batchBlend_;
+    b.scissored = currentScissor(b.scissor);
+    b.projection = projections_.back();
+    b.texture = name;
+    b.textureStamp = batchTexture_->contentStamp();
     const TexParams& params = batchTexture_->getTexParameters();
-    bool unfiltered = batchBlend_ == BlendMode::OpaqueTexelAligned &&
-                      (params.minFilter == TexFilter::Linear || params.magFilter == TexFilter::Linear);
-    if (unfiltered) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    glDrawElements(GL_TRIANGLES, GLsizei(indices_.size()), GL_UNSIGNED_SHORT, nullptr);
-    if (unfiltered) {  // the texture's own filtering for every other batch
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, params.minFilter == TexFilter::Linear ? GL_LINEAR : GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, params.magFilter == TexFilter::Linear ? GL_LINEAR : GL_NEAREST);
-    }
+    b.minLinear = params.minFilter == TexFilter::Linear;
+    b.magLinear = params.magFilter == TexFilter::Linear;
+    b.unfiltered = batchBlend_ == BlendMode::OpaqueTexelAligned && (b.minLinear || b.magLinear);
+    b.firstVertex = batchVertex0_;
+    b.vertexCount = count;
+    b.firstIndex = batchIndex0_;
+    b.indexCount = indices_.size() - batchIndex0_;
+    if (batchObserver_)
+        batchObserver_(vertices_.data() + b.firstVertex, b.vertexCount, indices_.data() + b.firstIndex, b.indexCount,
+                       b.blend);
+    batches_.push_back(b);
     ++drawCalls_;
-    vertices_.clear();
-    indices_.clear();
+    batchVertex0_ = vertices_.size();
+    batchIndex0_ = indices_.size();
+    if (!recording_) {
+        submit(batches_.size() - 1);
+        forgetRecorded();
+    }
+}
+
+// One upload of all the vertices and indices the batches use, then each batch drawn from its range.
+void Renderer::submit(size_t first) {
+    // Whatever this draws, the target's picture is no longer the last recorded frame's; endFrame,
+    // which sends a recorded frame whole, marks it valid again afterwards.
+    lastValid_ = false;
+    if (first >= batches_.size()) return;
+    const size_t v0 = batches_[first].firstVertex, i0 = batches_[first].firstIndex;
+    const size_t vn = vertices_.size() - v0, in = indices_.size() - i0;
+    bool programReady = false;
+    for (size_t k = first; k < batches_.size(); ++k) {
+        const Batch& b = batches_[k];
+        setScissorState(b);
+        if (b.isClear) {
+            glClearColor(b.clearColor[0], b.clearColor[1], b.clearColor[2], b.clearColor[3]);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            continue;
+        }
+        if (!programReady) {
+            programReady = true;
+            glUseProgram(gl_->program);
+            glUniform1i(gl_->uTexture, 0);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glBindBuffer(GL_ARRAY_BUFFER, gl_->vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vn * sizeof(Vertex)), vertices_.data() + v0, GL_STREAM_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_->ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(in * sizeof(uint16_t)), indices_.data() + i0,
+                         GL_STREAM_DRAW);
+            glEnableVertexAttribArray(GLuint(gl_->aPosition));
+            glEnableVertexAttribArray(GLuint(gl_->aTexCoord));
+            glEnableVertexAttribArray(GLuint(gl_->aColor));
+        }
+        applyProjection(b.projection);
+        if (isOpaque(b.blend)) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, b.blend == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        }
+        // Indices count from the batch's first vertex: the attributes start there.
+        const size_t at = (b.firstVertex - v0) * sizeof(Vertex);
+        glVertexAttribPointer(GLuint(gl_->aPosition), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(at + offsetof(Vertex, x)));
+        glVertexAttribPointer(GLuint(gl_->aTexCoord), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(at + offsetof(Vertex, u)));
+        glVertexAttribPointer(GLuint(gl_->aColor), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              reinterpret_cast<void*>(at + offsetof(Vertex, r)));
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        if (b.unfiltered) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>((b.firstIndex - i0) * sizeof(uint16_t)));
+        if (b.unfiltered) {  // the texture's own filtering for every other batch
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, b.minLinear ? GL_LINEAR : GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, b.magLinear ? GL_LINEAR : GL_NEAREST);
+        }
+    }
 }
 
 }  // namespace qe

@@ -1,7 +1,16 @@
 #pragma once
 // The GL ES 2 batcher. Nodes hand it quads, triangle strips and indexed triangles in world points;
-// it keeps them in one vertex/index buffer and issues a draw call only when the texture or the blend
-// mode changes, or when someone needs the pixels (flush). Every texture is premultiplied, so vertex
+// it keeps them in one vertex/index buffer and ends a batch only when the texture or the blend mode
+// changes, or when someone needs the pixels (flush).
+//
+// Between beginFrame and endFrame the batches of the view's own target are recorded, not sent: at the
+// end the frame is compared with the last one (vertices, indices, textures with their content stamps,
+// blending, projection, scissor, clears, target), and a frame that would draw exactly the picture the
+// target still holds is dropped. Anything that cannot wait for the end of the frame (another target
+// pushed, a flush because someone reads pixels) sends what was recorded and the rest of that frame
+// goes out at once, never dropped. Outside a frame every batch goes out as soon as it ends.
+//
+// Every texture is premultiplied, so vertex
 // colours are premultiplied too (see premultiplied()) and "Normal" blending is ONE, ONE_MINUS_SRC_ALPHA:
 // a translucent sprite over an opaque clear keeps the target's alpha at 1.
 //
@@ -61,17 +70,25 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // --- frame ---
-    // Starts counting draw calls afresh (a view calls it at the start of each frame).
-    void beginFrame();
-    // Draw calls issued since beginFrame().
+    // Starts a frame of the view's own target and counts draw calls afresh. pictureKept: the target
+    // still holds the picture of the last frame that was sent (a view that cannot tell says false).
+    void beginFrame(bool pictureKept = false);
+    // Ends the frame: sends it, or drops it when it matches the last frame sent, the picture is kept
+    // and no texture it samples changed since. True when it was sent (at the end or on the way).
+    bool endFrame();
+    // Off: every frame is sent (benchmarks that measure drawing the same picture again).
+    void setSkipUnchangedFrames(bool on) { skipUnchanged_ = on; }
+    // Draw calls of the batches ended since beginFrame() (sent, or recorded to be sent); 0 after
+    // endFrame dropped the frame.
     unsigned getDrawCalls() const { return drawCalls_; }
-    // Told about every batch just before it is drawn, with the blending it is drawn with (benchmarks
-    // copy a frame's vertices with it).
-    using BatchObserver =
-        std::function<void(const std::vector<Vertex>&, const std::vector<uint16_t>&, BlendMode)>;
+    // Told about every batch as it ends, with the blending it is drawn with, also in a frame that is
+    // then dropped as unchanged (benchmarks copy a frame's vertices with it). Indices count from the
+    // batch's first vertex.
+    using BatchObserver = std::function<void(const Vertex* vertices, size_t vertexCount, const uint16_t* indices,
+                                             size_t indexCount, BlendMode)>;
     void setBatchObserver(BatchObserver observer) { batchObserver_ = std::move(observer); }
     // Sends everything queued to GL now. Render textures and read-backs call it; the game may too
-    // when it needs the pixels before the frame ends.
+    // when it needs the pixels before the frame ends (the rest of that frame then goes out at once).
     void flush();
     void render() { flush(); }
 
@@ -125,16 +142,59 @@ private:
         int w, h;
         size_t scissorBase;  // scissors pushed before this target do not clip it
     };
+    struct PixelBox {
+        int x0, y0, x1, y1;
+    };
+    // One ended batch or clear, with all the state it is drawn with; its vertices and indices are a
+    // range of the frame's lists.
+    struct Batch {
+        bool isClear = false;
+        BlendMode blend = BlendMode::Normal;
+        bool scissored = false;
+        PixelBox scissor{0, 0, 0, 0};
+        Rect projection;
+        unsigned texture = 0;        // GL name
+        uint64_t textureStamp = 0;   // its content stamp when the batch ended
+        bool unfiltered = false;     // sampled nearest, then the texture's own filters again:
+        bool minLinear = false, magLinear = false;
+        float clearColor[4] = {0, 0, 0, 0};
+        size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    };
+    static bool sameBatch(const Batch& a, const Batch& b);
+    bool sameAsLastFrame() const;
     void prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount);
     Vertex* appendVertices(const Vertex* v, size_t n);
-    void applyProjection();
+    // Ends the batch being queued: recorded in a frame, sent outside one.
+    void endBatch();
+    // Sends the recorded batches from the first on and forgets them; the picture the target holds is
+    // then no longer a recorded frame's, unless the caller (endFrame) says so.
+    void submit(size_t first);
+    void forgetRecorded();
+    // Sends what the frame recorded so far; the rest of the frame goes out as it comes.
+    void stopRecording();
+    void setScissorState(const Batch& b);
+    void applyProjection(const Rect& r);
     void applyTarget(const Target& t);
     void applyScissor();
+    bool currentScissor(PixelBox& box) const;
 
     struct Gl;
     std::unique_ptr<Gl> gl_;
+    // The batches ended and not yet sent (a whole frame while recording), and the one being queued:
+    // vertices and indices from batchVertex0_ / batchIndex0_ on.
     std::vector<Vertex> vertices_;
     std::vector<uint16_t> indices_;
+    std::vector<Batch> batches_;
+    size_t batchVertex0_ = 0, batchIndex0_ = 0;
+    // The last frame sent whole from its recording, and whether the target still holds its picture.
+    std::vector<Vertex> lastVertices_;
+    std::vector<uint16_t> lastIndices_;
+    std::vector<Batch> lastBatches_;
+    Target lastTarget_{0, 0, 0, 0};
+    bool lastValid_ = false;
+    bool recording_ = false;
+    bool pictureKept_ = false;
+    bool skipUnchanged_ = true;
     const Texture* batchTexture_ = nullptr;
     BlendMode batchBlend_ = BlendMode::Normal;
     unsigned drawCalls_ = 0;
@@ -145,9 +205,6 @@ private:
     float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
     std::vector<Target> targets_;
     std::vector<Rect> projections_;
-    struct PixelBox {
-        int x0, y0, x1, y1;
-    };
     std::vector<PixelBox> scissors_;
 };
 

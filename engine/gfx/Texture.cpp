@@ -204,6 +204,7 @@ void Texture::writeResident(const Texture& picture) const {
     glBindTexture(GL_TEXTURE_2D, glName_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+    stampContent();
 }
 
 void Texture::writeResidents() const {
@@ -217,6 +218,11 @@ bool g_cacheAlive = false;
 }  // namespace
 
 Texture::Texture() { ++g_liveTextures; }
+
+void Texture::stampContent() const {
+    static uint64_t lastStamp = 0;  // GL work happens on the main thread only
+    contentStamp_ = ++lastStamp;
+}
 
 long Texture::getLiveCount() { return g_liveTextures.load(); }
 
@@ -386,6 +392,7 @@ void Texture::applyParams() const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, params_.wrapS == TexWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, params_.wrapT == TexWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     paramsDirty_ = false;
+    stampContent();
 }
 
 unsigned Texture::bind() const {
@@ -420,6 +427,7 @@ bool Texture::uploadRows(int rows) const {
         bool inBands = decoded_ && rows < height_;
         const uint8_t* source = isTarget || inBands ? nullptr : keepPixels_ ? pixels_.data() : decoded_.pixels.get();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, source);
+        stampContent();
         if (!inBands) {
             applyParams();
             // A file's pixels can be had again from the file; only memory-made ones are kept.
@@ -436,6 +444,7 @@ bool Texture::uploadRows(int rows) const {
     const size_t stride = size_t(width_) * 4;
     uint8_t* band = decoded_.pixels.get() + size_t(rowsUploaded_) * stride;
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, width_, n, GL_RGBA, GL_UNSIGNED_BYTE, band);
+    stampContent();
     rowsUploaded_ += n;
     if (rowsUploaded_ < height_) {
         // Sent rows are not read again (the pages they fed were fed before the upload began).

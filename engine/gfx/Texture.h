@@ -101,6 +101,9 @@ public:
 
     // The GL name, uploading first if needed (context required); 0 if the pixels cannot be had.
     unsigned bind() const;
+    // A number that changes (to one no texture had before) whenever sampling it may give other
+    // colours: pixels uploaded or written, filtering or wrapping applied. Frames are compared by it.
+    uint64_t contentStamp() const { return contentStamp_; }
 
     // Starts decoding a file's pixels on the shared decode pool; false when there is nothing to
     // decode (not from a file, already on the GPU of this context, already decoded or decoding).
@@ -157,6 +160,8 @@ private:
     void writeResidents() const;
     bool acceptsWrites() const { return isUploaded() && rowsUploaded_ < 0 && !reupload_; }
     float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
+    void stampContent() const;
+    mutable uint64_t contentStamp_ = 0;
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way

@@ -133,6 +133,7 @@ void FrameLoop::stepDirector(float dt) {
         sample.drawSeconds = draw;
         sample.updateSeconds = total - draw;
         sample.drawCalls = view ? view->lastDrawCalls() : 0;
+        sample.notRedrawn = view && view->lastFrameSkipped();
         if (view && director->isAnimating()) {
             auto presentStart = Clock::now();
             view->present();

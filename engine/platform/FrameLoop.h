@@ -27,6 +27,7 @@ struct FrameSample {
     double drawSeconds = 0;      // submitting the frame's draws
     unsigned drawCalls = 0;
     double presentSeconds = 0;   // handing the frame to the screen (swap, or the offscreen finish)
+    bool notRedrawn = false;     // the view found the frame unchanged and sent nothing
 };
 
 class FrameLoop {

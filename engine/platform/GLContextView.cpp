@@ -35,8 +35,12 @@ void GLContextView::drawScene(Node* root) {
     context_->makeCurrent();
     Renderer::setCurrent(renderer_.get());
     int w = 0, h = 0;
-    unsigned fbo = prepareTarget(w, h);
-    lastDrawCalls_ = drawViewFrame(*renderer_, *this, root, fbo, w, h, frameRate_);
+    bool kept = false;
+    unsigned fbo = prepareTarget(w, h, kept);
+    ViewFrameResult f = drawViewFrame(*renderer_, *this, root, fbo, w, h, frameRate_, kept);
+    lastDrawCalls_ = f.drawCalls;
+    lastRedrawn_ = f.redrawn;
+    redrawnFrames_ += f.redrawn;
     lastTarget_ = fbo;
     lastW_ = w;
     lastH_ = h;

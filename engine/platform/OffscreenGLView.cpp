@@ -25,12 +25,15 @@ OffscreenGLView::~OffscreenGLView() {
     destroyGL();
 }
 
-void OffscreenGLView::present() { glFinish(); }
+void OffscreenGLView::present() {
+    if (!lastFrameSkipped()) glFinish();
+}
 
-unsigned OffscreenGLView::prepareTarget(int& w, int& h) {
+unsigned OffscreenGLView::prepareTarget(int& w, int& h, bool& pictureKept) {
     w = int(std::lround(getFrameSize().width));
     h = int(std::lround(getFrameSize().height));
-    if (!target_ || target_->width() != w || target_->height() != h) {
+    pictureKept = target_ && target_->width() == w && target_->height() == h;
+    if (!pictureKept) {
         target_.reset();
         GLContextAttrs a = Application::getGLContextAttrs();
         target_ = RenderTarget::create(w, h, a.depth > 0 || a.stencil > 0);

@@ -12,11 +12,13 @@ public:
     static OffscreenGLView* create(const std::string& name, int w, int h);
     ~OffscreenGLView() override;
     // Nothing is shown, but the frame must still be finished: without a swap the driver keeps queueing
-    // frames (and their buffers) and memory grows without bound.
+    // frames (and their buffers) and memory grows without bound. A frame not drawn again has
+    // nothing to finish.
     void present() override;
 
 protected:
-    unsigned prepareTarget(int& w, int& h) override;
+    // The framebuffer keeps its picture until its size changes.
+    unsigned prepareTarget(int& w, int& h, bool& pictureKept) override;
 
 private:
     OffscreenGLView(const std::string& name, std::unique_ptr<GLContext> context);

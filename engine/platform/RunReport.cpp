@@ -108,6 +108,7 @@ void RunReport::addFrame(const FrameSample& sample) {
     total_.add(total);
     drawCallsSum_ += sample.drawCalls;
     drawCallsMax_ = std::max(drawCallsMax_, sample.drawCalls);
+    notRedrawn_ += sample.notRedrawn;
 }
 
 void RunReport::addScene(const std::string& name) {
@@ -142,6 +143,7 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
          {{"index", longestIndex_}, {"ms", longest_ * 1000.0}, {"after_first_ms", longestAfterFirst_ * 1000.0},
           {"after_first_index", longestAfterFirstIndex_}}},
         {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
+        {"frames_not_redrawn", notRedrawn_},
         {"peak_rss_mb", peakResidentMegabytes()},
     };
     // Per kept scene, the peak reached by the time the next one was entered (or the run ended).

@@ -1,7 +1,8 @@
 #pragma once
 // The headless runner's summary: frames run, scenes entered in order, update, draw-submission and
 // present time per frame and their sum (with the longest frame, so stalls show), draw calls per frame
-// and peak resident memory, written as JSON at exit. Time statistics cover the frames the director
+// (0 for a frame not drawn again), the frames not drawn again because they were unchanged, and peak
+// resident memory, written as JSON at exit. Time statistics cover the frames the director
 // ran (not the ones spent in the background).
 #include <cstdint>
 #include <string>
@@ -63,6 +64,8 @@ private:
     double longest_ = 0, longestAfterFirst_ = 0;
     double drawCallsSum_ = 0;
     unsigned drawCallsMax_ = 0;
+    // Frames the view found unchanged and did not send again (their draw calls count as 0).
+    uint64_t notRedrawn_ = 0;
     std::vector<std::string> scenes_;
     // The process's peak resident memory when each kept scene was entered (where the peak grew),
     // and its resident memory then (what the scenes before it left behind).

@@ -71,23 +71,32 @@ void SdlWindowView::toggleFullscreen() {
     bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         QE_LOGW(logtag::kInput, "cannot switch fullscreen: %s", SDL_GetError());
+    pictureLost_ = true;
     syncFrameSize();
 }
 
 void SdlWindowView::syncFrameSize() {
     int w = 0, h = 0;
     context().drawableSize(w, h);
-    if (w > 0 && h > 0 && (float(w) != getFrameSize().width || float(h) != getFrameSize().height))
+    if (w > 0 && h > 0 && (float(w) != getFrameSize().width || float(h) != getFrameSize().height)) {
         setFrameSize(float(w), float(h));
+        pictureLost_ = true;
+    }
 }
 
-unsigned SdlWindowView::prepareTarget(int& w, int& h) {
+unsigned SdlWindowView::prepareTarget(int& w, int& h, bool& pictureKept) {
     syncFrameSize();
     context().drawableSize(w, h);
+    pictureKept = !pictureLost_ && shownFrames_ == redrawnFrames();
+    pictureLost_ = false;
     return 0;
 }
 
-void SdlWindowView::present() { context().swapBuffers(); }
+void SdlWindowView::present() {
+    if (lastFrameSkipped()) return;
+    context().swapBuffers();
+    shownFrames_ = redrawnFrames();
+}
 
 Vec2 SdlWindowView::windowToDesign(int x, int y) const {
     // Mouse positions are in window units; the frame is in drawable pixels (more on high DPI).
@@ -119,6 +128,17 @@ void SdlWindowView::handleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED: emitInput(InputEvent::of(InputEvent::Type::FocusGained)); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: syncFrameSize(); break;
+    default: break;
+    }
+    // The system may have painted over the window, or given it new buffers: draw the next frame
+    // whether it changed or not.
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: pictureLost_ = true; break;
     default: break;
     }
 }

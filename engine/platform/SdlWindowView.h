@@ -28,6 +28,7 @@ public:
     ~SdlWindowView() override;
 
     bool pollEvents() override;
+    // Swaps buffers after a frame that was drawn; the screen keeps showing a frame not drawn again.
     void present() override;
     // Handles one event as pollEvents does; false for a quit. Public so tests can feed events.
     bool handleEvent(const SDL_Event& e);
@@ -42,7 +43,9 @@ public:
     static std::vector<Rect> displayBounds();
 
 protected:
-    unsigned prepareTarget(int& w, int& h) override;
+    // The window keeps its picture unless the system said otherwise (exposed, shown, resized) or the
+    // last frame drawn never reached the screen.
+    unsigned prepareTarget(int& w, int& h, bool& pictureKept) override;
 
 private:
     SdlWindowView(const std::string& title, std::unique_ptr<GLContext> context);
@@ -55,6 +58,8 @@ private:
     std::map<int64_t, int> fingers_;
     std::map<int, void*> controllers_;  // instance id -> SDL_GameController
     bool mouseDown_ = false;
+    bool pictureLost_ = true;
+    uint64_t shownFrames_ = 0;  // redrawnFrames() at the last swap
 };
 
 }  // namespace qe

@@ -25,24 +25,29 @@ float FrameRateMeter::tick() {
     return fps_;
 }
 
-unsigned drawViewFrame(Renderer& r, const View& view, Node* root, unsigned fbo, int w, int h,
-                       FrameRateMeter& meter) {
+ViewFrameResult drawViewFrame(Renderer& r, const View& view, Node* root, unsigned fbo, int w, int h,
+                              FrameRateMeter& meter, bool pictureKept) {
     // Pictures decoded ahead on the pool go to the GPU here, between frames, a few milliseconds'
     // worth at a time.
     TextureCache::getInstance().uploadPreloaded(kPreloadUploadBudgetSeconds);
-    r.beginFrame();
+    r.beginFrame(pictureKept);
     r.setDefaultTarget(fbo, w, h);
     r.clear(0, 0, 0, 1);
     Rect visible(view.getVisibleOrigin(), view.getVisibleSize());
     r.pushProjection(visible);
     if (root) root->visit(r, Affine::identity(), 255);
-    r.flush();
+    r.popProjection();  // ends the tree's last batch
     unsigned calls = r.getDrawCalls();
     float fps = meter.tick();
-    if (Director::getInstance()->isDisplayStats()) drawStats(r, visible, fps, calls);
-    r.popProjection();
-    r.flush();
-    return calls;
+    if (Director::getInstance()->isDisplayStats()) {
+        r.pushProjection(visible);
+        drawStats(r, visible, fps, calls);
+        r.popProjection();
+    }
+    ViewFrameResult result;
+    result.redrawn = r.endFrame();
+    result.drawCalls = result.redrawn ? calls : 0;
+    return result;
 }
 
 }  // namespace qe

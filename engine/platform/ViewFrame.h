@@ -21,8 +21,14 @@ private:
     float fps_ = 0;
 };
 
-// Draws root into the framebuffer fbo of w x h pixels; returns the draw calls the tree took.
-unsigned drawViewFrame(Renderer& renderer, const View& view, Node* root, unsigned fbo, int w, int h,
-                       FrameRateMeter& meter);
+struct ViewFrameResult {
+    unsigned drawCalls = 0;  // the tree's, sent to GL (0 when the frame was not sent)
+    bool redrawn = true;     // false: the frame matched the picture the target kept, nothing was sent
+};
+
+// Draws root into the framebuffer fbo of w x h pixels. pictureKept: the framebuffer still holds the
+// last frame sent to it (so an unchanged frame need not be sent again).
+ViewFrameResult drawViewFrame(Renderer& renderer, const View& view, Node* root, unsigned fbo, int w, int h,
+                              FrameRateMeter& meter, bool pictureKept);
 
 }  // namespace qe

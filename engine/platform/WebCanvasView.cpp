@@ -186,7 +186,10 @@ void WebCanvasView::syncFrameSize() {
     int w = int(std::lround(cssW * ratio)), h = int(std::lround(cssH * ratio));
     int cw = 0, ch = 0;
     emscripten_get_canvas_element_size(selector_.c_str(), &cw, &ch);
-    if (cw != w || ch != h) emscripten_set_canvas_element_size(selector_.c_str(), w, h);
+    if (cw != w || ch != h) {
+        emscripten_set_canvas_element_size(selector_.c_str(), w, h);
+        pictureLost_ = true;
+    }
     if (float(w) != getFrameSize().width || float(h) != getFrameSize().height) setFrameSize(float(w), float(h));
 }
 
@@ -322,14 +325,19 @@ void WebCanvasView::setHidden(bool hidden) {
     updateAway();
 }
 
-// Draws as the other GL views do; the browser shows the frame when the callback returns.
+// Draws as the other GL views do; the browser shows the frame when the callback returns. A canvas
+// not drawn to in a callback keeps showing its picture, so an unchanged frame need not be sent.
 void WebCanvasView::drawScene(Node* root) {
     if (!renderer_) return;
     emscripten_webgl_make_context_current(context_);
     Renderer::setCurrent(renderer_.get());
     int w = 0, h = 0;
     emscripten_get_canvas_element_size(selector_.c_str(), &w, &h);
-    lastDrawCalls_ = drawViewFrame(*renderer_, *this, root, 0, w, h, frameRate_);
+    bool kept = !pictureLost_ && !emscripten_is_webgl_context_lost(context_);
+    pictureLost_ = false;
+    ViewFrameResult f = drawViewFrame(*renderer_, *this, root, 0, w, h, frameRate_, kept);
+    lastDrawCalls_ = f.drawCalls;
+    lastRedrawn_ = f.redrawn;
 }
 
 }  // namespace qe

@@ -35,6 +35,7 @@ public:
     // Follows the canvas size; input arrives through the browser's own callbacks. Never asks to quit.
     bool pollEvents() override;
     unsigned lastDrawCalls() const override { return lastDrawCalls_; }
+    bool lastFrameSkipped() const override { return !lastRedrawn_; }
 
     // Canvas-relative CSS pixels to design points.
     Vec2 cssToDesign(double x, double y) const;
@@ -60,6 +61,9 @@ private:
     intptr_t context_ = 0;
     std::unique_ptr<Renderer> renderer_;
     unsigned lastDrawCalls_ = 0;
+    bool lastRedrawn_ = true;
+    // The canvas was resized (which clears it) since the last frame drawn.
+    bool pictureLost_ = true;
     double cssW_ = 0, cssH_ = 0;
     std::map<long, int> fingers_;
     bool mouseDown_ = false;

@@ -55,7 +55,8 @@ public:
     // Step 5 of a frame: draws the tree under root into the frame (projection of the design area with
     // the resolution policy, then root->visit). Nothing for a view without GL.
     virtual void drawScene(Node* root) {}
-    // Shows the drawn frame (swap buffers); nothing for views without a screen.
+    // Shows the drawn frame (swap buffers); nothing for views without a screen, nor after a frame
+    // that was not drawn again (lastFrameSkipped).
     virtual void present() {}
     // Reads platform events and hands them to the director; false once the user asked to quit.
     virtual bool pollEvents() { return true; }
@@ -75,8 +76,11 @@ public:
 
     // Saves the frame last drawn (what the player sees) as a PNG; false for a view that draws nothing.
     virtual bool saveFrame(const std::string& pngPath) { return false; }
-    // Draw calls of the frame last drawn; 0 without a renderer.
+    // Draw calls of the frame last drawn; 0 without a renderer, and 0 for a frame not sent.
     virtual unsigned lastDrawCalls() const { return 0; }
+    // True when the last drawScene found the frame unchanged and the view still showing it: nothing
+    // was sent to GL, and present() has nothing new to show.
+    virtual bool lastFrameSkipped() const { return false; }
 
     // drawScene with its wall time recorded, so the headless runner can report update and draw apart.
     // The director draws through this.

@@ -179,6 +179,29 @@ TEST(HeadlessRunner, ShotWritesThePngWithARendererAndIsSkippedWithout) {
     EXPECT_NE(n.err.find("WARNING: RUNNER: frame 3: shot"), std::string::npos) << n.err;
 }
 
+// The splash is one picture for about a second: a drawn run sends it once, the report counts the
+// frames it did not draw again, and a shot taken after them holds the same picture as one taken
+// just after the splash was drawn.
+TEST(HeadlessRunner, UnchangedFramesAreCountedAndAShotAfterThemShowsTheScreen) {
+    TempDir dir("unchanged");
+    e2e::writeFile(dir.file("s.txt"), "3 shot " + dir.file("early.png") + "\n40 shot " + dir.file("late.png") + "\n");
+    std::vector<std::string> args = {"--headless", "--frames", "45", "--frame-size", "568x384", "--resources",
+                                     QM_RESOURCES, "--writable-dir", dir.file("data"), "--script", dir.file("s.txt"),
+                                     "--report", dir.file("r.json")};
+    auto r = runGame(args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = readReport(dir.file("r.json"));
+    EXPECT_GE(j["frames_not_redrawn"].get<int>(), 40);
+    EXPECT_LT(j["frames_not_redrawn"].get<int>(), 45) << "the first frames are drawn";
+    std::string early = readFile(dir.file("early.png")), late = readFile(dir.file("late.png"));
+    ASSERT_GE(early.size(), 1000u) << r.err;
+    EXPECT_EQ(early, late);
+
+    TempDir logic("unchangedless");
+    ASSERT_EQ(runGame(headless(logic, {"--frames", "45", "--report", logic.file("r.json")}), logic).status, 0);
+    EXPECT_EQ(readReport(logic.file("r.json"))["frames_not_redrawn"], 0) << "nothing is drawn, nothing skipped";
+}
+
 TEST(HeadlessRunner, UiWritesTheTreeOfTheFrameAndResizeGivesTheViewANewShape) {
     TempDir dir("ui");
     e2e::writeFile(dir.file("s.txt"), "70 ui " + dir.file("a.json") + "\n71 resize 2400x1080\n72 ui " +

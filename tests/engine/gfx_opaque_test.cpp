@@ -89,7 +89,7 @@ protected:
         bool anyOpaque = false;
         if (anyNearest) *anyNearest = false;
         view->getRenderer()->setBatchObserver(
-            [&](const std::vector<qe::Vertex>&, const std::vector<uint16_t>&, qe::BlendMode b) {
+            [&](const qe::Vertex*, size_t, const uint16_t*, size_t, qe::BlendMode b) {
                 anyOpaque = anyOpaque || qe::isOpaque(b);
                 if (anyNearest) *anyNearest = *anyNearest || b == qe::BlendMode::OpaqueTexelAligned;
             });

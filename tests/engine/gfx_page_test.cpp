@@ -155,6 +155,8 @@ TEST_F(PageTest, APageThatCannotBeMadeLeavesItsPicturesDrawingApart) {
     // picture still there draws from its own file and the missing one draws nothing.
     fs::remove(tall);
     warnings.clear();
+    // The very picture of the frame before: drawn again all the same, so that its batches are counted.
+    view->getRenderer()->setSkipUnchangedFrames(false);
     EXPECT_EQ(drawScene(), 2u);  // wide twice in one batch, then the sheet
     EXPECT_EQ(frame, withoutTall);
     EXPECT_EQ(warningsContaining("cannot decode a page"), 1u);

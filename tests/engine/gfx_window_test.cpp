@@ -115,6 +115,37 @@ TEST_F(WindowTest, OpensDrawsAndClosesWhenAskedToQuit) {
     EXPECT_FALSE(view->pollEvents());
 }
 
+// An unchanged frame is not drawn again while the window shows it; after the system may have
+// painted over the window, or when the last frame drawn never reached the screen, it is.
+TEST_F(WindowTest, DrawsAnUnchangedFrameAgainOnlyWhenTheWindowMayNoLongerShowIt) {
+    qe::Node* root = qe::Node::create();
+    root->retain();
+    qe::Sprite* s = qe::Sprite::createWithTexture(qe::Texture::createWithRGBA(image(1, 1, {kGreen}).data(), 1, 1));
+    s->setPosition(1136, 768);
+    s->setScale(400);
+    root->addChild(s);
+    auto sent = [&] {
+        view->drawScene(root);
+        bool drawn = !view->lastFrameSkipped();
+        view->present();
+        return drawn;
+    };
+    EXPECT_TRUE(sent());
+    EXPECT_FALSE(sent());
+    for (Uint8 what : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESIZED,
+                       SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        EXPECT_TRUE(view->handleEvent(window(what)));
+        EXPECT_TRUE(sent()) << "window event " << int(what);
+        EXPECT_FALSE(sent()) << "window event " << int(what);
+    }
+    s->setPosition(1000, 700);
+    view->drawScene(root);  // drawn, never presented
+    EXPECT_FALSE(view->lastFrameSkipped());
+    EXPECT_TRUE(sent()) << "the screen still shows the frame before";
+    EXPECT_FALSE(sent());
+    root->release();
+}
+
 // The window keeps a minimum size, reports where it is for the next launch, opens where it was
 // when that lies on a display (and centred when not), and a new size reaches the director's layers.
 TEST_F(WindowTest, KeepsAMinimumSizeRemembersItsPlaceAndTellsTheDirectorOfANewSize) {
