@@ -134,8 +134,9 @@ bool Renderer::sameAsLastFrame() const {
         return false;
     for (size_t i = 0; i < batches_.size(); ++i)
         if (!sameBatch(batches_[i], lastBatches_[i])) return false;
-    return std::memcmp(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) == 0 &&
-           std::memcmp(indices_.data(), lastIndices_.data(), indices_.size() * sizeof(uint16_t)) == 0;
+    auto sameBytes = [](const void* a, const void* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; };
+    return sameBytes(vertices_.data(), lastVertices_.data(), vertices_.size() * sizeof(Vertex)) &&
+           sameBytes(indices_.data(), lastIndices_.data(), indices_.size() * sizeof(uint16_t));
 }
 
 void Renderer::flush() {

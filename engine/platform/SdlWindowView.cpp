@@ -138,7 +138,8 @@ void SdlWindowView::handleWindowEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: pictureLost_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED: pictureLost_ = true; break;
     default: break;
     }
 }
@@ -233,6 +234,10 @@ bool SdlWindowView::handleEvent(const SDL_Event& e) {
         }
         break;
     }
+    // A phone coming back, or a driver that lost its buffers: the surface may hold anything.
+    case SDL_APP_DIDENTERFOREGROUND:
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: pictureLost_ = true; break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(e); break;
     case SDL_CONTROLLERDEVICEADDED:
