@@ -10,9 +10,9 @@
 // pushed, a flush because someone reads pixels) sends what was recorded and the rest of that frame
 // goes out at once, never dropped. Outside a frame every batch goes out as soon as it ends.
 //
-// Every texture is premultiplied, so vertex
-// colours are premultiplied too (see premultiplied()) and "Normal" blending is ONE, ONE_MINUS_SRC_ALPHA:
-// a translucent sprite over an opaque clear keeps the target's alpha at 1.
+// Every texture is premultiplied, so vertex colours are premultiplied too (see premultiplied()) and
+// "Normal" blending is ONE, ONE_MINUS_SRC_ALPHA: a translucent sprite over an opaque clear keeps the
+// target's alpha at 1.
 //
 // Needs a current GL context for everything that draws; a Renderer is made by a GL view (or a test)
 // after its context exists, and must be destroyed while that context is still current.
