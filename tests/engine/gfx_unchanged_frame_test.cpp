@@ -198,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true},
         ChangeCase{"resized", [](const Scene& s) { s.view->setFrameSize(100, 100); }, false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const ::testing::TestParamInfo<ChangeCase>& c) {
+        std::string n = c.param.name;
         for (char& ch : n)
             if (ch == ' ') ch = '_';
         return n;
