@@ -1,12 +1,14 @@
 // Cost of one game-scene frame with 20 creatures in flight: update only (null view), and with drawing
 // at the HDR tier into the offscreen GL view when this machine can make one; beside it a bare GL ES
-// program that sends the very vertices of one drawn game frame in a single draw, into a target of
-// the same size, so the engine's own cost per frame shows as the difference. The instruction ratio
-// of the two is measured with callgrind by bench/callgrind_game_frame.sh.
+// program that sends, frame by frame, the very vertices the drawn game frames sent, each frame in a
+// single draw into a target of the same size, so the engine's own cost per frame shows as the
+// difference. The instruction ratio of the two is measured with callgrind by
+// bench/callgrind_game_frame.sh.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -130,14 +132,22 @@ void BM_GameFrameWithDrawingHdr(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrameWithDrawingHdr)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 
-// The vertices and indices of one drawn game frame after the warm-up, every batch in one list.
+// The vertices and indices of drawn game frames after the warm-up, each frame's batches in one list.
 struct CapturedFrame {
     std::vector<qe::Vertex> vertices;
     std::vector<uint16_t> indices;
     unsigned drawCalls = 0;
 };
 
-bool captureGameFrame(CapturedFrame& out) {
+// As many frames as the drawn benchmark runs (QM_BENCH_ITERATIONS), else two seconds of play: the
+// bare program then sends, iteration by iteration, the very frames the game benchmark drew, whose
+// vertex count grows and shrinks as the streaks and sparks come and go.
+size_t framesToCapture() {
+    if (const char* n = std::getenv("QM_BENCH_ITERATIONS")) return std::max<size_t>(1, std::strtoul(n, nullptr, 10));
+    return 120;
+}
+
+bool captureGameFrames(std::vector<CapturedFrame>& out, size_t count) {
     qe::setLogLevel(qe::LogLevel::Error);
     qe::Director::destroyInstance();
     qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
@@ -152,17 +162,22 @@ bool captureGameFrame(CapturedFrame& out) {
         d->mainLoop(kDt);
     }
     qe::Renderer* r = view->getRenderer();
-    r->setBatchObserver([&out](const qe::Vertex* v, size_t vn, const uint16_t* idx, size_t in, qe::BlendMode) {
-        auto base = static_cast<uint16_t>(out.vertices.size());
-        out.vertices.insert(out.vertices.end(), v, v + vn);
-        for (size_t k = 0; k < in; ++k) out.indices.push_back(static_cast<uint16_t>(base + idx[k]));
+    out.resize(count);
+    CapturedFrame* frame = nullptr;
+    r->setBatchObserver([&frame](const qe::Vertex* v, size_t vn, const uint16_t* idx, size_t in, qe::BlendMode) {
+        auto base = static_cast<uint16_t>(frame->vertices.size());
+        frame->vertices.insert(frame->vertices.end(), v, v + vn);
+        for (size_t k = 0; k < in; ++k) frame->indices.push_back(static_cast<uint16_t>(base + idx[k]));
     });
-    keepInFlight(game);
-    d->mainLoop(kDt);
-    out.drawCalls = view->lastDrawCalls();
+    for (CapturedFrame& f : out) {
+        frame = &f;
+        keepInFlight(game);
+        d->mainLoop(kDt);
+        f.drawCalls = view->lastDrawCalls();
+    }
     r->setBatchObserver(nullptr);
     qe::Director::destroyInstance();
-    return !out.vertices.empty();
+    return !out.front().vertices.empty();
 }
 
 GLuint compile(GLenum kind, const char* source) {
@@ -173,8 +188,8 @@ GLuint compile(GLenum kind, const char* source) {
 }
 
 void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
-    CapturedFrame frame;
-    if (!captureGameFrame(frame)) {
+    std::vector<CapturedFrame> frames;
+    if (!captureGameFrames(frames, framesToCapture())) {
         state.SkipWithError("no offscreen GL context on this machine");
         return;
     }
@@ -197,7 +212,9 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
         glGenBuffers(1, &ibo);
         GLint aPos = glGetAttribLocation(program, "a_position"), aTex = glGetAttribLocation(program, "a_texCoord"),
               aCol = glGetAttribLocation(program, "a_color");
+        size_t next = 0;
         auto frameOnce = [&] {
+            const CapturedFrame& frame = frames[next++ % frames.size()];
             glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
             glViewport(0, 0, 2272, 1536);
             glClearColor(0, 0, 0, 1);
@@ -226,7 +243,13 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
                                   reinterpret_cast<void*>(offsetof(qe::Vertex, r)));
             glDrawElements(GL_TRIANGLES, GLsizei(frame.indices.size()), GL_UNSIGNED_SHORT, nullptr);
         };
-        for (int i = 0; i < 60; ++i) frameOnce();
+        // The warm-up draws the first frame again and again, so the measured iterations send the
+        // captured frames in the order the game drew them.
+        for (int i = 0; i < 60; ++i) {
+            next = 0;
+            frameOnce();
+        }
+        next = 0;
         for (auto _ : state) frameOnce();
         glFinish();
         qe::TextureCache::getInstance().removeAllTextures();
@@ -235,8 +258,14 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
         glDeleteBuffers(1, &ibo);
         glDeleteProgram(program);
     }
-    state.counters["vertices"] = static_cast<double>(frame.vertices.size());
-    state.counters["game_draw_calls"] = frame.drawCalls;
+    size_t vertices = 0;
+    unsigned draws = 0;
+    for (const CapturedFrame& f : frames) {
+        vertices += f.vertices.size();
+        draws = std::max(draws, f.drawCalls);
+    }
+    state.counters["vertices_mean"] = static_cast<double>(vertices) / static_cast<double>(frames.size());
+    state.counters["game_draw_calls_max"] = draws;
 }
 BENCHMARK(BM_BareGlesBatchOfTheGameFrameHdr)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 

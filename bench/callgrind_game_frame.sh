@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Main-thread instructions of one drawn game frame at the full tier against a bare GL ES program
-# that sends the same vertices in one draw, measured with callgrind: each benchmark runs twice with a
-# fixed number of iterations and the difference, divided by the extra iterations, is the cost of one
-# frame (set-up and teardown cancel out). Prints both and their ratio.
+# that sends the same frames' vertices, each frame in one draw, measured with callgrind: each
+# benchmark runs twice with a fixed number of iterations and the difference, divided by the extra
+# iterations, is the cost of one frame (set-up and teardown cancel out). Prints both and their ratio.
 #   bench/callgrind_game_frame.sh [BUILD_DIR]
 set -euo pipefail
 shopt -s inherit_errexit
