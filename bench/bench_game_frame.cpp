@@ -139,13 +139,11 @@ struct CapturedFrame {
     unsigned drawCalls = 0;
 };
 
-// As many frames as the drawn benchmark runs (QM_BENCH_ITERATIONS), else two seconds of play: the
-// bare program then sends, iteration by iteration, the very frames the game benchmark drew, whose
-// vertex count grows and shrinks as the streaks and sparks come and go.
-size_t framesToCapture() {
-    if (const char* n = std::getenv("QM_BENCH_ITERATIONS")) return std::max<size_t>(1, std::strtoul(n, nullptr, 10));
-    return 120;
-}
+// Two seconds of play after the warm-up. The bare program sends, iteration by iteration, the very
+// frames the game benchmark drew (whose vertex count grows and shrinks as the streaks and sparks come
+// and go), from the first again after the last. The count is fixed, whatever the iterations, so the
+// capture costs the same in every run and cancels out of callgrind_game_frame.sh's difference.
+constexpr size_t kCapturedFrames = 120;
 
 bool captureGameFrames(std::vector<CapturedFrame>& out, size_t count) {
     qe::setLogLevel(qe::LogLevel::Error);
@@ -189,7 +187,7 @@ GLuint compile(GLenum kind, const char* source) {
 
 void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
     std::vector<CapturedFrame> frames;
-    if (!captureGameFrames(frames, framesToCapture())) {
+    if (!captureGameFrames(frames, kCapturedFrames)) {
         state.SkipWithError("no offscreen GL context on this machine");
         return;
     }

@@ -3,15 +3,20 @@
 # that sends the same frames' vertices, each frame in one draw, measured with callgrind: each
 # benchmark runs twice with a fixed number of iterations and the difference, divided by the extra
 # iterations, is the cost of one frame (set-up and teardown cancel out). Prints both and their ratio.
-#   bench/callgrind_game_frame.sh [BUILD_DIR]
+#   [LOW=20 HIGH=80] bench/callgrind_game_frame.sh [BUILD_DIR]
 set -euo pipefail
 shopt -s inherit_errexit
 BUILD=${1:-build}
 BIN="$BUILD/bench/bench_game_frame"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-LOW=20
-HIGH=80
+LOW=${LOW:-20}
+HIGH=${HIGH:-80}
+# The bare benchmark sends the 120 frames it captured from the game, then the first again.
+if [ "$LOW" -ge "$HIGH" ] || [ "$HIGH" -gt 120 ]; then
+  echo "callgrind_game_frame: wants LOW < HIGH <= 120, got $LOW and $HIGH" >&2
+  exit 2
+fi
 # Instructions of the main thread for one run of benchmark $1 with $2 iterations.
 instructions() {
   local file="$OUT/$1-$2.out"
