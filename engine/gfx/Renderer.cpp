@@ -320,12 +320,16 @@ void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vert
     // The page goes up on its first use, so a page that cannot be made is known before its batch.
     if (page && !page->isUploaded() && !page->hasFailed()) page->bind();
     onPage_ = page && !page->hasFailed() && sameParams(texture->getTexParameters(), page->getTexParameters());
-    if (onPage_) {
+    // A picture that sends only part of itself maps its coordinates into that part, known once
+    // it has gone up.
+    if (!onPage_ && texture->keepsPart() && !texture->isUploaded() && !texture->hasFailed()) texture->bind();
+    if (onPage_ || texture->holdsPart()) {
         pageU0_ = texture->pageU0();
         pageV0_ = texture->pageV0();
         pageUScale_ = texture->pageUScale();
         pageVScale_ = texture->pageVScale();
-        texture = page;
+        if (onPage_) texture = page;
+        onPage_ = true;
     }
     size_t queued = vertices_.size() - batchVertex0_;
     if (queued != 0 && (texture != batchTexture_ || blend != batchBlend_ || queued + vertexCount > kMaxBatchVertices))

@@ -103,6 +103,8 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
     t->path_ = fullPath;
     t->width_ = w;
     t->height_ = h;
+    t->keepW_ = w;
+    t->keepH_ = h;
     return t;
 }
 
@@ -138,6 +140,7 @@ Texture* Texture::createPage(int widthPx, int heightPx, std::vector<PagePiece> p
         Texture* source = TextureCache::getInstance().findFullPath(piece.path);
         // Mid-upload its sent rows are gone: decoded again for the page, like one already on the GPU.
         if (!source || source->isPage() || source->failed_ || source->rowsReleased_ ||
+            (source->decoded_ && source->decoded_.width != source->width_) ||
             (source->isUploaded() && !source->decoded_))
             continue;
         fed.push_back(piece.path);
@@ -185,6 +188,44 @@ void Texture::takeOffPage() {
     page_ = nullptr;
     pageU0_ = pageV0_ = 0;
     pageUScale_ = pageVScale_ = 1;
+}
+
+void Texture::keepOnlyRegion(int x, int y, int w, int h) {
+    QE_ASSERT(!path_.empty() && !pagePieces_ && !page_, "only a file's picture keeps a region of itself");
+    x = std::clamp(x, 0, width_);
+    y = std::clamp(y, 0, height_);
+    keepW_ = std::clamp(w, 0, width_ - x);
+    keepH_ = std::clamp(h, 0, height_ - y);
+    keepX_ = x;
+    keepY_ = y;
+    if (keepW_ == 0 || keepH_ == 0) {  // nothing left to draw from it: keep it whole, as before
+        keepX_ = keepY_ = 0;
+        keepW_ = width_;
+        keepH_ = height_;
+    }
+}
+
+// Cuts the decoded picture down to the region to keep, in its own buffer (each row moves towards
+// the start, never over a row still to move), and maps coordinates into it.
+void Texture::holdRegion() const {
+    holdsPart_ = keepsPart();
+    pageU0_ = pageV0_ = 0;
+    pageUScale_ = pageVScale_ = 1;
+    if (!holdsPart_) return;
+    uint8_t* px = decoded_.pixels.get();
+    const size_t row = size_t(keepW_) * 4;
+    for (int r = 0; r < keepH_; ++r)
+        std::memmove(px + size_t(r) * row, px + (size_t(keepY_ + r) * size_t(width_) + size_t(keepX_)) * 4, row);
+    if (auto* cut = static_cast<uint8_t*>(std::realloc(px, row * size_t(keepH_)))) {
+        (void)decoded_.pixels.release();
+        decoded_.pixels.reset(cut);
+    }
+    decoded_.width = keepW_;
+    decoded_.height = keepH_;
+    pageU0_ = -float(keepX_) / float(keepW_);
+    pageV0_ = -float(keepY_) / float(keepH_);
+    pageUScale_ = float(width_) / float(keepW_);
+    pageVScale_ = float(height_) / float(keepH_);
 }
 
 // The picture's pixels and a gutter of its edge pixels around them, so that filtering at its border
@@ -419,14 +460,17 @@ bool Texture::uploadRows(int rows) const {
             failed_ = true;
             return false;
         }
+        // A file's picture sends only the region it keeps (its pages were fed from the whole decode).
+        if (decoded_ && decoded_.width == width_ && decoded_.height == height_) holdRegion();
         // A name from an older context died with it; only names of this context are ours to reuse.
         if (!glName_ || glGeneration_ != g_contextGeneration) glGenTextures(1, &glName_);
         glGeneration_ = g_contextGeneration;
         glBindTexture(GL_TEXTURE_2D, glName_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        bool inBands = decoded_ && rows < height_;
+        const int w = decoded_ ? decoded_.width : width_, h = decoded_ ? decoded_.height : height_;
+        bool inBands = decoded_ && rows < h;
         const uint8_t* source = isTarget || inBands ? nullptr : keepPixels_ ? pixels_.data() : decoded_.pixels.get();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, source);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, source);
         stampContent();
         if (!inBands) {
             applyParams();
@@ -440,13 +484,14 @@ bool Texture::uploadRows(int rows) const {
         glBindTexture(GL_TEXTURE_2D, glName_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     }
-    int n = std::min(std::max(rows, 1), height_ - rowsUploaded_);
-    const size_t stride = size_t(width_) * 4;
+    const int w = decoded_.width, h = decoded_.height;
+    int n = std::min(std::max(rows, 1), h - rowsUploaded_);
+    const size_t stride = size_t(w) * 4;
     uint8_t* band = decoded_.pixels.get() + size_t(rowsUploaded_) * stride;
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, width_, n, GL_RGBA, GL_UNSIGNED_BYTE, band);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rowsUploaded_, w, n, GL_RGBA, GL_UNSIGNED_BYTE, band);
     stampContent();
     rowsUploaded_ += n;
-    if (rowsUploaded_ < height_) {
+    if (rowsUploaded_ < h) {
         // Sent rows are not read again (the pages they fed were fed before the upload began).
         releaseUploadedRows(decoded_.pixels.get(), band + size_t(n) * stride);
         rowsReleased_ = true;

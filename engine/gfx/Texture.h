@@ -72,9 +72,20 @@ public:
     void placeOnPage(Texture* page, int x, int y);
     // Draws from its own pixels again (a picture from memory whose place on the page is gone).
     void takeOffPage();
+    // Only the texels of this rectangle (pixels, origin top-left) will be drawn from this picture's
+    // own texture: its next upload sends just them (a sheet whose small frames went on a page), and
+    // the renderer maps its coordinates into them. A picture already on the GPU keeps all its texels
+    // until it goes up again. Not for pictures made from memory, pages or render targets.
+    void keepOnlyRegion(int x, int y, int w, int h);
+    // Whether the texture on the GPU holds only part of the picture; its coordinates then map
+    // through pageU0() and the rest, as a page's do.
+    bool holdsPart() const { return holdsPart_; }
+    // Whether its next upload will send only part of it.
+    bool keepsPart() const { return keepW_ > 0 && keepH_ > 0 && (keepW_ != width_ || keepH_ != height_); }
     // The page it draws from, or nullptr.
     const Texture* getPage() const { return page_; }
-    // Where its coordinates (0..1) land on the page: u' = pageU0 + u * pageUScale, likewise v.
+    // Where its coordinates (0..1) land on the page, or in the part it holds:
+    // u' = pageU0 + u * pageUScale, likewise v.
     float pageU0() const { return pageU0_; }
     float pageV0() const { return pageV0_; }
     float pageUScale() const { return pageUScale_; }
@@ -159,14 +170,19 @@ private:
     void writeResident(const Texture& picture) const;
     void writeResidents() const;
     bool acceptsWrites() const { return isUploaded() && rowsUploaded_ < 0 && !reupload_; }
-    float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;
+    mutable float pageU0_ = 0, pageV0_ = 0, pageUScale_ = 1, pageVScale_ = 1;  // a part held: set at upload
     void stampContent() const;
     mutable uint64_t contentStamp_ = 0;
     mutable unsigned glName_ = 0;
     mutable unsigned glGeneration_ = 0;
     mutable int rowsUploaded_ = -1;  // rows on the GPU while an upload in bands is under way
-    mutable bool rowsReleased_ = false;
-    mutable bool forPageOnly_ = false;  // queued by its page alone: not uploaded after feeding it  // decoded_'s sent rows were given back to the system
+    mutable bool rowsReleased_ = false;  // decoded_'s sent rows were given back to the system
+    mutable bool forPageOnly_ = false;   // queued by its page alone: not uploaded after feeding it
+    // The region of a file's picture to send on its next upload (all of it unless told otherwise),
+    // and whether the texture on the GPU holds only such a region.
+    int keepX_ = 0, keepY_ = 0, keepW_ = 0, keepH_ = 0;
+    mutable bool holdsPart_ = false;
+    void holdRegion() const;
     mutable bool reupload_ = false;  // the pixels changed since the last upload
     mutable bool paramsDirty_ = true;
     mutable bool reportedBadDecode_ = false;

@@ -69,6 +69,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
     Texture* texture = TextureCache::getInstance().addImage(picture);
     if (!texture) return false;  // the texture loader said why
+    auto sheetPlacement = placements_.find(full);
+    if (sheetPlacement != placements_.end() && sheetPlacement->second.keep.size.width > 0 &&
+        sheetPlacement->second.keep.size.height > 0) {
+        const Rect& k = sheetPlacement->second.keep;
+        texture->keepOnlyRegion(int(k.minX()), int(k.minY()), int(k.size.width), int(k.size.height));
+    }
     SheetRecord& record = sheets_[full];
     record.picture = picture;
     Size texSize = texture->getContentSizeInPixels();
@@ -150,7 +156,7 @@ bool SpriteFrameCache::readSheetFrames(const std::string& plist, std::string& pi
 }
 
 void SpriteFrameCache::placeSheetFramesOnPage(const std::string& plist, Texture* page,
-                                              const std::map<std::string, Rect>& rects) {
+                                              const std::map<std::string, Rect>& rects, const Rect& keep) {
     std::string full = FileUtils::getInstance().fullPathForFilename(plist);
     if (full.empty() || !page) return;
     Placement& placement = placements_[full];
@@ -158,6 +164,8 @@ void SpriteFrameCache::placeSheetFramesOnPage(const std::string& plist, Texture*
     if (placement.page) placement.page->release();
     placement.page = page;
     placement.rects = rects;
+    // Sprites made before may show any frame of a sheet loaded already: it stays whole.
+    placement.keep = loadedSheets_.count(full) ? Rect() : keep;
     auto sheet = sheets_.find(full);
     if (sheet == sheets_.end()) return;
     for (auto& [name, frame] : sheet->second.frames) {

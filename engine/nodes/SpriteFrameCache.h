@@ -43,8 +43,11 @@ public:
     // adding any; false (logged) when the sheet cannot be read.
     static bool readSheetFrames(const std::string& plist, std::string& picture, std::vector<SheetFrameRect>& frames);
     // From now on the named frames of the sheet are made on the page at the given rectangles (pixels),
-    // already loaded ones at once; sprites made before keep what they show.
-    void placeSheetFramesOnPage(const std::string& plist, Texture* page, const std::map<std::string, Rect>& rects);
+    // already loaded ones at once; sprites made before keep what they show. `keep` (pixels of the
+    // sheet's picture; empty for all of it) holds every frame left on the sheet: a sheet loaded from
+    // now on sends only that region of its picture to the GPU.
+    void placeSheetFramesOnPage(const std::string& plist, Texture* page, const std::map<std::string, Rect>& rects,
+                                const Rect& keep = Rect());
     // nullptr for an unknown name, logged once per name.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
     void removeSpriteFrames();
@@ -64,6 +67,7 @@ private:
     struct Placement {
         Texture* page = nullptr;
         std::map<std::string, Rect> rects;
+        Rect keep;
     };
     std::map<std::string, Placement> placements_;
 };

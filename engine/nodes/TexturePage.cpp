@@ -1,6 +1,7 @@
 #include "engine/nodes/TexturePage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
@@ -89,13 +90,18 @@ Texture* packPage(const PageRequest& request) {
         item.piece = {t->getPath(), t->getPixelsWide(), t->getPixelsHigh(), 0, 0, t->getPixelsWide(), t->getPixelsHigh()};
         items.push_back(item);
     }
+    // Per sheet: its picture and the frames that stay on it.
+    std::map<std::string, std::pair<Texture*, std::vector<Rect>>> leftOnSheets;
     for (const auto& sheet : request.sheets) {
         std::string picture;
         std::vector<SpriteFrameCache::SheetFrameRect> frames;
         if (!SpriteFrameCache::readSheetFrames(sheet.plist, picture, frames)) continue;
         Texture* t = textures.addImage(picture);
         if (!t) continue;
+        auto& left = leftOnSheets[sheet.plist];
+        left.first = t;
         for (const auto& f : frames) {
+            left.second.push_back(f.rect);
             int x = int(f.rect.minX()), y = int(f.rect.minY()), w = int(f.rect.size.width), h = int(f.rect.size.height);
             // Only whole-pixel rectangles inside the picture move; others stay on the sheet.
             if (float(x) != f.rect.minX() || float(y) != f.rect.minY() || float(w) != f.rect.size.width ||
@@ -108,13 +114,17 @@ Texture* packPage(const PageRequest& request) {
             item.plist = sheet.plist;
             item.frame = f.name;
             items.push_back(item);
+            left.second.pop_back();
         }
     }
     const int g = request.gutter;
     // Tallest first; a piece wider than the page stays where it is.
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const Item& i) { return i.piece.w + 2 * g > request.maxWidth; }),
-                items.end());
+    auto tooWide = [&](const Item& i) { return i.piece.w + 2 * g > request.maxWidth; };
+    for (const Item& item : items)
+        if (!item.picture && tooWide(item))
+            leftOnSheets[item.plist].second.push_back(Rect(float(item.piece.x), float(item.piece.y),
+                                                           float(item.piece.w), float(item.piece.h)));
+    items.erase(std::remove_if(items.begin(), items.end(), tooWide), items.end());
     if (items.empty() && request.spareRows <= 0) return nullptr;
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.piece.h > b.piece.h; });
     Skyline skyline(request.maxWidth);
@@ -147,7 +157,28 @@ Texture* packPage(const PageRequest& request) {
                                                   float(item.piece.w), float(item.piece.h));
         }
     }
-    for (const auto& [plist, rects] : frames) SpriteFrameCache::getInstance().placeSheetFramesOnPage(plist, page, rects);
+    for (const auto& [plist, rects] : frames) {
+        // The frames left on the sheet, with the gutter that filtering at their borders reads.
+        const auto& [sheetTexture, left] = leftOnSheets[plist];
+        Rect keep;
+        if (!left.empty()) {
+            float x0 = left[0].minX(), y0 = left[0].minY(), x1 = left[0].maxX(), y1 = left[0].maxY();
+            for (const Rect& r : left) {
+                x0 = std::min(x0, r.minX());
+                y0 = std::min(y0, r.minY());
+                x1 = std::max(x1, r.maxX());
+                y1 = std::max(y1, r.maxY());
+            }
+            const int kx = std::max(0, int(std::floor(x0)) - g), ky = std::max(0, int(std::floor(y0)) - g);
+            keep = Rect(float(kx), float(ky), float(std::min(sheetTexture->getPixelsWide(), int(std::ceil(x1)) + g) - kx),
+                        float(std::min(sheetTexture->getPixelsHigh(), int(std::ceil(y1)) + g) - ky));
+        }
+        SpriteFrameCache& sheets = SpriteFrameCache::getInstance();
+        const bool loadedBefore = sheets.isSpriteFramesWithFileLoaded(plist);
+        sheets.placeSheetFramesOnPage(plist, page, rects, keep);
+        if (!loadedBefore && keep.size.width > 0 && !sheetTexture->isUploaded())
+            sheetTexture->keepOnlyRegion(int(keep.minX()), int(keep.minY()), int(keep.size.width), int(keep.size.height));
+    }
     if (spareRows > 0) offerSpareRoom(page, packedHeight, width, spareRows, g);
     QE_LOGI(logtag::kTexture, "a page of %dx%d holds %zu pictures and frames, and %d rows for text", width, height,
             items.size(), spareRows);

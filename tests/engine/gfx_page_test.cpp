@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/gfx/ImageIO.h"
@@ -141,6 +142,99 @@ TEST_F(PageTest, ShortPiecesStackBesideATallOneAndStillLookAsTheyDidApart) {
     EXPECT_EQ(page->getPixelsHigh(), 56);
     EXPECT_EQ(page->getPixelsWide(), 52);
     EXPECT_EQ(drawAll(), 1u);
+    EXPECT_TRUE(looksAlike(frame, apart));
+}
+
+// A sheet whose small frames go on a page sends only the region of the frames left on it (with the
+// gutter filtering reads), and draws as the whole sheet did: when first loaded after the page, and
+// again after it was let go and loaded anew. A sheet loaded before the page (sprites may show any
+// of its frames), or one whose page cannot be made, keeps its whole picture.
+TEST_F(PageTest, ASheetWhoseSmallFramesAreOnAPageSendsOnlyTheRegionOfItsOtherFrames) {
+    // Two copies of one sheet: one loaded after its page is made, one before.
+    auto writeSheet = [&](const std::string& name) {
+        writeRamp((name + ".png").c_str(), 64, 48, 11);
+        std::string plist = (dir / (name + ".plist")).string();
+        std::ofstream out(plist);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>texture</key><string>" << name << ".png</string><key>frames</key><dict>"
+               "<key>big</key><dict><key>rect</key><string>{{3,2},{36,27}}</string></dict>"
+               "<key>dot1</key><dict><key>rect</key><string>{{44,1},{8,8}}</string></dict>"
+               "<key>dot2</key><dict><key>rect</key><string>{{50,20},{9,7}}</string></dict>"
+               "<key>dot3</key><dict><key>rect</key><string>{{2,36},{10,10}}</string></dict>"
+               "</dict></dict></plist>\n";
+        return plist;
+    };
+    const std::string after = writeSheet("after"), before = writeSheet("before");
+    const std::string afterPicture = (dir / "after.png").string(), beforePicture = (dir / "before.png").string();
+    qe::SpriteFrameCache& sheets = qe::SpriteFrameCache::getInstance();
+    qe::TextureCache& cache = qe::TextureCache::getInstance();
+    auto drawSheet = [&] {
+        root->removeAllChildren();
+        const char* names[] = {"big", "dot1", "dot2", "dot3"};
+        for (int i = 0; i < 4; ++i) {
+            qe::Sprite* s = qe::Sprite::createWithSpriteFrameName(names[i]);
+            s->setPosition(i == 0 ? 70.0f : 40.0f + 45.0f * float(i), i == 0 ? 90.0f : 170.0f);
+            s->setScale(i == 0 ? 3.3f : 4.1f);
+            s->setRotation(i == 0 ? 8.0f : -11.0f * float(i));
+            root->addChild(s);
+        }
+        draw();
+    };
+    auto letGo = [&](const std::string& plist, const std::string& picture) {
+        root->removeAllChildren();
+        sheets.removeSpriteFramesFromFile(plist);
+        cache.removeTextureForKey(picture);
+        qe::AutoreleasePool::instance().drain();
+    };
+    ASSERT_TRUE(sheets.addSpriteFramesWithFile(after));
+    drawSheet();
+    apart = frame;
+    EXPECT_FALSE(cache.addImage(afterPicture)->holdsPart());
+    letGo(after, afterPicture);
+
+    ASSERT_TRUE(sheets.addSpriteFramesWithFile(before));
+    qe::PageRequest request;
+    request.sheets = {{after, 12}, {before, 12}};
+    ASSERT_NE(qe::packPage(request), nullptr);
+    // Loaded before its page: stays whole, yet its small frames draw from the page.
+    drawSheet();
+    EXPECT_FALSE(cache.addImage(beforePicture)->holdsPart());
+    EXPECT_NE(sheets.getSpriteFrameByName("dot1")->getTexture(), cache.addImage(beforePicture));
+    EXPECT_TRUE(looksAlike(frame, apart));
+    letGo(before, beforePicture);
+
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "first load" : "loaded again");
+        ASSERT_TRUE(sheets.addSpriteFramesWithFile(after));
+        drawSheet();
+        qe::Texture* sheet = cache.addImage(afterPicture);
+        EXPECT_TRUE(sheet->holdsPart());
+        EXPECT_EQ(sheet->getPixelsWide(), 64);  // frames still measure the whole picture
+        // The region of "big" and its gutter: (1, 0) to (41, 31).
+        EXPECT_FLOAT_EQ(sheet->pageUScale(), 64.0f / 40.0f);
+        EXPECT_FLOAT_EQ(sheet->pageVScale(), 48.0f / 31.0f);
+        EXPECT_FLOAT_EQ(sheet->pageU0(), -1.0f / 40.0f);
+        EXPECT_FLOAT_EQ(sheet->pageV0(), 0.0f);
+        EXPECT_TRUE(looksAlike(frame, apart));
+        EXPECT_EQ(warningsContaining("cannot"), 0u);
+        letGo(after, afterPicture);
+    }
+}
+
+// A page too large for the GPU is not made: the sheet keeps all its frames and its whole picture.
+TEST_F(PageTest, ASheetWhosePageCannotBeMadeKeepsItsWholePicture) {
+    ASSERT_TRUE(qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile(sheetPlist));
+    drawScene();
+    apart = frame;
+    drawApartAndForget();
+    qe::PageRequest request;
+    request.sheets = {{sheetPlist, 4}};
+    request.spareRows = 20000;  // beyond any texture limit
+    EXPECT_EQ(qe::packPage(request), nullptr);
+    drawScene();
+    qe::Texture* sheet = qe::TextureCache::getInstance().addImage(sheetPicture);
+    EXPECT_FALSE(sheet->holdsPart());
+    EXPECT_EQ(qe::SpriteFrameCache::getInstance().getSpriteFrameByName("gfx_red.png")->getTexture(), sheet);
     EXPECT_TRUE(looksAlike(frame, apart));
 }
 
