@@ -61,6 +61,11 @@ void DecodePool::wait(const JobPtr& job) {
     finished_.wait(lock, [&] { return job->done(); });
 }
 
+bool DecodePool::waitFor(const JobPtr& job, std::chrono::microseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return finished_.wait_for(lock, limit, [&] { return job->done(); });
+}
+
 bool DecodePool::runQueuedJob() {
     JobPtr job;
     {

@@ -4,6 +4,7 @@
 // frame that needs a picture never waits behind the rest of the queue. With no workers (a browser
 // build without threads) nothing runs until the owner time-slices with runQueuedJob() or waits.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,6 +40,9 @@ public:
     JobPtr submit(std::function<void()> work);
     // Returns once the job is done; runs it here if it has not started.
     void wait(const JobPtr& job);
+    // Waits at most `limit` for the job and never runs it here: the caller gives the workers time,
+    // it does not take their work. True once the job is done.
+    bool waitFor(const JobPtr& job, std::chrono::microseconds limit);
     // Runs the oldest queued job on this thread; false when the queue is empty.
     bool runQueuedJob();
     unsigned workerCount() const { return static_cast<unsigned>(threads_.size()); }

@@ -694,6 +694,27 @@ unsigned TextureCache::uploadPreloaded(double budgetSeconds) {
     return uploads;
 }
 
+Texture* TextureCache::oldestDecoding() const {
+    for (Texture* t : preloads_)
+        if (t->pending_ && !t->pending_->job->done()) return t;
+    return nullptr;
+}
+
+void TextureCache::advancePreloads(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    for (;;) {
+        double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
+        if (left <= 0 || pendingPreloads() == 0) return;
+        if (uploadPreloaded(left) > 0) continue;
+        // uploadPreloaded returns early only with nothing decoded left to send.
+        Texture* t = oldestDecoding();
+        if (!t) return;
+        auto limit = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(left));
+        DecodePool::shared().waitFor(t->pending_->job, limit);
+    }
+}
+
 bool TextureCache::isReady(const std::string& file) const {
     Texture* t = getTextureForKey(file);
     if (t && t->page_) t = t->page_;

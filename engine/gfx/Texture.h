@@ -219,6 +219,12 @@ public:
     bool isReady(const std::string& file) const;
     // Waits for the file's decode (or decodes it here, if its turn has not come) and uploads it now.
     void finishPreload(const std::string& file);
+    // Spends up to `seconds` moving the preloads along: uploads what is decoded and, when nothing
+    // is, waits for the oldest decode under way without doing its work here. A loop with a fixed
+    // frame time runs its frames as fast as it can, so a frame that must see the decodes done would
+    // otherwise wait for all of them at once; giving each frame before it the share a real frame's
+    // wall time gives the workers spreads that wait over them.
+    void advancePreloads(double seconds);
     // Preloaded textures not yet uploaded, decoding or waiting their turn.
     size_t pendingPreloads() const { return preloads_.size() + waiting_.size(); }
 
@@ -231,6 +237,7 @@ private:
     void forgetDropped(const Texture* t);
     void dropUploadedPreloads();
     void startWaitingDecodes();
+    Texture* oldestDecoding() const;
     std::map<std::string, Texture*> byPath_;
     std::map<std::string, Texture*> dropped_;  // let go but still held elsewhere; no reference
     std::vector<Texture*> preloads_;  // decoding or decoded, one reference each, until uploaded

@@ -192,6 +192,29 @@ TEST_F(PreloadTest, TwoPicturesAtATimeAreDecodedAheadAndTheRestWaitTheirTurnInOr
     EXPECT_TRUE(warnings.empty());
 }
 
+// A frame of a loop with a fixed frame time moves the preloads along for the time it is given:
+// nothing with no time, all of them (decodes waited for, uploads sent) with enough, in order.
+TEST_F(PreloadTest, AdvancingThePreloadsWaitsForTheirDecodesAndSendsThemForTheTimeGiven) {
+    qe::TextureCache& cache = qe::TextureCache::getInstance();
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back((dir / ("advance" + std::to_string(i) + ".png")).string());
+        fs::copy_file(file, files.back());
+    }
+    std::vector<qe::Texture*> textures;
+    for (const std::string& f : files) textures.push_back(cache.preload(f));
+    cache.advancePreloads(0);
+    EXPECT_EQ(cache.pendingPreloads(), 3u) << "no time, nothing waited for or sent";
+    cache.advancePreloads(60.0);
+    EXPECT_EQ(cache.pendingPreloads(), 0u);
+    for (qe::Texture* t : textures) {
+        EXPECT_TRUE(t->isUploaded());
+        EXPECT_EQ(drawn(t), drawn(qe::Texture::createWithRGBA(straight.data(), kPicW, kPicH)));
+    }
+    cache.advancePreloads(60.0);  // nothing left: returns at once
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(GfxTest, RemovingASheetForgetsItsFramesAndPictureButNotAFrameThatReplacedOne) {
     qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
     ASSERT_TRUE(frames.addSpriteFramesWithFile("gfx_sheet.plist"));

@@ -54,6 +54,31 @@ TEST(DecodePool, WaitingOnAJobNoWorkerStartedRunsItOnTheWaitingThread) {
     EXPECT_TRUE(blocker->done());
 }
 
+// A bounded wait gives the workers time and takes none of their work: a job that is still running
+// or still queued is left where it is, and the wait says whether the job is done.
+TEST(DecodePool, ABoundedWaitNeverRunsTheJobAndTellsWhetherItFinished) {
+    DecodePool pool(1);
+    std::atomic<bool> release{false};
+    auto blocker = pool.submit([&] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::atomic<bool> ran{false};
+    auto queued = pool.submit([&] { ran.store(true); });
+    EXPECT_FALSE(pool.waitFor(blocker, std::chrono::milliseconds(2)));
+    EXPECT_FALSE(pool.waitFor(queued, std::chrono::milliseconds(2)));
+    EXPECT_FALSE(ran.load()) << "the queued job stays with the worker";
+    release.store(true);
+    EXPECT_TRUE(pool.waitFor(queued, std::chrono::minutes(1)));
+    EXPECT_TRUE(ran.load());
+    EXPECT_TRUE(pool.waitFor(blocker, std::chrono::microseconds(0))) << "done: no wait at all";
+
+    DecodePool none(0);
+    auto never = none.submit([&] { ran.store(false); });
+    EXPECT_FALSE(none.waitFor(never, std::chrono::milliseconds(1)));
+    EXPECT_TRUE(ran.load()) << "without workers a bounded wait does not time-slice either";
+    none.wait(never);
+}
+
 TEST(DecodePool, WithoutWorkersJobsRunInOrderOnlyWhenTimeSliced) {
     DecodePool pool(0);
     std::vector<int> order;
