@@ -2,6 +2,7 @@
 
 #include "engine/base/FileUtils.h"
 #include "engine/gfx/DecodePool.h"
+#include "engine/gfx/Renderer.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/SpriteFrameCache.h"
 
@@ -38,8 +39,11 @@ void Residency::enter(const PictureSet& drawn, const PictureSet& next) {
     load(drawn);
     load(next);
     // Without decode workers (the browser) a picture read again is decoded inside a frame: there,
-    // what was read once stays, and no scene change costs a long frame later.
-    if (DecodePool::shared().workerCount() == 0) {
+    // what was read once stays, and no scene change costs a long frame later. Without a renderer
+    // nothing was decoded, so letting go would save nothing; and it would take with the sheet the
+    // small frames a drawn run keeps on its page, so a logic-only run would lack frames (and the
+    // sizes of buttons made from them) that the drawn run has.
+    if (DecodePool::shared().workerCount() == 0 || !Renderer::current()) {
         sheets_.insert(oldSheets.begin(), oldSheets.end());
         pictures_.insert(oldPictures.begin(), oldPictures.end());
         return;

@@ -158,8 +158,9 @@ TEST_F(ResidencyTest, FramesOnAPageOutliveTheirSheetsPicture) {
     EXPECT_EQ(warningsContaining("no sprite frame named 'paged_large'"), 1u);
 }
 
-// No renderer: the sheets' frames are there for logic, and not a pixel is decoded.
-TEST(ResidencyWithoutRenderer, LoadsFramesAndDecodesNothing) {
+// No renderer: the sheets' frames are there for logic, not a pixel is decoded, and nothing is let
+// go (a drawn run keeps a released sheet's small frames on its page).
+TEST(ResidencyWithoutRenderer, LoadsFramesDecodesNothingAndKeepsThem) {
     qe::FileUtils::getInstance().setResourceRoot(QM_TEST_DATA);
     SheetFiles files("logic");
     std::string red = files.sheet("red", kRed), blue = files.sheet("blue", kBlue);
@@ -176,7 +177,8 @@ TEST(ResidencyWithoutRenderer, LoadsFramesAndDecodesNothing) {
     }
     EXPECT_EQ(qe::TextureCache::getInstance().pendingPreloads(), 0u);
     residency.enter({{blue}, {}}, {});
-    EXPECT_FALSE(qe::SpriteFrameCache::getInstance().isSpriteFramesWithFileLoaded(red));
+    EXPECT_TRUE(qe::SpriteFrameCache::getInstance().isSpriteFramesWithFileLoaded(red));
+    EXPECT_NE(qe::SpriteFrameCache::getInstance().getSpriteFrameByName("red_small"), nullptr);
     residency.reset();
     qe::SpriteFrameCache::getInstance().removeSpriteFrames();
     qe::TextureCache::getInstance().removeAllTextures();
