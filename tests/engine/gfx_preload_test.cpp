@@ -77,6 +77,17 @@ protected:
         GfxTest::TearDown();
         fs::remove_all(dir);
     }
+    // n copies of the ramp under their own names, each preloaded in order; their textures.
+    std::vector<qe::Texture*> preloadCopies(int n, const std::string& stem, std::vector<std::string>* names = nullptr) {
+        std::vector<qe::Texture*> textures;
+        for (int i = 0; i < n; ++i) {
+            std::string copy = (dir / (stem + std::to_string(i) + ".png")).string();
+            fs::copy_file(file, copy);
+            textures.push_back(qe::TextureCache::getInstance().preload(copy));
+            if (names) names->push_back(copy);
+        }
+        return textures;
+    }
     // Draws the texture at the frame's origin at one pixel per point and returns the frame.
     std::vector<uint8_t> drawn(qe::Texture* t) {
         root->removeAllChildren();
@@ -166,12 +177,7 @@ TEST_F(PreloadTest, DrawingBeforeTheUploadWaitsForTheDecodeAndADamagedFileFailsO
 TEST_F(PreloadTest, TwoPicturesAtATimeAreDecodedAheadAndTheRestWaitTheirTurnInOrder) {
     qe::TextureCache& cache = qe::TextureCache::getInstance();
     std::vector<std::string> files;
-    for (int i = 0; i < 4; ++i) {
-        files.push_back((dir / ("copy" + std::to_string(i) + ".png")).string());
-        fs::copy_file(file, files.back());
-    }
-    std::vector<qe::Texture*> textures;
-    for (const std::string& f : files) textures.push_back(cache.preload(f));
+    std::vector<qe::Texture*> textures = preloadCopies(4, "copy", &files);
     EXPECT_TRUE(textures[0]->isDecodePending());
     EXPECT_TRUE(textures[1]->isDecodePending());
     EXPECT_FALSE(textures[2]->isDecodePending());  // waiting: no buffer of it exists yet
@@ -196,13 +202,7 @@ TEST_F(PreloadTest, TwoPicturesAtATimeAreDecodedAheadAndTheRestWaitTheirTurnInOr
 // nothing with no time, all of them (decodes waited for, uploads sent) with enough, in order.
 TEST_F(PreloadTest, AdvancingThePreloadsWaitsForTheirDecodesAndSendsThemForTheTimeGiven) {
     qe::TextureCache& cache = qe::TextureCache::getInstance();
-    std::vector<std::string> files;
-    for (int i = 0; i < 3; ++i) {
-        files.push_back((dir / ("advance" + std::to_string(i) + ".png")).string());
-        fs::copy_file(file, files.back());
-    }
-    std::vector<qe::Texture*> textures;
-    for (const std::string& f : files) textures.push_back(cache.preload(f));
+    std::vector<qe::Texture*> textures = preloadCopies(3, "advance");
     cache.advancePreloads(0);
     EXPECT_EQ(cache.pendingPreloads(), 3u) << "no time, nothing waited for or sent";
     cache.advancePreloads(60.0);
