@@ -101,6 +101,8 @@ void RunReport::addFrame(const FrameSample& sample) {
     if (index > 0 && total > longestAfterFirst_) {
         longestAfterFirst_ = total;
         longestAfterFirstIndex_ = index;
+        longestAfterFirstSample_ = sample;
+        longestAfterFirstScenes_ = scenesEntered_;
     }
     update_.add(sample.updateSeconds);
     draw_.add(sample.drawSeconds);
@@ -129,6 +131,10 @@ nlohmann::json timeJson(const TimeHistogram& h) {
 
 std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
     uint64_t timed = update_.count();
+    // Empty when no scene had been entered, or its name was past the kept ones.
+    std::string longestScene;
+    if (longestAfterFirstScenes_ > 0 && longestAfterFirstScenes_ <= scenes_.size())
+        longestScene = scenes_[longestAfterFirstScenes_ - 1];
     double callsMean = timed == 0 ? 0.0 : drawCallsSum_ / static_cast<double>(timed);
     nlohmann::json j = {
         {"frames", frames},
@@ -141,7 +147,11 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         {"frame_ms", timeJson(total_)},
         {"longest_frame",
          {{"index", longestIndex_}, {"ms", longest_ * 1000.0}, {"after_first_ms", longestAfterFirst_ * 1000.0},
-          {"after_first_index", longestAfterFirstIndex_}}},
+          {"after_first_index", longestAfterFirstIndex_},
+          {"after_first_scene", longestScene},
+          {"after_first_update_ms", longestAfterFirstSample_.updateSeconds * 1000.0},
+          {"after_first_draw_ms", longestAfterFirstSample_.drawSeconds * 1000.0},
+          {"after_first_present_ms", longestAfterFirstSample_.presentSeconds * 1000.0}}},
         {"draw_calls", {{"mean", callsMean}, {"max", drawCallsMax_}}},
         {"frames_not_redrawn", notRedrawn_},
         {"peak_rss_mb", peakResidentMegabytes()},

@@ -1,6 +1,7 @@
 #pragma once
 // The headless runner's summary: frames run, scenes entered in order, update, draw-submission and
-// present time per frame and their sum (with the longest frame, so stalls show), draw calls per frame
+// present time per frame and their sum (with the longest frame, its parts and its scene, so stalls
+// show), draw calls per frame
 // (0 for a frame not drawn again), the frames not drawn again because they were unchanged, and peak
 // resident memory, written as JSON at exit. Time statistics cover the frames the director
 // ran (not the ones spent in the background).
@@ -62,6 +63,10 @@ private:
     // the start-up work.
     uint64_t longestIndex_ = 0, longestAfterFirstIndex_ = 0;
     double longest_ = 0, longestAfterFirst_ = 0;
+    // Where the longest frame after the first went, and how many scenes had been entered by then
+    // (the last of them is the frame's scene).
+    FrameSample longestAfterFirstSample_;
+    uint64_t longestAfterFirstScenes_ = 0;
     double drawCallsSum_ = 0;
     unsigned drawCallsMax_ = 0;
     // Frames the view found unchanged and did not send again (their draw calls count as 0).

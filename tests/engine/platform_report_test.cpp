@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/RunReport.h"
@@ -135,7 +136,12 @@ TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) 
         {true, 0.004, 0.002, 9, 0.030},
         {true, 0.010, 0.008, 9, 0.002},
     };
-    for (const auto& f : frames) report.addFrame(f);
+    report.addScene("MenuScene");
+    report.addFrame(frames[0]);
+    report.addFrame(frames[1]);
+    report.addScene("ShopScene");
+    for (size_t i = 2; i < std::size(frames); ++i) report.addFrame(frames[i]);
+    report.addScene("GameScene");
     auto j = nlohmann::json::parse(report.toJson(5, 4));
     EXPECT_NEAR(j["present_ms"]["max"].get<double>(), 30.0, 1e-9);
     EXPECT_NEAR(j["present_ms"]["p50"].get<double>(), 1.0, 1e-9);
@@ -145,6 +151,11 @@ TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) 
     EXPECT_NEAR(j["longest_frame"]["ms"].get<double>(), 71.0, 1e-9);
     EXPECT_NEAR(j["longest_frame"]["after_first_ms"].get<double>(), 36.0, 1e-9);
     EXPECT_EQ(j["longest_frame"]["after_first_index"], 2) << "counted over the timed frames";
+    // Its parts and the scene it was drawn in, so a stall can be told from a slow present.
+    EXPECT_EQ(j["longest_frame"]["after_first_scene"], "ShopScene");
+    EXPECT_NEAR(j["longest_frame"]["after_first_update_ms"].get<double>(), 4.0, 1e-9);
+    EXPECT_NEAR(j["longest_frame"]["after_first_draw_ms"].get<double>(), 2.0, 1e-9);
+    EXPECT_NEAR(j["longest_frame"]["after_first_present_ms"].get<double>(), 30.0, 1e-9);
 }
 
 }  // namespace
