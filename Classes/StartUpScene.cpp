@@ -121,15 +121,10 @@ void StartUpScene::update(float dt) {
         return;
     }
     elapsed += dt;
-    if (elapsed < 1.0f) {
-        // With a fixed frame time the frames of the splash pass in no time: each gives the pictures
-        // half a frame's worth of decoding and uploading (a step can run past it: a sheet's first
-        // band makes its whole texture), so that they are not all waited for in the frame that
-        // brings the menu.
-        if (qe::Director::getInstance()->isFixedFrameTime())
-            qe::TextureCache::getInstance().advancePreloads(dt * 0.5f);
-        return;
-    }
+    // With a fixed frame time the splash's frames pass in no time, but the view gives each of them
+    // half a frame's worth of decoding and uploading, so that the pictures are not all waited for
+    // in the frame that brings the menu.
+    if (elapsed < 1.0f) return;
     if (!loaded) {
         // In wall time the splash stays up until the pictures are decoded; with a fixed frame time the
         // wait is a block in this frame, so the menu comes on the same frame in every run.

@@ -28,8 +28,17 @@ float FrameRateMeter::tick() {
 ViewFrameResult drawViewFrame(Renderer& r, const View& view, Node* root, unsigned fbo, int w, int h,
                               FrameRateMeter& meter, bool pictureKept) {
     // Pictures decoded ahead on the pool go to the GPU here, between frames, a few milliseconds'
-    // worth at a time.
-    TextureCache::getInstance().uploadPreloaded(kPreloadUploadBudgetSeconds);
+    // worth at a time. A loop with a fixed frame time runs its frames as fast as it can, so the
+    // workers would fall behind the frames and the frame that first draws a picture would wait for
+    // its whole decode: there each frame gives the preloads half a frame's worth of time instead,
+    // as a real frame's wall time would (a step can run past it: a sheet's first band makes its
+    // whole texture).
+    TextureCache& textures = TextureCache::getInstance();
+    const Director* director = Director::getInstance();
+    if (director->isFixedFrameTime() && director->getFrameDt() > 0)
+        textures.advancePreloads(director->getFrameDt() * 0.5);
+    else
+        textures.uploadPreloaded(kPreloadUploadBudgetSeconds);
     r.beginFrame(pictureKept);
     r.setDefaultTarget(fbo, w, h);
     r.clear(0, 0, 0, 1);

@@ -242,6 +242,7 @@ void Director::mainLoop(float dt) {
         reportedBadDt_ = true;
         dt = 0;
     }
+    frameDt_ = dt;
     drainMainThreadQueue();
     actionManager_->update(dt);
     scheduler_->runUpdates(dt);

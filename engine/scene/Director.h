@@ -69,6 +69,8 @@ public:
     // frames; in wall time it waits frame after frame instead.
     void setFixedFrameTime(bool fixed) { fixedFrameTime_ = fixed; }
     bool isFixedFrameTime() const { return fixedFrameTime_; }
+    // The dt of the frame under way (or of the last one), as the scenes were given it.
+    float getFrameDt() const { return frameDt_; }
     // Stopping freezes all scenes; after starting again the first dt is one frame interval.
     void stopAnimation() { animating_ = false; resumedFromStop_ = true; }
     void startAnimation() { animating_ = true; }
@@ -118,6 +120,7 @@ private:
     float contentScale_ = 1.0f;
     double interval_ = 1.0 / 60;
     bool fixedFrameTime_ = true;
+    float frameDt_ = 0;
     bool displayStats_ = false;
     bool animating_ = true;
     bool resumedFromStop_ = false;

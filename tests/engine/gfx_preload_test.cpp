@@ -215,6 +215,20 @@ TEST_F(PreloadTest, AdvancingThePreloadsWaitsForTheirDecodesAndSendsThemForTheTi
     EXPECT_TRUE(warnings.empty());
 }
 
+// A drawn frame of such a loop does it for half its dt: the first frame that draws a picture
+// preloaded a few frames before finds it on the GPU, however far the workers had fallen behind.
+TEST_F(PreloadTest, AFrameWithAFixedFrameTimeGivesThePreloadsHalfItsTime) {
+    qe::TextureCache& cache = qe::TextureCache::getInstance();
+    std::vector<qe::Texture*> textures = preloadCopies(3, "fixed");
+    qe::Director* director = qe::Director::getInstance();
+    director->setFixedFrameTime(true);
+    director->mainLoop(120.0f);  // the frame's dt: a minute for the preloads
+    draw();
+    EXPECT_EQ(cache.pendingPreloads(), 0u);
+    for (qe::Texture* t : textures) EXPECT_TRUE(t->isUploaded());
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(GfxTest, RemovingASheetForgetsItsFramesAndPictureButNotAFrameThatReplacedOne) {
     qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
     ASSERT_TRUE(frames.addSpriteFramesWithFile("gfx_sheet.plist"));
