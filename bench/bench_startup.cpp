@@ -1,9 +1,11 @@
 // Start-up from a cold process, and whole drawn loops. Each run starts the real game binary headless
 // in a fresh writable folder and reads its --report:
-//   BM_StartUpHdr: exec to the first menu frame (frame 63) at the full tier, drawn and logic-only,
-//     and, in this process, decoding and uploading every picture of the tier on the decode pool;
-//     each figure the median of 5 runs. The counters give the three figures, the longest drawn frame
-//     after the first, and the drawn start over the sum of the other two.
+//   BM_StartUpHdr: exec to the end of the first menu frame (frame 63) at the full tier, drawn and
+//     logic-only (the report's clock at the end of the last frame, so the teardown at exit is left
+//     out; the whole process's wall time is given beside it), and, in this process, decoding and
+//     uploading every picture of the tier on the decode pool; each figure the median of 5 runs. The
+//     counters give the three figures, the longest drawn frame after the first, and the drawn start
+//     over the sum of the other two.
 //   BM_DrawnLoop: autoplay through menu, run, result, menu, shop and a second run (3600 frames;
 //     seed 9's first run ends early enough for the whole loop), drawn offscreen; the longest frame
 //     after the first, draw calls per frame, and the peak resident memory beside that of a bare SDL
@@ -102,8 +104,10 @@ std::string gameBinary() {
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmoor").string();
 }
 
-// Runs a program with args (stderr to /dev/null) and extra environment; its exit status.
-int run(const std::vector<std::string>& args, const std::vector<std::string>& env, double* wallMs) {
+// Runs a program with args (stderr to /dev/null) and extra environment; its exit status. wallMs: from
+// the spawn to the exit; startClockMs: the spawn on the steady clock.
+int run(const std::vector<std::string>& args, const std::vector<std::string>& env, double* wallMs,
+        double* startClockMs = nullptr) {
     std::vector<std::string> argStore = args;
     std::vector<char*> argv;
     for (std::string& a : argStore) argv.push_back(a.data());
@@ -117,6 +121,7 @@ int run(const std::vector<std::string>& args, const std::vector<std::string>& en
     posix_spawn_file_actions_init(&io);
     posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
     auto start = Clock::now();
+    if (startClockMs) *startClockMs = std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
     pid_t pid = 0;
     int status = -1;
     if (posix_spawn(&pid, argv[0], &io, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &status, 0);
@@ -136,17 +141,25 @@ struct Scratch {
 };
 
 // Runs the game with args in a fresh folder; the parsed report, or a discarded value on failure.
-nlohmann::json runGameReport(std::vector<std::string> args, double* wallMs) {
+// wallMs: from the spawn to the exit; framesMs: from the spawn to the end of the run's last frame,
+// which leaves out the teardown at exit (the report's clock and ours are the machine's monotonic one).
+nlohmann::json runGameReport(std::vector<std::string> args, double* wallMs, double* framesMs = nullptr) {
     Scratch scratch;
     std::string report = (scratch.dir / "r.json").string();
     std::vector<std::string> all = {gameBinary(), "--headless", "--writable-dir", (scratch.dir / "data").string(),
                                     "--resources", QM_RESOURCES, "--report", report};
     all.insert(all.end(), args.begin(), args.end());
-    if (run(all, {}, wallMs) != 0) return nlohmann::json::value_t::discarded;
+    double startClockMs = 0;
+    if (run(all, {}, wallMs, &startClockMs) != 0) return nlohmann::json::value_t::discarded;
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();
-    return nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json r = nlohmann::json::parse(text.str(), nullptr, false);
+    if (framesMs) {
+        if (r.is_discarded() || !r.contains("frames_end_clock_ms")) return nlohmann::json::value_t::discarded;
+        *framesMs = r["frames_end_clock_ms"].get<double>() - startClockMs;
+    }
+    return r;
 }
 
 // The peak resident memory of a bare offscreen context of this size, or a negative value.
@@ -188,25 +201,27 @@ double decodeAndUploadHdrMs() {
 void BM_StartUpHdr(benchmark::State& state) {
     qe::setLogLevel(qe::LogLevel::Error);
     const std::vector<std::string> toMenu = {"--frame-size", "2272x1536", "--frames", "63"};
-    std::vector<double> drawn, logicOnly, decodeUpload, longest, first;
+    std::vector<double> drawn, logicOnly, decodeUpload, longest, first, drawnWall, logicWall;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
-            double wall = 0;
-            nlohmann::json r = runGameReport(toMenu, &wall);
+            double wall = 0, toMenuMs = 0;
+            nlohmann::json r = runGameReport(toMenu, &wall, &toMenuMs);
             if (r.is_discarded() || r["scenes"].size() != 2) {
                 state.SkipWithError("the drawn game did not reach the menu");
                 return;
             }
-            drawn.push_back(wall);
+            drawn.push_back(toMenuMs);
+            drawnWall.push_back(wall);
             longest.push_back(r["longest_frame"]["after_first_ms"].get<double>());
             first.push_back(r["frame_ms"]["max"].get<double>());
             std::vector<std::string> logic = toMenu;
             logic.push_back("--no-render");
-            if (runGameReport(logic, &wall).is_discarded()) {
+            if (runGameReport(logic, &wall, &toMenuMs).is_discarded()) {
                 state.SkipWithError("the logic-only game failed");
                 return;
             }
-            logicOnly.push_back(wall);
+            logicOnly.push_back(toMenuMs);
+            logicWall.push_back(wall);
             double ms = decodeAndUploadHdrMs();
             if (ms < 0) {
                 state.SkipWithError("no offscreen GL context on this machine");
@@ -223,6 +238,9 @@ void BM_StartUpHdr(benchmark::State& state) {
     state.counters["logic_only_start_ms"] = median(logicOnly);
     state.counters["decode_upload_ms"] = median(decodeUpload);
     state.counters["drawn_over_logic_plus_decode"] = budget > 0 ? median(drawn) / budget : 0;
+    // Spawn to exit, teardown included, for comparison with the figures above.
+    state.counters["drawn_process_wall_ms"] = median(drawnWall);
+    state.counters["logic_only_process_wall_ms"] = median(logicWall);
     state.counters["decode_workers"] = static_cast<double>(qe::DecodePool::defaultWorkerCount());
 }
 BENCHMARK(BM_StartUpHdr)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

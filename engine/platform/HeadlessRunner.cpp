@@ -76,6 +76,7 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
     if (reporting) loop.setFrameObserver([&report](const FrameSample& s) { report.addFrame(s); });
     // A replay ends the run itself when its recorded run has ended.
     unsigned frames = loop.runFixed(o.replay.empty() ? o.frames : kReplayFrameLimit, o.dt);
+    report.markFramesEnded();
     QE_LOGI(logtag::kRunner, "ran %u frames", frames);
     loop.finish();
     if (o.loops > 0 && loopsDone < o.loops)

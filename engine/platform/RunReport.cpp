@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -129,6 +130,11 @@ nlohmann::json timeJson(const TimeHistogram& h) {
 }
 }  // namespace
 
+void RunReport::markFramesEnded() {
+    framesEndClockMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
     uint64_t timed = update_.count();
     // Empty when no scene had been entered, or its name was past the kept ones.
@@ -162,6 +168,7 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
         peakByScene.push_back(i + 1 < peakAtEntry_.size() ? peakAtEntry_[i + 1] : peakResidentMegabytes());
     j["peak_rss_mb_by_scene"] = peakByScene;
     j["rss_mb_at_scene_entry"] = residentAtEntry_;
+    if (framesEndClockMs_ >= 0) j["frames_end_clock_ms"] = framesEndClockMs_;
     for (const auto& section : runFacts())
         for (const auto& fact : section.second) j[section.first][fact.first] = fact.second;
     return j.dump(2) + "\n";

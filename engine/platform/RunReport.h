@@ -49,6 +49,10 @@ public:
     RunReport() = default;
     void addFrame(const FrameSample& sample);
     void addScene(const std::string& name);
+    // The run's last frame has ended: its time goes into the report ("frames_end_clock_ms", on the
+    // system's monotonic clock, which every process on the machine shares), so a parent that
+    // started the run can tell how long the frames took from exec, without the exit's teardown.
+    void markFramesEnded();
     const std::vector<std::string>& scenes() const { return scenes_; }
 
     // The JSON text. frames: the frames the run counted; gameFrames: those the director ran
@@ -76,6 +80,7 @@ private:
     // and its resident memory then (what the scenes before it left behind).
     std::vector<double> peakAtEntry_, residentAtEntry_;
     uint64_t scenesEntered_ = 0;
+    double framesEndClockMs_ = -1;
 };
 
 // The peak resident set of this program since it was started, in MiB.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,22 @@ TEST(RunReportJson, TheLongestFrameIsUpdatePlusDrawPlusPresentWithPresentApart) 
     EXPECT_NEAR(j["longest_frame"]["after_first_update_ms"].get<double>(), 4.0, 1e-9);
     EXPECT_NEAR(j["longest_frame"]["after_first_draw_ms"].get<double>(), 2.0, 1e-9);
     EXPECT_NEAR(j["longest_frame"]["after_first_present_ms"].get<double>(), 30.0, 1e-9);
+}
+
+// The end of the frames on the machine's monotonic clock, for a parent that started the run; a run
+// that never got to its frames says nothing rather than a time.
+TEST(RunReportJson, TheEndOfTheFramesIsOnTheMonotonicClock) {
+    qe::RunReport report;
+    EXPECT_FALSE(nlohmann::json::parse(report.toJson(0, 0)).contains("frames_end_clock_ms"));
+    auto clockMs = [] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    double before = clockMs();
+    report.markFramesEnded();
+    double after = clockMs();
+    double at = nlohmann::json::parse(report.toJson(0, 0))["frames_end_clock_ms"].get<double>();
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, after);
 }
 
 }  // namespace
