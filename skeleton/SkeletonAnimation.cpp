@@ -97,6 +97,7 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& transform) {
     const SkeletonData& data = state_->data();
     float opacity = getDisplayedOpacity() / 255.0f;
     const Color3B& tint = getColor();
+    corners_.clear();
     for (size_t i = 0; i < data.slots.size(); ++i) {
         const SlotPose& slot = state_->slots()[i];
         if (slot.attachment < 0) continue;
@@ -112,13 +113,12 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& transform) {
         // The region's pixels stretch over the attachment's size in points, so every tier looks alike.
         Affine m = transform * bones[data.slots[i].bone].world * a.local;
         float hw = a.width * 0.5f, hh = a.height * 0.5f;
-        Quad q;
-        q.bl = corner(m, -hw, -hh, u0, v1, color);
-        q.br = corner(m, hw, -hh, u1, v1, color);
-        q.tl = corner(m, -hw, hh, u0, v0, color);
-        q.tr = corner(m, hw, hh, u1, v0, color);
-        renderer.drawQuad(texture, q);
+        corners_.push_back(corner(m, -hw, -hh, u0, v1, color));
+        corners_.push_back(corner(m, hw, -hh, u1, v1, color));
+        corners_.push_back(corner(m, -hw, hh, u0, v0, color));
+        corners_.push_back(corner(m, hw, hh, u1, v0, color));
     }
+    renderer.drawQuads(texture, corners_.data(), corners_.size() / 4);
 }
 
 }  // namespace qe

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/Renderer.h"
 #include "engine/scene/Node.h"
 
 namespace qe {
@@ -65,6 +66,8 @@ private:
     std::shared_ptr<const TextureAtlas> atlas_;
     // Atlas region of each attachment of the skeleton data (index into the atlas regions), or -1.
     std::shared_ptr<const std::vector<int>> regions_;
+    // The shown attachments' corners, built afresh each draw and handed to the renderer at once.
+    std::vector<Vertex> corners_;
 };
 
 }  // namespace qe

@@ -350,6 +350,31 @@ void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) 
     for (int i = 0; i < 6; ++i) out[i] = uint16_t(base + idx[i]);
 }
 
+void Renderer::drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount, BlendMode blend) {
+    // A batch holds at most kMaxBatchVertices: the quads go in runs that fit one.
+    constexpr size_t kMaxRun = kMaxBatchVertices / 4;
+    while (quadCount > 0) {
+        size_t run = std::min(quadCount, kMaxRun);
+        prepareBatch(texture, blend, run * 4, run * 6);
+        size_t base = vertices_.size() - batchVertex0_;
+        appendVertices(corners, run * 4);
+        size_t at = indices_.size();
+        indices_.resize(at + run * 6);
+        uint16_t* out = indices_.data() + at;
+        for (size_t q = 0; q < run; ++q, base += 4) {
+            auto b = uint16_t(base);
+            *out++ = b;
+            *out++ = uint16_t(b + 1);
+            *out++ = uint16_t(b + 2);
+            *out++ = uint16_t(b + 2);
+            *out++ = uint16_t(b + 1);
+            *out++ = uint16_t(b + 3);
+        }
+        corners += run * 4;
+        quadCount -= run;
+    }
+}
+
 void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
     if (n < 3) return;
     QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");

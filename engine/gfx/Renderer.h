@@ -117,6 +117,11 @@ public:
 
     // --- drawing (queued; texture nullptr means plain colour) ---
     void drawQuad(const Texture* texture, const Quad& quad, BlendMode blend = BlendMode::Normal);
+    // quadCount quads of one picture, as that many drawQuad calls would queue them: corners holds
+    // four vertices a quad, in a Quad's order (bottom-left, bottom-right, top-left, top-right). The
+    // batch is looked at once, not per quad (particles, a skeleton's attachments).
+    void drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount,
+                   BlendMode blend = BlendMode::Normal);
     // A strip of n >= 3 vertices, as GL_TRIANGLE_STRIP would draw it.
     void drawTriangleStrip(const Texture* texture, const Vertex* vertices, size_t n,
                            BlendMode blend = BlendMode::Normal);

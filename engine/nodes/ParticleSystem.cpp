@@ -309,6 +309,7 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
         v0 = 1 - v0;
         v1 = 1 - v1;
     }
+    corners_.resize(size_t(count_) * 4);
     for (unsigned i = 0; i < count_; ++i) {
         const Particle& p = pool_[i];
         float a = clamp01(p.color.a) * opacity;
@@ -320,16 +321,18 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
         float r = -p.rotation * kPi / 180.0f, cs = std::cos(r) * h, sn = std::sin(r) * h;
         Vec2 centre = p.offset;
         Affine m = toWorld * p.emitter;
-        auto corner = [&](float sx, float sy, float u, float v) {
+        auto corner = [&](Vertex& out, float sx, float sy, float u, float v) {
             Vec2 q = m.apply(Vec2(centre.x + sx * cs - sy * sn, centre.y + sx * sn + sy * cs));
-            Vertex out;
             out.x = q.x; out.y = q.y; out.u = u; out.v = v;
             out.r = c.r; out.g = c.g; out.b = c.b; out.a = c.a;
-            return out;
         };
-        Quad quad{corner(-1, -1, u0, v1), corner(1, -1, u1, v1), corner(-1, 1, u0, v0), corner(1, 1, u1, v0)};
-        renderer.drawQuad(texture_, quad, blend_);
+        Vertex* quad = &corners_[size_t(i) * 4];
+        corner(quad[0], -1, -1, u0, v1);
+        corner(quad[1], 1, -1, u1, v1);
+        corner(quad[2], -1, 1, u0, v0);
+        corner(quad[3], 1, 1, u1, v0);
     }
+    renderer.drawQuads(texture_, corners_.data(), count_, blend_);
 }
 
 }  // namespace qe
