@@ -343,11 +343,9 @@ void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) 
     auto base = uint16_t(vertices_.size() - batchVertex0_);
     const Vertex corners[4] = {q.bl, q.br, q.tl, q.tr};
     appendVertices(corners, 4);
-    size_t at = indices_.size();
-    indices_.resize(at + 6);
-    uint16_t* out = indices_.data() + at;
-    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    for (int i = 0; i < 6; ++i) out[i] = uint16_t(base + idx[i]);
+    const uint16_t idx[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 1),
+                             uint16_t(base + 3)};
+    indices_.insert(indices_.end(), idx, idx + 6);
 }
 
 void Renderer::drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount, BlendMode blend) {

@@ -318,7 +318,12 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
                                           uint8_t(clamp01(p.color.b) * tint.b + 0.5f), uint8_t(a * 255 + 0.5f)));
         float h = p.size * 0.5f;
         // Spin is clockwise, like node rotation.
-        float r = -p.rotation * kPi / 180.0f, cs = std::cos(r) * h, sn = std::sin(r) * h;
+        float cs = h, sn = 0;
+        if (p.rotation != 0) {  // most pictures never spin
+            float r = -p.rotation * kPi / 180.0f;
+            cs = std::cos(r) * h;
+            sn = std::sin(r) * h;
+        }
         Vec2 centre = p.offset;
         Affine m = toWorld * p.emitter;
         auto corner = [&](Vertex& out, float sx, float sy, float u, float v) {
