@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,42 +16,119 @@ uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return uint8_t(a);
-    return uint8_t(pb <= pc ? b : c);
+// The byte-wise sums (each modulo 256) of the bytes of two words, with no carry between bytes.
+template <class Word>
+Word addBytes(Word a, Word b) {
+    constexpr Word kHigh = Word(0x8080808080808080ull);
+    return ((a & Word(~kHigh)) + (b & Word(~kHigh))) ^ ((a ^ b) & kHigh);
+}
+
+template <class Word>
+Word load(const uint8_t* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+template <class Word>
+void store(uint8_t* p, Word w) {
+    std::memcpy(p, &w, sizeof w);
+}
+
+// A pixel's four channels side by side, one lane each (lowered to the machine's vector registers
+// where it has them, to plain code where not): the predictors that need the pixel to the left run
+// one pixel at a time, with the four channels at once.
+typedef int32_t Channels __attribute__((vector_size(16)));
+typedef uint8_t PixelBytes __attribute__((vector_size(4)));
+
+inline Channels channels(const uint8_t* p) {
+    PixelBytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return __builtin_convertvector(bytes, Channels);
+}
+
+// Each lane's low byte (lanes hold 0..255 here).
+inline void storeChannels(uint8_t* p, Channels c) {
+    PixelBytes bytes = __builtin_convertvector(c, PixelBytes);
+    std::memcpy(p, &bytes, sizeof bytes);
+}
+
+inline Channels absolute(Channels x) {
+    Channels sign = x >> 31;
+    return (x ^ sign) - sign;
+}
+
+// The neighbour nearest to left + up - upper left (a, b, c), as the format defines the distances:
+// ties go to left, then up. Comparisons give all ones where true.
+inline Channels paeth(Channels a, Channels b, Channels c) {
+    Channels toUp = b - c, toLeft = a - c;
+    Channels pa = absolute(toUp), pb = absolute(toLeft), pc = absolute(toUp + toLeft);
+    Channels takeUp = pb < pa;
+    Channels best = (takeUp & b) | (~takeUp & a);
+    Channels nearest = (takeUp & pb) | (~takeUp & pa);
+    Channels takeUpperLeft = pc < nearest;
+    return (takeUpperLeft & c) | (~takeUpperLeft & best);
 }
 
 // Unfilters row y of rows stored as (filter byte, stride bytes) into its place at y * stride. Every
-// byte written lies below the bytes of the row still to be read, and the row above is final already.
+// byte written lies below the bytes of the row still to be read, and the row above is final already:
+// each step reads its input before it writes, and writes only bytes of input it has read. A row's
+// pixels are 4 bytes, and the first row has nothing above it (zeros).
 bool unfilterRow(uint8_t* buffer, size_t stride, size_t y) {
     const uint8_t* in = buffer + y * (stride + 1) + 1;
     const int filter = in[-1];
     uint8_t* out = buffer + y * stride;
     const uint8_t* up = y > 0 ? out - stride : nullptr;
-    constexpr size_t bpp = 4;
     switch (filter) {
     case 0:
         std::memmove(out, in, stride);
         return true;
-    case 1:
-        for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + (i >= bpp ? out[i - bpp] : 0));
-        return true;
-    case 2:
-        for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + (up ? up[i] : 0));
-        return true;
-    case 3:
-        for (size_t i = 0; i < stride; ++i) {
-            int a = i >= bpp ? out[i - bpp] : 0, b = up ? up[i] : 0;
-            out[i] = uint8_t(in[i] + ((a + b) >> 1));
+    case 1: {  // left
+        uint32_t left = 0;
+        for (size_t i = 0; i < stride; i += 4) {
+            left = addBytes(load<uint32_t>(in + i), left);
+            store(out + i, left);
         }
         return true;
-    case 4:
-        for (size_t i = 0; i < stride; ++i) {
-            int a = i >= bpp ? out[i - bpp] : 0, b = up ? up[i] : 0, c = up && i >= bpp ? up[i - bpp] : 0;
-            out[i] = uint8_t(in[i] + paeth(a, b, c));
+    }
+    case 2: {  // up
+        if (!up) {
+            std::memmove(out, in, stride);
+            return true;
+        }
+        size_t i = 0;
+        for (; i + 8 <= stride; i += 8) store(out + i, addBytes(load<uint64_t>(in + i), load<uint64_t>(up + i)));
+        for (; i < stride; i += 4) store(out + i, addBytes(load<uint32_t>(in + i), load<uint32_t>(up + i)));
+        return true;
+    }
+    case 3: {  // the mean of left and up
+        const Channels none{0, 0, 0, 0};
+        Channels left = none;
+        for (size_t i = 0; i < stride; i += 4) {
+            Channels above = up ? channels(up + i) : none;
+            left = (channels(in + i) + ((left + above) >> 1)) & 0xff;
+            storeChannels(out + i, left);
         }
         return true;
+    }
+    case 4: {  // left, up or upper left, whichever is nearest to left + up - upper left
+        if (!up) {  // nothing above: the predictor is the left pixel
+            uint32_t left = 0;
+            for (size_t i = 0; i < stride; i += 4) {
+                left = addBytes(load<uint32_t>(in + i), left);
+                store(out + i, left);
+            }
+            return true;
+        }
+        Channels left{0, 0, 0, 0}, upperLeft{0, 0, 0, 0};
+        for (size_t i = 0; i < stride; i += 4) {
+            Channels above = channels(up + i);
+            left = (channels(in + i) + paeth(left, above, upperLeft)) & 0xff;
+            upperLeft = above;
+            storeChannels(out + i, left);
+        }
+        return true;
+    }
     default:
         return false;
     }
