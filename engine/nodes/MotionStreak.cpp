@@ -84,14 +84,11 @@ void MotionStreak::update(float dt) {
     if (dead) points_.erase(points_.begin(), points_.begin() + long(dead));
 }
 
-void MotionStreak::edgeVertices(const Vec2* pos, size_t n, size_t i, float alpha, float v,
-                                const Affine& toWorld) {
+void MotionStreak::edgeVertices(const Vec2* pos, size_t n, size_t i, Color4B c, float v, const Affine& toWorld) {
     Vec2 dir = pos[std::min(i + 1, n - 1)] - pos[i > 0 ? i - 1 : 0];
     float len = dir.length();
     Vec2 normal = len > 1e-6f ? Vec2(-dir.y, dir.x) / len : Vec2(0, 1);
     Vec2 half = normal * (stroke_ * 0.5f);
-    const Color3B& tint = getColor();
-    Color4B c = premultiplied(Color4B(tint, uint8_t(alpha * getDisplayedOpacity() + 0.5f)));
     for (int side = 0; side < 2; ++side) {
         Vec2 q = toWorld.apply(side == 0 ? pos[i] + half : pos[i] - half);
         Vertex out;
@@ -113,10 +110,13 @@ void MotionStreak::draw(Renderer& renderer, const Affine& transform) {
     if (head) positions_[n++] = getPosition();
     if (n < 2) return;
     strip_.clear();
+    const Color3B tint = getColor();
+    const float opacity = getDisplayedOpacity();
     for (size_t i = 0; i < n; ++i) {
         float age = i < points_.size() ? points_[i].age : 0.0f;
         float alpha = std::max(0.0f, 1.0f - age / fade_);
-        edgeVertices(positions_.data(), n, i, alpha, float(i) / float(n - 1), toWorld);
+        Color4B c = premultiplied(Color4B(tint, uint8_t(alpha * opacity + 0.5f)));
+        edgeVertices(positions_.data(), n, i, c, float(i) / float(n - 1), toWorld);
     }
     renderer.drawTriangleStrip(texture_, strip_.data(), strip_.size());
 }
