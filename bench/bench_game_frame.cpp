@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "GameScene.h"
@@ -90,6 +91,11 @@ void keepInFlight(GameScene* game) {
     }
 }
 
+// One measured frame. callgrind_game_frame.sh counts the instructions inside this function alone
+// (callgrind's --toggle-collect), so neither the set-up nor the first frame, whose work depends on
+// which pictures the decode workers reached first, nor the warm-up ever counts.
+[[gnu::noinline]] void measuredGameFrame() { qe::Director::getInstance()->mainLoop(kDt); }
+
 void runFrames(benchmark::State& state, GameScene* game) {
     qe::Director* d = qe::Director::getInstance();
     for (int i = 0; i < 60; ++i) {  // warm up: actions, skeletons and streaks reach their steady state
@@ -98,7 +104,7 @@ void runFrames(benchmark::State& state, GameScene* game) {
     }
     for (auto _ : state) {
         keepInFlight(game);
-        d->mainLoop(kDt);
+        measuredGameFrame();
     }
     state.counters["creatures"] = static_cast<double>(game->players.size());
 }
@@ -178,6 +184,9 @@ bool captureGameFrames(std::vector<CapturedFrame>& out, size_t count) {
     return !out.front().vertices.empty();
 }
 
+// One measured frame of the bare program (see measuredGameFrame).
+[[gnu::noinline]] void measuredBareFrame(const std::function<void()>& sendFrame) { sendFrame(); }
+
 GLuint compile(GLenum kind, const char* source) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
@@ -211,7 +220,7 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
         GLint aPos = glGetAttribLocation(program, "a_position"), aTex = glGetAttribLocation(program, "a_texCoord"),
               aCol = glGetAttribLocation(program, "a_color");
         size_t next = 0;
-        auto frameOnce = [&] {
+        std::function<void()> frameOnce = [&] {
             const CapturedFrame& frame = frames[next++ % frames.size()];
             glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
             glViewport(0, 0, 2272, 1536);
@@ -248,7 +257,7 @@ void BM_BareGlesBatchOfTheGameFrameHdr(benchmark::State& state) {
             frameOnce();
         }
         next = 0;
-        for (auto _ : state) frameOnce();
+        for (auto _ : state) measuredBareFrame(frameOnce);
         glFinish();
         qe::TextureCache::getInstance().removeAllTextures();
         qe::AutoreleasePool::instance().drain();

@@ -319,7 +319,7 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
         float h = p.size * 0.5f;
         // Spin is clockwise, like node rotation.
         float cs = h, sn = 0;
-        if (p.rotation != 0) {  // most pictures never spin
+        if (p.rotation != 0) {  // an unspun particle needs no sine and cosine
             float r = -p.rotation * kPi / 180.0f;
             cs = std::cos(r) * h;
             sn = std::sin(r) * h;
