@@ -285,22 +285,13 @@ void Renderer::applyProjection(const Rect& r) {
 // The two cases are decided once per call, not per vertex: most batches need neither.
 Vertex* Renderer::appendVertices(const Vertex* v, size_t n) {
     size_t at = vertices_.size();
-    vertices_.resize(at + n);
+    vertices_.insert(vertices_.end(), v, v + n);
     Vertex* out = vertices_.data() + at;
-    // One pass: each vertex is copied with its coordinates already on the page.
     if (onPage_) {
         for (size_t i = 0; i < n; ++i) {
-            out[i].x = v[i].x;
-            out[i].y = v[i].y;
-            out[i].u = pageU0_ + v[i].u * pageUScale_;
-            out[i].v = pageV0_ + v[i].v * pageVScale_;
-            out[i].r = v[i].r;
-            out[i].g = v[i].g;
-            out[i].b = v[i].b;
-            out[i].a = v[i].a;
+            out[i].u = pageU0_ + out[i].u * pageUScale_;
+            out[i].v = pageV0_ + out[i].v * pageVScale_;
         }
-    } else {
-        std::memcpy(out, v, n * sizeof(Vertex));
     }
     if (alphaMul_ < 1) {
         for (size_t i = 0; i < n; ++i) {
