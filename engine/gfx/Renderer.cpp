@@ -339,13 +339,8 @@ void Renderer::prepareBatch(const Texture* texture, BlendMode blend, size_t vert
 }
 
 void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) {
-    prepareBatch(texture, blend, 4, 6);
-    auto base = uint16_t(vertices_.size() - batchVertex0_);
     const Vertex corners[4] = {q.bl, q.br, q.tl, q.tr};
-    appendVertices(corners, 4);
-    const uint16_t idx[6] = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 2), uint16_t(base + 1),
-                             uint16_t(base + 3)};
-    indices_.insert(indices_.end(), idx, idx + 6);
+    drawQuads(texture, corners, 1, blend);
 }
 
 void Renderer::drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount, BlendMode blend) {
