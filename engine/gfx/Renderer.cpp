@@ -281,27 +281,39 @@ void Renderer::applyProjection(const Rect& r) {
     glUniform4f(gl_->uProj, sx, sy, -1.0f - r.origin.x * sx, -1.0f - r.origin.y * sy);
 }
 
-// Copies n vertices to the end of the batch, mapped onto the page and faded as the batch wants.
-// The two cases are decided once per call, not per vertex: most batches need neither.
-Vertex* Renderer::appendVertices(const Vertex* v, size_t n) {
-    size_t at = vertices_.size();
-    vertices_.insert(vertices_.end(), v, v + n);
-    Vertex* out = vertices_.data() + at;
+VertexRun Renderer::runFor(Vertex* vertices, size_t count) const {
+    VertexRun run;
+    run.vertices = vertices;
+    run.count = count;
     if (onPage_) {
-        for (size_t i = 0; i < n; ++i) {
-            out[i].u = pageU0_ + out[i].u * pageUScale_;
-            out[i].v = pageV0_ + out[i].v * pageVScale_;
-        }
+        run.u0 = pageU0_;
+        run.v0 = pageV0_;
+        run.uScale = pageUScale_;
+        run.vScale = pageVScale_;
     }
-    if (alphaMul_ < 1) {
-        for (size_t i = 0; i < n; ++i) {
-            out[i].r = uint8_t(out[i].r * alphaMul_ + 0.5f);
-            out[i].g = uint8_t(out[i].g * alphaMul_ + 0.5f);
-            out[i].b = uint8_t(out[i].b * alphaMul_ + 0.5f);
-            out[i].a = uint8_t(out[i].a * alphaMul_ + 0.5f);
-        }
+    run.fade = alphaMul_;
+    return run;
+}
+
+// Most batches need neither the mapping nor the fade: then it is a plain copy.
+void Renderer::copyInto(const VertexRun& run, const Vertex* v, size_t n) {
+    Vertex* out = run.vertices;
+    const bool mapped = run.u0 != 0 || run.v0 != 0 || run.uScale != 1 || run.vScale != 1;
+    if (!mapped && run.fade >= 1) {
+        std::copy(v, v + n, out);
+        return;
     }
-    return out;
+    const float u0 = run.u0, v0 = run.v0, us = run.uScale, vs = run.vScale;
+    for (size_t i = 0; i < n; ++i) {
+        Vertex w = v[i];
+        w.u = u0 + w.u * us;
+        w.v = v0 + w.v * vs;
+        if (run.fade < 1) {
+            Color4B c = run.color(Color4B(w.r, w.g, w.b, w.a));
+            w.r = c.r; w.g = c.g; w.b = c.b; w.a = c.a;
+        }
+        out[i] = w;
+    }
 }
 
 namespace {
@@ -343,45 +355,54 @@ void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) 
     drawQuads(texture, corners, 1, blend);
 }
 
-void Renderer::drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount, BlendMode blend) {
+VertexRun Renderer::queueQuads(const Texture* texture, size_t quadCount, BlendMode blend) {
     // A batch holds at most kMaxBatchVertices: the quads go in runs that fit one.
     constexpr size_t kMaxRun = kMaxBatchVertices / 4;
+    const size_t run = std::min(quadCount, kMaxRun);
+    prepareBatch(texture, blend, run * 4, run * 6);
+    size_t base = vertices_.size() - batchVertex0_;
+    Vertex* corners = vertices_.grow(run * 4);
+    uint16_t* out = indices_.grow(run * 6);
+    for (size_t q = 0; q < run; ++q, base += 4) {
+        auto b = uint16_t(base);
+        *out++ = b;
+        *out++ = uint16_t(b + 1);
+        *out++ = uint16_t(b + 2);
+        *out++ = uint16_t(b + 2);
+        *out++ = uint16_t(b + 1);
+        *out++ = uint16_t(b + 3);
+    }
+    return runFor(corners, run);
+}
+
+void Renderer::drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount, BlendMode blend) {
     while (quadCount > 0) {
-        size_t run = std::min(quadCount, kMaxRun);
-        prepareBatch(texture, blend, run * 4, run * 6);
-        size_t base = vertices_.size() - batchVertex0_;
-        appendVertices(corners, run * 4);
-        size_t at = indices_.size();
-        indices_.resize(at + run * 6);
-        uint16_t* out = indices_.data() + at;
-        for (size_t q = 0; q < run; ++q, base += 4) {
-            auto b = uint16_t(base);
-            *out++ = b;
-            *out++ = uint16_t(b + 1);
-            *out++ = uint16_t(b + 2);
-            *out++ = uint16_t(b + 2);
-            *out++ = uint16_t(b + 1);
-            *out++ = uint16_t(b + 3);
-        }
-        corners += run * 4;
-        quadCount -= run;
+        VertexRun run = queueQuads(texture, quadCount, blend);
+        copyInto(run, corners, run.count * 4);
+        corners += run.count * 4;
+        quadCount -= run.count;
     }
 }
 
-void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
-    if (n < 3) return;
-    QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
+VertexRun Renderer::queueStrip(const Texture* texture, size_t n, BlendMode blend) {
+    QE_ASSERT(n >= 3 && n <= kMaxBatchVertices, "a strip wants 3 to a batch's worth of vertices");
     prepareBatch(texture, blend, n, (n - 2) * 3);
     auto base = uint16_t(vertices_.size() - batchVertex0_);
-    appendVertices(v, n);
-    size_t at = indices_.size();
-    indices_.resize(at + (n - 2) * 3);
-    uint16_t* out = indices_.data() + at;
+    Vertex* v = vertices_.grow(n);
+    uint16_t* out = indices_.grow((n - 2) * 3);
     for (size_t i = 0; i + 2 < n; ++i) {
         *out++ = uint16_t(base + i);
         *out++ = uint16_t(base + i + 1);
         *out++ = uint16_t(base + i + 2);
     }
+    return runFor(v, n);
+}
+
+void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
+    if (n < 3) return;
+    QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
+    VertexRun run = queueStrip(texture, n, blend);
+    copyInto(run, v, n);
 }
 
 void Renderer::drawTriangles(const Texture* texture, const Vertex* v, size_t count, const uint16_t* indices,
@@ -390,10 +411,8 @@ void Renderer::drawTriangles(const Texture* texture, const Vertex* v, size_t cou
     QE_ASSERT(count <= kMaxBatchVertices, "too many vertices for one batch");
     prepareBatch(texture, blend, count, indexCount);
     auto base = uint16_t(vertices_.size() - batchVertex0_);
-    appendVertices(v, count);
-    size_t at = indices_.size();
-    indices_.resize(at + indexCount);
-    uint16_t* out = indices_.data() + at;
+    copyInto(runFor(vertices_.grow(count), count), v, count);
+    uint16_t* out = indices_.grow(indexCount);
     for (size_t i = 0; i < indexCount; ++i) {
         QE_ASSERT(indices[i] < count, "triangle index out of range");
         out[i] = uint16_t(base + indices[i]);
@@ -422,8 +441,8 @@ void Renderer::endBatch() {
     if (count == 0) return;
     unsigned name = batchTexture_->bind();
     if (name == 0) {  // the picture cannot be had; its loader has logged it
-        vertices_.resize(batchVertex0_);
-        indices_.resize(batchIndex0_);
+        vertices_.shrinkTo(batchVertex0_);
+        indices_.shrinkTo(batchIndex0_);
         return;
     }
     Batch b;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/SlotList.h"
 
 namespace qe {
 
@@ -60,6 +61,24 @@ constexpr Color4B premultiplied(Color4B c) {
     return {uint8_t((c.r * c.a + 127) / 255), uint8_t((c.g * c.a + 127) / 255),
             uint8_t((c.b * c.a + 127) / 255), c.a};
 }
+
+// Room at the end of a batch for vertices the caller writes itself (see Renderer::queueQuads), for
+// nodes that make hundreds a frame and would otherwise build them only to have them copied. Every
+// texture coordinate written there goes through mapU / mapV (the picture may sit on a page) and
+// every colour through color (the global fade).
+struct VertexRun {
+    Vertex* vertices = nullptr;
+    size_t count = 0;  // quads for queueQuads, vertices for queueStrip
+    float u0 = 0, v0 = 0, uScale = 1, vScale = 1;
+    float fade = 1;
+    float mapU(float u) const { return u0 + u * uScale; }
+    float mapV(float v) const { return v0 + v * vScale; }
+    Color4B color(Color4B c) const {
+        if (fade >= 1) return c;
+        return {uint8_t(c.r * fade + 0.5f), uint8_t(c.g * fade + 0.5f), uint8_t(c.b * fade + 0.5f),
+                uint8_t(c.a * fade + 0.5f)};
+    }
+};
 
 class Renderer {
 public:
@@ -122,6 +141,13 @@ public:
     // batch is looked at once, not per quad (particles, a skeleton's attachments).
     void drawQuads(const Texture* texture, const Vertex* corners, size_t quadCount,
                    BlendMode blend = BlendMode::Normal);
+    // Queues up to quadCount quads of one picture, as drawQuads would, and returns their vertices
+    // for the caller to write (four a quad, in a Quad's order) before anything else is queued. A
+    // batch holds a bounded number: run.count says how many it took, and the caller asks again for
+    // the rest.
+    VertexRun queueQuads(const Texture* texture, size_t quadCount, BlendMode blend = BlendMode::Normal);
+    // A strip of 3 <= n vertices (at most a batch's worth) to be written by the caller, as queueQuads.
+    VertexRun queueStrip(const Texture* texture, size_t n, BlendMode blend = BlendMode::Normal);
     // A strip of n >= 3 vertices, as GL_TRIANGLE_STRIP would draw it.
     void drawTriangleStrip(const Texture* texture, const Vertex* vertices, size_t n,
                            BlendMode blend = BlendMode::Normal);
@@ -168,7 +194,10 @@ private:
     static bool sameBatch(const Batch& a, const Batch& b);
     bool sameAsLastFrame() const;
     void prepareBatch(const Texture* texture, BlendMode blend, size_t vertexCount, size_t indexCount);
-    Vertex* appendVertices(const Vertex* v, size_t n);
+    // The run's mapping and fade, for the batch prepareBatch set up.
+    VertexRun runFor(Vertex* vertices, size_t count) const;
+    // Copies n vertices into the run's place, mapped and faded as the run says.
+    static void copyInto(const VertexRun& run, const Vertex* v, size_t n);
     // Ends the batch being queued: recorded in a frame, sent outside one.
     void endBatch();
     // Sends the recorded batches from the first on and forgets them; the picture the target holds is
@@ -187,13 +216,13 @@ private:
     std::unique_ptr<Gl> gl_;
     // The batches ended and not yet sent (a whole frame while recording), and the one being queued:
     // vertices and indices from batchVertex0_ / batchIndex0_ on.
-    std::vector<Vertex> vertices_;
-    std::vector<uint16_t> indices_;
+    SlotList<Vertex> vertices_;
+    SlotList<uint16_t> indices_;
     std::vector<Batch> batches_;
     size_t batchVertex0_ = 0, batchIndex0_ = 0;
     // The last frame sent whole from its recording, and whether the target still holds its picture.
-    std::vector<Vertex> lastVertices_;
-    std::vector<uint16_t> lastIndices_;
+    SlotList<Vertex> lastVertices_;
+    SlotList<uint16_t> lastIndices_;
     std::vector<Batch> lastBatches_;
     Target lastTarget_{0, 0, 0, 0};
     bool lastValid_ = false;
