@@ -309,35 +309,44 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
         v0 = 1 - v0;
         v1 = 1 - v1;
     }
-    corners_.resize(size_t(count_) * 4);
-    for (unsigned i = 0; i < count_; ++i) {
-        const Particle& p = pool_[i];
-        float a = clamp01(p.color.a) * opacity;
-        Color4B c = premultiplied(Color4B(uint8_t(clamp01(p.color.r) * tint.r + 0.5f),
-                                          uint8_t(clamp01(p.color.g) * tint.g + 0.5f),
-                                          uint8_t(clamp01(p.color.b) * tint.b + 0.5f), uint8_t(a * 255 + 0.5f)));
-        float h = p.size * 0.5f;
-        // Spin is clockwise, like node rotation.
-        float cs = h, sn = 0;
-        if (p.rotation != 0) {  // an unspun particle needs no sine and cosine
-            float r = -p.rotation * kPi / 180.0f;
-            cs = std::cos(r) * h;
-            sn = std::sin(r) * h;
+    // Written straight into the batch. A corner (sx, sy) of the square of half-size h spun by the
+    // particle's angle is its centre plus sx and sy times the spun axes, so the emitter's placement
+    // maps the centre and the two axes once and not each corner.
+    size_t done = 0;
+    while (done < count_) {
+        VertexRun run = renderer.queueQuads(texture_, count_ - done, blend_);
+        const float ru0 = run.mapU(u0), ru1 = run.mapU(u1), rv0 = run.mapV(v0), rv1 = run.mapV(v1);
+        Vertex* out = run.vertices;
+        for (size_t i = done; i < done + run.count; ++i, out += 4) {
+            const Particle& p = pool_[i];
+            float a = clamp01(p.color.a) * opacity;
+            Color4B c = run.color(premultiplied(Color4B(uint8_t(clamp01(p.color.r) * tint.r + 0.5f),
+                                                        uint8_t(clamp01(p.color.g) * tint.g + 0.5f),
+                                                        uint8_t(clamp01(p.color.b) * tint.b + 0.5f),
+                                                        uint8_t(a * 255 + 0.5f))));
+            float h = p.size * 0.5f;
+            // Spin is clockwise, like node rotation.
+            float cs = h, sn = 0;
+            if (p.rotation != 0) {  // an unspun particle needs no sine and cosine
+                float r = -p.rotation * kPi / 180.0f;
+                cs = std::cos(r) * h;
+                sn = std::sin(r) * h;
+            }
+            const Affine m = toWorld * p.emitter;
+            const Vec2 centre = m.apply(p.offset);
+            const Vec2 ax(m.a * cs + m.c * sn, m.b * cs + m.d * sn);    // (1, 0) spun and placed
+            const Vec2 ay(m.c * cs - m.a * sn, m.d * cs - m.b * sn);    // (0, 1) spun and placed
+            auto corner = [&](Vertex& v, Vec2 q, float u, float tv) {
+                v.x = q.x; v.y = q.y; v.u = u; v.v = tv;
+                v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+            };
+            corner(out[0], centre - ax - ay, ru0, rv1);
+            corner(out[1], centre + ax - ay, ru1, rv1);
+            corner(out[2], centre - ax + ay, ru0, rv0);
+            corner(out[3], centre + ax + ay, ru1, rv0);
         }
-        Vec2 centre = p.offset;
-        Affine m = toWorld * p.emitter;
-        auto corner = [&](Vertex& out, float sx, float sy, float u, float v) {
-            Vec2 q = m.apply(Vec2(centre.x + sx * cs - sy * sn, centre.y + sx * sn + sy * cs));
-            out.x = q.x; out.y = q.y; out.u = u; out.v = v;
-            out.r = c.r; out.g = c.g; out.b = c.b; out.a = c.a;
-        };
-        Vertex* quad = &corners_[size_t(i) * 4];
-        corner(quad[0], -1, -1, u0, v1);
-        corner(quad[1], 1, -1, u1, v1);
-        corner(quad[2], -1, 1, u0, v0);
-        corner(quad[3], 1, 1, u1, v0);
+        done += run.count;
     }
-    renderer.drawQuads(texture_, corners_.data(), count_, blend_);
 }
 
 }  // namespace qe

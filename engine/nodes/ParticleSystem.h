@@ -116,8 +116,6 @@ private:
     Texture* texture_ = nullptr;
     Rect uv_{0, 0, 1, 1};  // the picture inside the texture, in texture coordinates (v down)
     BlendMode blend_ = BlendMode::Normal;
-    // The live particles' corners, built afresh each draw and handed to the renderer at once.
-    std::vector<Vertex> corners_;
 };
 
 }  // namespace qe
