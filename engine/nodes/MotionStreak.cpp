@@ -29,7 +29,6 @@ bool MotionStreak::init(float fadeSeconds, float minSegment, float strokeWidth, 
     capacity_ = size_t(std::ceil(fade_ * kPointsPerSecond)) + 2;
     points_.reserve(capacity_);
     positions_.resize(capacity_ + 1);
-    strip_.reserve((capacity_ + 1) * 2);
     Texture* t = textureFile.empty() ? nullptr : TextureCache::getInstance().addImage(textureFile);
     if (!t) t = TextureCache::getInstance().getWhiteTexture();  // the cache logged the miss
     t->retain();
@@ -84,21 +83,6 @@ void MotionStreak::update(float dt) {
     if (dead) points_.erase(points_.begin(), points_.begin() + long(dead));
 }
 
-void MotionStreak::edgeVertices(const Vec2* pos, size_t n, size_t i, Color4B c, float v, const Affine& toWorld) {
-    Vec2 dir = pos[std::min(i + 1, n - 1)] - pos[i > 0 ? i - 1 : 0];
-    float len = dir.length();
-    Vec2 normal = len > 1e-6f ? Vec2(-dir.y, dir.x) / len : Vec2(0, 1);
-    Vec2 half = normal * (stroke_ * 0.5f);
-    for (int side = 0; side < 2; ++side) {
-        Vec2 q = toWorld.apply(side == 0 ? pos[i] + half : pos[i] - half);
-        Vertex out;
-        out.x = q.x; out.y = q.y;
-        out.u = float(side); out.v = v;
-        out.r = c.r; out.g = c.g; out.b = c.b; out.a = c.a;
-        strip_.push_back(out);
-    }
-}
-
 void MotionStreak::draw(Renderer& renderer, const Affine& transform) {
     if (points_.empty() || !texture_) return;
     // The points live in the parent's space: undo this node's own placement.
@@ -109,16 +93,31 @@ void MotionStreak::draw(Renderer& renderer, const Affine& transform) {
     bool head = positions_[n - 1].distance(getPosition()) > 1e-3f;
     if (head) positions_[n++] = getPosition();
     if (n < 2) return;
-    strip_.clear();
     const Color3B tint = getColor();
     const float opacity = getDisplayedOpacity();
-    for (size_t i = 0; i < n; ++i) {
+    const float halfStroke = stroke_ * 0.5f;
+    // Each point gives the ribbon's two edges, half the stroke to either side across the way it
+    // runs there. The point is placed once, the half stroke through the placement's linear part.
+    VertexRun run = renderer.queueStrip(texture_, n * 2);
+    const float uLeft = run.mapU(0), uRight = run.mapU(1);
+    Vertex* out = run.vertices;
+    for (size_t i = 0; i < n; ++i, out += 2) {
         float age = i < points_.size() ? points_[i].age : 0.0f;
         float alpha = std::max(0.0f, 1.0f - age / fade_);
-        Color4B c = premultiplied(Color4B(tint, uint8_t(alpha * opacity + 0.5f)));
-        edgeVertices(positions_.data(), n, i, c, float(i) / float(n - 1), toWorld);
+        Color4B c = run.color(premultiplied(Color4B(tint, uint8_t(alpha * opacity + 0.5f))));
+        Vec2 dir = positions_[std::min(i + 1, n - 1)] - positions_[i > 0 ? i - 1 : 0];
+        float len = dir.length();
+        Vec2 half = len > 1e-6f ? Vec2(-dir.y, dir.x) * (halfStroke / len) : Vec2(0, halfStroke);
+        Vec2 centre = toWorld.apply(positions_[i]);
+        Vec2 across(toWorld.a * half.x + toWorld.c * half.y, toWorld.b * half.x + toWorld.d * half.y);
+        float v = run.mapV(float(i) / float(n - 1));
+        Vec2 left = centre + across, right = centre - across;
+        out[0].x = left.x; out[0].y = left.y; out[0].u = uLeft; out[0].v = v;
+        out[1].x = right.x; out[1].y = right.y; out[1].u = uRight; out[1].v = v;
+        for (Vertex* e : {out, out + 1}) {
+            e->r = c.r; e->g = c.g; e->b = c.b; e->a = c.a;
+        }
     }
-    renderer.drawTriangleStrip(texture_, strip_.data(), strip_.size());
 }
 
 }  // namespace qe

@@ -48,15 +48,12 @@ private:
         float age;
     };
     void addPoint(const Vec2& p);
-    // Left and right edge of the ribbon at point i of n positions, in colour c.
-    void edgeVertices(const Vec2* pos, size_t n, size_t i, Color4B c, float v, const Affine& toWorld);
 
     float fade_ = 0.5f, minSeg_ = 0, stroke_ = 1;
     Texture* texture_ = nullptr;
     std::vector<Point> points_;  // oldest first; capacity fixed at creation
     size_t capacity_ = 0;
     std::vector<Vec2> positions_;  // draw scratch, sized once
-    std::vector<Vertex> strip_;    // draw scratch, sized once
 };
 
 }  // namespace qe
