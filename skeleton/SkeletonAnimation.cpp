@@ -70,20 +70,6 @@ namespace {
 
 uint8_t toByte(float unit) { return static_cast<uint8_t>(unit <= 0 ? 0 : unit >= 1 ? 255 : unit * 255.0f + 0.5f); }
 
-Vertex corner(const Affine& m, float x, float y, float u, float v, Color4B color) {
-    Vertex out;
-    Vec2 p = m.apply(Vec2(x, y));
-    out.x = p.x;
-    out.y = p.y;
-    out.u = u;
-    out.v = v;
-    out.r = color.r;
-    out.g = color.g;
-    out.b = color.b;
-    out.a = color.a;
-    return out;
-}
-
 }  // namespace
 
 void SkeletonAnimation::draw(Renderer& renderer, const Affine& transform) {
@@ -97,28 +83,49 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& transform) {
     const SkeletonData& data = state_->data();
     float opacity = getDisplayedOpacity() / 255.0f;
     const Color3B& tint = getColor();
-    corners_.clear();
-    for (size_t i = 0; i < data.slots.size(); ++i) {
+    // The attachments shown, in slot order: a slot with one whose region is in the atlas, not
+    // wholly transparent.
+    auto shownColor = [&](size_t i, Color4B& color) {
         const SlotPose& slot = state_->slots()[i];
-        if (slot.attachment < 0) continue;
-        int regionIndex = (*regions_)[slot.attachment];
-        if (regionIndex < 0) continue;
-        const RegionAttachment& a = data.attachments[slot.attachment];
-        Color4B color(toByte(slot.color.r * tint.r / 255.0f), toByte(slot.color.g * tint.g / 255.0f),
-                      toByte(slot.color.b * tint.b / 255.0f), toByte(slot.color.a * opacity));
-        if (color.a == 0) continue;
-        color = premultiplied(color);
-        const AtlasRegion& r = regions[regionIndex];
-        float u0 = r.x / pageW, v0 = r.y / pageH, u1 = (r.x + r.w) / pageW, v1 = (r.y + r.h) / pageH;
-        // The region's pixels stretch over the attachment's size in points, so every tier looks alike.
-        Affine m = transform * bones[data.slots[i].bone].world * a.local;
-        float hw = a.width * 0.5f, hh = a.height * 0.5f;
-        corners_.push_back(corner(m, -hw, -hh, u0, v1, color));
-        corners_.push_back(corner(m, hw, -hh, u1, v1, color));
-        corners_.push_back(corner(m, -hw, hh, u0, v0, color));
-        corners_.push_back(corner(m, hw, hh, u1, v0, color));
+        if (slot.attachment < 0 || (*regions_)[slot.attachment] < 0) return false;
+        color = Color4B(toByte(slot.color.r * tint.r / 255.0f), toByte(slot.color.g * tint.g / 255.0f),
+                        toByte(slot.color.b * tint.b / 255.0f), toByte(slot.color.a * opacity));
+        return color.a != 0;
+    };
+    size_t shown = 0;
+    Color4B color;
+    for (size_t i = 0; i < data.slots.size(); ++i) shown += shownColor(i, color);
+    // Their corners go straight into the batch: the middle of the attachment placed, plus or minus
+    // its two placed half sides.
+    size_t slot = 0;
+    while (shown > 0) {
+        VertexRun run = renderer.queueQuads(texture, shown);
+        Vertex* out = run.vertices;
+        for (size_t written = 0; written < run.count; ++slot) {
+            if (!shownColor(slot, color)) continue;
+            const int attachment = state_->slots()[slot].attachment;
+            const RegionAttachment& a = data.attachments[attachment];
+            const AtlasRegion& r = regions[(*regions_)[attachment]];
+            const Color4B c = run.color(premultiplied(color));
+            const float u0 = run.mapU(r.x / pageW), v0 = run.mapV(r.y / pageH);
+            const float u1 = run.mapU((r.x + r.w) / pageW), v1 = run.mapV((r.y + r.h) / pageH);
+            // The region's pixels stretch over the attachment's size in points, so every tier looks alike.
+            const Affine m = transform * bones[data.slots[slot].bone].world * a.local;
+            const float hw = a.width * 0.5f, hh = a.height * 0.5f;
+            const Vec2 mid(m.tx, m.ty), side(m.a * hw, m.b * hw), up(m.c * hh, m.d * hh);
+            auto corner = [&](Vertex& v, Vec2 p, float u, float tv) {
+                v.x = p.x; v.y = p.y; v.u = u; v.v = tv;
+                v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+            };
+            corner(out[0], mid - side - up, u0, v1);
+            corner(out[1], mid + side - up, u1, v1);
+            corner(out[2], mid - side + up, u0, v0);
+            corner(out[3], mid + side + up, u1, v0);
+            out += 4;
+            ++written;
+        }
+        shown -= run.count;
     }
-    renderer.drawQuads(texture, corners_.data(), corners_.size() / 4);
 }
 
 }  // namespace qe

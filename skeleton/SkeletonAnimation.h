@@ -66,8 +66,6 @@ private:
     std::shared_ptr<const TextureAtlas> atlas_;
     // Atlas region of each attachment of the skeleton data (index into the atlas regions), or -1.
     std::shared_ptr<const std::vector<int>> regions_;
-    // The shown attachments' corners, built afresh each draw and handed to the renderer at once.
-    std::vector<Vertex> corners_;
 };
 
 }  // namespace qe
