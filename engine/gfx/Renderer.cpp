@@ -295,24 +295,25 @@ VertexRun Renderer::runFor(Vertex* vertices, size_t count) const {
     return run;
 }
 
-// Most batches need neither the mapping nor the fade: then it is a plain copy.
+// Most batches need neither the mapping nor the fade: then it is a plain copy. The run's values are
+// read into locals first: its floats could alias the vertices' as far as the compiler knows.
 void Renderer::copyInto(const VertexRun& run, const Vertex* v, size_t n) {
     Vertex* out = run.vertices;
-    const bool mapped = run.u0 != 0 || run.v0 != 0 || run.uScale != 1 || run.vScale != 1;
-    if (!mapped && run.fade >= 1) {
-        std::copy(v, v + n, out);
-        return;
-    }
-    const float u0 = run.u0, v0 = run.v0, us = run.uScale, vs = run.vScale;
-    for (size_t i = 0; i < n; ++i) {
-        Vertex w = v[i];
-        w.u = u0 + w.u * us;
-        w.v = v0 + w.v * vs;
-        if (run.fade < 1) {
-            Color4B c = run.color(Color4B(w.r, w.g, w.b, w.a));
-            w.r = c.r; w.g = c.g; w.b = c.b; w.a = c.a;
+    std::copy(v, v + n, out);
+    const float u0 = run.u0, v0 = run.v0, us = run.uScale, vs = run.vScale, fade = run.fade;
+    if (u0 != 0 || v0 != 0 || us != 1 || vs != 1) {
+        for (size_t i = 0; i < n; ++i) {
+            out[i].u = u0 + out[i].u * us;
+            out[i].v = v0 + out[i].v * vs;
         }
-        out[i] = w;
+    }
+    if (fade < 1) {
+        for (size_t i = 0; i < n; ++i) {
+            out[i].r = uint8_t(out[i].r * fade + 0.5f);
+            out[i].g = uint8_t(out[i].g * fade + 0.5f);
+            out[i].b = uint8_t(out[i].b * fade + 0.5f);
+            out[i].a = uint8_t(out[i].a * fade + 0.5f);
+        }
     }
 }
 
