@@ -97,7 +97,7 @@ void MotionStreak::draw(Renderer& renderer, const Affine& transform) {
     const float opacity = getDisplayedOpacity();
     const float halfStroke = stroke_ * 0.5f;
     // Each point gives the ribbon's two edges, half the stroke to either side across the way it
-    // runs there. The point is placed once, the half stroke through the placement's linear part.
+    // runs there.
     VertexRun run = renderer.queueStrip(texture_, n * 2);
     const float uLeft = run.mapU(0), uRight = run.mapU(1);
     Vertex* out = run.vertices;
@@ -107,11 +107,10 @@ void MotionStreak::draw(Renderer& renderer, const Affine& transform) {
         Color4B c = run.color(premultiplied(Color4B(tint, uint8_t(alpha * opacity + 0.5f))));
         Vec2 dir = positions_[std::min(i + 1, n - 1)] - positions_[i > 0 ? i - 1 : 0];
         float len = dir.length();
-        Vec2 half = len > 1e-6f ? Vec2(-dir.y, dir.x) * (halfStroke / len) : Vec2(0, halfStroke);
-        Vec2 centre = toWorld.apply(positions_[i]);
-        Vec2 across(toWorld.a * half.x + toWorld.c * half.y, toWorld.b * half.x + toWorld.d * half.y);
+        Vec2 normal = len > 1e-6f ? Vec2(-dir.y, dir.x) / len : Vec2(0, 1);
+        Vec2 half = normal * halfStroke;
         float v = run.mapV(float(i) / float(n - 1));
-        Vec2 left = centre + across, right = centre - across;
+        Vec2 left = toWorld.apply(positions_[i] + half), right = toWorld.apply(positions_[i] - half);
         out[0].x = left.x; out[0].y = left.y; out[0].u = uLeft; out[0].v = v;
         out[1].x = right.x; out[1].y = right.y; out[1].u = uRight; out[1].v = v;
         for (Vertex* e : {out, out + 1}) {
