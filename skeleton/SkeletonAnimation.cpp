@@ -113,14 +113,7 @@ void SkeletonAnimation::draw(Renderer& renderer, const Affine& transform) {
             const Affine m = transform * bones[data.slots[slot].bone].world * a.local;
             const float hw = a.width * 0.5f, hh = a.height * 0.5f;
             const Vec2 mid(m.tx, m.ty), side(m.a * hw, m.b * hw), up(m.c * hh, m.d * hh);
-            auto corner = [&](Vertex& v, Vec2 p, float u, float tv) {
-                v.x = p.x; v.y = p.y; v.u = u; v.v = tv;
-                v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
-            };
-            corner(out[0], mid - side - up, u0, v1);
-            corner(out[1], mid + side - up, u1, v1);
-            corner(out[2], mid - side + up, u0, v0);
-            corner(out[3], mid + side + up, u1, v0);
+            writeQuad(out, mid, side, up, u0, u1, v1, v0, c);
             out += 4;
             ++written;
         }

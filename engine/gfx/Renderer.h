@@ -80,6 +80,20 @@ struct VertexRun {
     }
 };
 
+// Writes the quad centre -+ across -+ up into out (four corners in a Quad's order) in one colour:
+// u runs from uLeft to uRight along across, v from vBottom to vTop along up.
+inline void writeQuad(Vertex* out, Vec2 centre, Vec2 across, Vec2 up, float uLeft, float uRight, float vBottom,
+                      float vTop, Color4B c) {
+    auto corner = [&](Vertex& v, Vec2 p, float u, float tv) {
+        v.x = p.x; v.y = p.y; v.u = u; v.v = tv;
+        v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+    };
+    corner(out[0], centre - across - up, uLeft, vBottom);
+    corner(out[1], centre + across - up, uRight, vBottom);
+    corner(out[2], centre - across + up, uLeft, vTop);
+    corner(out[3], centre + across + up, uRight, vTop);
+}
+
 class Renderer {
 public:
     // Compiles the shaders; the GL context must be current.

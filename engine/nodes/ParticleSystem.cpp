@@ -336,14 +336,7 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& transform) {
             const Vec2 centre = m.apply(p.offset);
             const Vec2 ax(m.a * cs + m.c * sn, m.b * cs + m.d * sn);    // (1, 0) spun and placed
             const Vec2 ay(m.c * cs - m.a * sn, m.d * cs - m.b * sn);    // (0, 1) spun and placed
-            auto corner = [&](Vertex& v, Vec2 q, float u, float tv) {
-                v.x = q.x; v.y = q.y; v.u = u; v.v = tv;
-                v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
-            };
-            corner(out[0], centre - ax - ay, ru0, rv1);
-            corner(out[1], centre + ax - ay, ru1, rv1);
-            corner(out[2], centre - ax + ay, ru0, rv0);
-            corner(out[3], centre + ax + ay, ru1, rv0);
+            writeQuad(out, centre, ax, ay, ru0, ru1, rv1, rv0, c);
         }
         done += run.count;
     }
