@@ -359,6 +359,7 @@ void Renderer::drawQuad(const Texture* texture, const Quad& q, BlendMode blend) 
 VertexRun Renderer::queueQuads(const Texture* texture, size_t quadCount, BlendMode blend) {
     // A batch holds at most kMaxBatchVertices: the quads go in runs that fit one.
     constexpr size_t kMaxRun = kMaxBatchVertices / 4;
+    QE_ASSERT(quadCount > 0, "queueQuads wants at least one quad: a caller asking for the rest would loop");
     const size_t run = std::min(quadCount, kMaxRun);
     prepareBatch(texture, blend, run * 4, run * 6);
     size_t base = vertices_.size() - batchVertex0_;
