@@ -118,8 +118,10 @@ void RunReport::addScene(const std::string& name) {
     ++scenesEntered_;
     if (scenes_.size() < kMaxSceneNames) {
         scenes_.push_back(name);
-        peakAtEntry_.push_back(peakResidentMegabytes());
+        // Resident first: the peak read after it cannot be below it, while memory taken between
+        // the two reads would put the scene's start above the peak before it.
         residentAtEntry_.push_back(residentMegabytes());
+        peakAtEntry_.push_back(peakResidentMegabytes());
     }
 }
 
