@@ -70,6 +70,15 @@ inline Channels paeth(Channels a, Channels b, Channels c) {
     return (takeUpperLeft & c) | (~takeUpperLeft & best);
 }
 
+// The "left" predictor: each pixel adds the one written before it, the first adds nothing.
+void addLeft(uint8_t* out, const uint8_t* in, size_t stride) {
+    uint32_t left = 0;
+    for (size_t i = 0; i < stride; i += 4) {
+        left = addBytes(load<uint32_t>(in + i), left);
+        store(out + i, left);
+    }
+}
+
 // Unfilters row y of rows stored as (filter byte, stride bytes) into its place at y * stride. Every
 // byte written lies below the bytes of the row still to be read, and the row above is final already:
 // each step reads its input before it writes, and writes only bytes of input it has read. A row's
@@ -83,14 +92,9 @@ bool unfilterRow(uint8_t* buffer, size_t stride, size_t y) {
     case 0:
         std::memmove(out, in, stride);
         return true;
-    case 1: {  // left
-        uint32_t left = 0;
-        for (size_t i = 0; i < stride; i += 4) {
-            left = addBytes(load<uint32_t>(in + i), left);
-            store(out + i, left);
-        }
+    case 1:
+        addLeft(out, in, stride);
         return true;
-    }
     case 2: {  // up
         if (!up) {
             std::memmove(out, in, stride);
@@ -113,11 +117,7 @@ bool unfilterRow(uint8_t* buffer, size_t stride, size_t y) {
     }
     case 4: {  // left, up or upper left, whichever is nearest to left + up - upper left
         if (!up) {  // nothing above: the predictor is the left pixel
-            uint32_t left = 0;
-            for (size_t i = 0; i < stride; i += 4) {
-                left = addBytes(load<uint32_t>(in + i), left);
-                store(out + i, left);
-            }
+            addLeft(out, in, stride);
             return true;
         }
         Channels left{0, 0, 0, 0}, upperLeft{0, 0, 0, 0};

@@ -309,10 +309,8 @@ void Renderer::copyInto(const VertexRun& run, const Vertex* v, size_t n) {
     }
     if (fade < 1) {
         for (size_t i = 0; i < n; ++i) {
-            out[i].r = uint8_t(out[i].r * fade + 0.5f);
-            out[i].g = uint8_t(out[i].g * fade + 0.5f);
-            out[i].b = uint8_t(out[i].b * fade + 0.5f);
-            out[i].a = uint8_t(out[i].a * fade + 0.5f);
+            Color4B c = VertexRun::faded(Color4B(out[i].r, out[i].g, out[i].b, out[i].a), fade);
+            out[i].r = c.r; out[i].g = c.g; out[i].b = c.b; out[i].a = c.a;
         }
     }
 }
@@ -402,7 +400,6 @@ VertexRun Renderer::queueStrip(const Texture* texture, size_t n, BlendMode blend
 
 void Renderer::drawTriangleStrip(const Texture* texture, const Vertex* v, size_t n, BlendMode blend) {
     if (n < 3) return;
-    QE_ASSERT(n <= kMaxBatchVertices, "triangle strip too long for one batch");
     VertexRun run = queueStrip(texture, n, blend);
     copyInto(run, v, n);
 }

@@ -73,8 +73,9 @@ struct VertexRun {
     float fade = 1;
     float mapU(float u) const { return u0 + u * uScale; }
     float mapV(float v) const { return v0 + v * vScale; }
-    Color4B color(Color4B c) const {
-        if (fade >= 1) return c;
+    Color4B color(Color4B c) const { return fade >= 1 ? c : faded(c, fade); }
+    // A premultiplied colour at `fade` (0..1) of its strength.
+    static Color4B faded(Color4B c, float fade) {
         return {uint8_t(c.r * fade + 0.5f), uint8_t(c.g * fade + 0.5f), uint8_t(c.b * fade + 0.5f),
                 uint8_t(c.a * fade + 0.5f)};
     }
