@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the one command CI runs.
 #   1. the whole suite in build/;
-#   2. the game's own tests and the full-loop runs of the real binary again under AddressSanitizer
-#      and UBSan, in build-asan/ (the JVM bridge is left out: a JVM does not run under the sanitizer).
+#   2. the engine's, the skeleton runtime's and the game's tests and the full-loop runs of the real
+#      binary again under AddressSanitizer and UBSan, in build-asan/ (the JVM bridge is left out: a
+#      JVM does not run under the sanitizer).
 #   3. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
 #      and the crashers kept as regressions, once each (QM_SKIP_FUZZ=1 leaves it out);
 #   4. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
@@ -30,14 +31,14 @@ stage_done "tests"
 if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
   cmake -S . -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$ASAN_BUILD" -j"$JOBS" --target quillmoor game_tests e2e_tests
+  cmake --build "$ASAN_BUILD" -j"$JOBS" --target quillmoor engine_tests skeleton_tests game_tests e2e_tests
   stage_done "sanitizer build"
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Memory errors and undefined behaviour stop every test. Leaks are checked on the full loop without
   # drawing: once SDL has unloaded the GL driver, its own blocks can no longer be told from ours.
   (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-     ctest --output-on-failure -j"$JOBS" -L '^(game_tests|e2e_tests)$')
+     ctest --output-on-failure -j"$JOBS" -L '^(engine_tests|skeleton_tests|game_tests|e2e_tests)$')
   (cd "$ASAN_BUILD" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
      ctest --output-on-failure -R '^MenuFlow\.AutoplayGoesFromTheMenuThroughARunTheResultTheShopAndBack$')
   stage_done "sanitizer tests"
