@@ -110,8 +110,10 @@ void BackdropEdges::draw(qe::Renderer& renderer, const qe::Affine& transform) {
     const qe::Rect view = renderer.getProjectionArea();  // a copy: baking pushes another
     const float sx = view.size.width > 0 ? float(renderer.getTargetWidth()) / view.size.width : 0;
     const float sy = view.size.height > 0 ? float(renderer.getTargetHeight()) / view.size.height : 0;
-    // Where each piece's line lands on the target's pixels.
-    std::vector<Span> spans(pieces_.size());
+    // Where each piece's line lands on the target's pixels (a list kept from frame to frame, so a
+    // frame allocates nothing).
+    std::vector<Span>& spans = spans_;
+    spans.resize(pieces_.size());
     for (size_t p = 0; p < pieces_.size(); ++p) {
         const EdgePiece& piece = pieces_[p];
         Span& s = spans[p];

@@ -50,6 +50,7 @@ private:
     bool bake(qe::Renderer& renderer, const std::vector<Span>& spans);
     qe::SpriteFrame* frame_ = nullptr;  // one reference held
     std::vector<EdgePiece> pieces_;
+    std::vector<Span> spans_;  // this frame's
     std::vector<Span> bakedSpans_;
     qe::Texture* baked_ = nullptr;  // one reference held
     bool opaque_ = false;
