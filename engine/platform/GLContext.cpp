@@ -43,8 +43,15 @@ std::unique_ptr<GLContext> GLContext::create(const std::string& title, int w, in
     if (!initVideo(offscreen)) return nullptr;
     setSurfaceAttributes();
     std::unique_ptr<GLContext> ctx(new GLContext());  // from here its destructor quits video again
-    ctx->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                    flags | SDL_WINDOW_OPENGL);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect display;
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) && SDL_GetDisplayBounds(0, &display) == 0) {
+        // As large as the display from the start: where no window manager makes a window fullscreen
+        // (a bare X server, a kiosk), SDL would otherwise draw for the display's size into a window
+        // of the asked size, and show a corner of every screen.
+        x = display.x, y = display.y, w = display.w, h = display.h;
+    }
+    ctx->window_ = SDL_CreateWindow(title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
     if (!ctx->window_) {
         QE_LOGE(logtag::kGl, "cannot open a GL window: %s", SDL_GetError());
         return nullptr;

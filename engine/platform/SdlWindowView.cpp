@@ -47,6 +47,10 @@ SdlWindowView* SdlWindowView::create(const std::string& title, int w, int h, boo
     if (!ctx) return nullptr;
     auto* view = new SdlWindowView(title, std::move(ctx));
     SDL_SetWindowMinimumSize(view->context().window(), kMinWindowWidth, kMinWindowHeight);
+    // Where leaving fullscreen goes when the window opened in it.
+    view->windowed_.x = view->windowed_.y = int(SDL_WINDOWPOS_CENTERED);
+    view->windowed_.w = w;
+    view->windowed_.h = h;
     view->syncFrameSize();
     return view;
 }
@@ -69,8 +73,29 @@ SdlWindowView::~SdlWindowView() {
 void SdlWindowView::toggleFullscreen() {
     SDL_Window* w = context().window();
     bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    // Where no window manager resizes windows (a bare X server, a kiosk: the window has no frame),
+    // SDL would draw for the display's size into the window as it was, so the window itself is laid
+    // over its display on the way in and given its place back on the way out. A window manager that
+    // frames the window does both itself.
+    if (!full) {
+        SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+        int top = 0, left = 0;
+        windowed_.framed = SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0 && (top > 0 || left > 0);
+        SDL_Rect display;
+        if (!windowed_.framed && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &display) == 0) {
+            SDL_SetWindowPosition(w, display.x, display.y);
+            SDL_SetWindowSize(w, display.w, display.h);
+        }
+    }
     if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         QE_LOGW(logtag::kInput, "cannot switch fullscreen: %s", SDL_GetError());
+    if (full && windowed_.w > 0 && windowed_.h > 0) {
+        SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+        // A frame's window manager puts its window back itself; SDL would place it by the frame the
+        // fullscreen window did not have.
+        if (!windowed_.framed) SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+    }
     pictureLost_ = true;
     syncFrameSize();
 }

@@ -60,6 +60,12 @@ private:
     bool mouseDown_ = false;
     bool pictureLost_ = true;
     uint64_t shownFrames_ = 0;  // redrawnFrames() at the last swap
+    // Where the window was (window units) before it went fullscreen, and whether a window manager
+    // framed it there.
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool framed = false;
+    } windowed_;
 };
 
 }  // namespace qe

@@ -7,6 +7,9 @@
 #   window_test.sh GAME X11_WINDOW close|term
 #     a nut caught in the menu (seed 13 drops the first one on the idle pillow) is in save.db after
 #     the window is closed, or after SIGTERM, and a relaunch reads it.
+#   window_test.sh GAME X11_WINDOW fullscreen
+#     --fullscreen shows the whole menu over the whole screen, F11 gives the window back at its
+#     default size with the whole menu in it, and F11 again fills the screen again.
 set -euo pipefail
 game=$1 x11=$2 mode=$3
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -58,12 +61,18 @@ close_and_expect_exit_0() {
   [ "$status" -eq 0 ] || fail "closing the window gave exit status $status"
 }
 
+# What the menu looks like at size $1, drawn by the headless runner, into the picture $2.
+reference() {
+  echo "120 shot $2" >"$tmp/menu.txt"
+  "$game" --headless --frame-size "$1" --frames 121 --resources "$repo/Resources" \
+    --writable-dir "$tmp/ref-$1" --script "$tmp/menu.txt" 2>"$tmp/ref.log" || { cat "$tmp/ref.log" >&2; fail "no reference"; }
+}
+press() { "$x11" key Vorrik "$1" || fail "could not press $1"; }
+
 case "$mode" in
 launch)
-  # What the menu looks like at the window's default size, drawn by the headless runner.
-  echo "120 shot $tmp/menu.png" >"$tmp/menu.txt"
-  "$game" --headless --frame-size 1136x768 --frames 121 --resources "$repo/Resources" \
-    --writable-dir "$tmp/ref" --script "$tmp/menu.txt" 2>"$tmp/ref.log" || { cat "$tmp/ref.log" >&2; fail "no reference"; }
+  # The window's default size.
+  reference 1136x768 "$tmp/menu.png"
   launch
   wait_for_picture "$tmp/menu.png"
   colours=$(convert "$tmp/shot.png" -format %k info:)
@@ -99,6 +108,19 @@ close|term)
   "$game" --headless --no-render --frames 70 --resources "$repo/Resources" 2>"$tmp/relaunch.log" || fail "relaunch failed"
   [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 11 ] || fail "the relaunch did not read 11 nuts"
   ;;
-*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term" >&2; exit 2 ;;
+fullscreen)
+  # No window manager runs here, so nothing but the game itself makes its window fill the screen
+  # (1400x1000, above), going in and out with F11; the window in between has its default size.
+  reference 1400x1000 "$tmp/full.png"
+  reference 1136x768 "$tmp/windowed.png"
+  launch --fullscreen
+  wait_for_picture "$tmp/full.png"
+  press F11
+  wait_for_picture "$tmp/windowed.png"
+  press F11
+  wait_for_picture "$tmp/full.png"
+  close_and_expect_exit_0
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|fullscreen" >&2; exit 2 ;;
 esac
 echo "window test $mode: ok"

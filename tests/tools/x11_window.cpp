@@ -1,7 +1,9 @@
-// A small X client for the window tests: waits for a top-level window by its title, or asks it to
-// close the way a window manager does when the close button is clicked (a WM_DELETE_WINDOW message).
+// A small X client for the window tests: waits for a top-level window by its title, asks it to
+// close the way a window manager does when the close button is clicked (a WM_DELETE_WINDOW message),
+// or presses and lets go of a key in it.
 //   x11_window wait TITLE SECONDS   exit 0 once the window exists, 1 when it did not come in time
 //   x11_window close TITLE          exit 0 when the window takes WM_DELETE_WINDOW and was asked to
+//   x11_window key TITLE KEYSYM     exit 0 when the key (an X keysym name: F11, space) was sent
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -47,11 +49,37 @@ bool takesDelete(Display* d, Window w, Atom del) {
     return yes;
 }
 
+// A key press and release as the keyboard would send them to the window that has the focus.
+bool sendKey(Display* d, Window w, const char* keysymName) {
+    KeySym sym = XStringToKeysym(keysymName);
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    if (!code) {
+        std::fprintf(stderr, "x11_window: no key \"%s\" on this keyboard\n", keysymName);
+        return false;
+    }
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xkey.display = d;
+    ev.xkey.window = w;
+    ev.xkey.root = DefaultRootWindow(d);
+    ev.xkey.keycode = code;
+    ev.xkey.same_screen = True;
+    bool sent = true;
+    for (int type : {KeyPress, KeyRelease}) {
+        ev.xkey.type = type;
+        ev.xkey.time = CurrentTime;
+        sent = XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev) && sent;
+    }
+    XFlush(d);
+    return sent;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fprintf(stderr, "usage: x11_window wait TITLE SECONDS | close TITLE\n");
+    const bool key = argc > 3 && std::strcmp(argv[1], "key") == 0;
+    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0 && !key)) {
+        std::fprintf(stderr, "usage: x11_window wait TITLE SECONDS | close TITLE | key TITLE KEYSYM\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -69,6 +97,10 @@ int main(int argc, char** argv) {
             else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (status != 0) std::fprintf(stderr, "x11_window: no window \"%s\" after %g s\n", title.c_str(), seconds);
+    } else if (key) {
+        Window w = findByTitle(d, DefaultRootWindow(d), title, 3);
+        if (!w) std::fprintf(stderr, "x11_window: no window \"%s\"\n", title.c_str());
+        else status = sendKey(d, w, argv[3]) ? 0 : 1;
     } else {
         Window w = findByTitle(d, DefaultRootWindow(d), title, 3);
         Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
