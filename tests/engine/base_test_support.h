@@ -24,6 +24,15 @@ struct LogCapture {
     }
 };
 
+// Drops lines below errors while alive (a test whose expected warnings would only fill the output),
+// and gives later tests in the same process the usual level back.
+struct QuietLog {
+    QuietLog() { qe::setLogLevel(qe::LogLevel::Error); }
+    ~QuietLog() { qe::setLogLevel(qe::LogLevel::Info); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+};
+
 struct TempDir {
     std::string path;  // ends with '/'
     TempDir() {

@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/WindowPlacement.h"
+#include "base_test_support.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(WindowPlacement, TheSizeNeverGoesBelowTheMinimumAndAPositionOffEveryDisplay
 }
 
 TEST(WindowPlacement, TheFileInTheWritableDirectoryIsReplacedWholeAndADamagedOneIgnored) {
-    qe::setLogLevel(qe::LogLevel::Error);
+    basetest::QuietLog quiet;
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qm-window-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string d = dir.string() + "/";

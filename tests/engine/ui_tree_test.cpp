@@ -53,6 +53,7 @@ protected:
         scene->release();
         qe::Director::destroyInstance();
         qe::FileUtils::getInstance().setResourceRoot(savedRoot);
+        qe::setLogLevel(qe::LogLevel::Info);
     }
     qe::ui::Button* button(const char* name, Vec2 at, float scale) {
         auto* b = qe::ui::Button::create("gfx_red.png");
