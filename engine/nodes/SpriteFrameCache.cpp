@@ -232,4 +232,10 @@ void SpriteFrameCache::removeSpriteFrames() {
     reportedMissing_.clear();
 }
 
+void SpriteFrameCache::forgetPagePlacements() {
+    for (auto& kv : placements_)
+        if (kv.second.page) kv.second.page->release();
+    placements_.clear();
+}
+
 }  // namespace qe

@@ -51,6 +51,10 @@ public:
     // nullptr for an unknown name, logged once per name.
     SpriteFrame* getSpriteFrameByName(const std::string& name);
     void removeSpriteFrames();
+    // Forgets which sheets' frames are made on a page, and lets go of those pages: sheets loaded from
+    // then on make all their frames on their own pictures; frames made before keep what they show.
+    // (removeSpriteFrames keeps the placements, so a sheet loaded again goes back on its page.)
+    void forgetPagePlacements();
 
 private:
     SpriteFrameCache() = default;

@@ -86,6 +86,8 @@ protected:
         if (root) root->release();
         root = nullptr;
         qe::SpriteFrameCache::getInstance().removeSpriteFrames();
+        // A page made here would otherwise hold the sheets of the tests after it in the same process.
+        qe::SpriteFrameCache::getInstance().forgetPagePlacements();
         qe::TextureCache::getInstance().removeAllTextures();
         qe::AutoreleasePool::instance().drain();
         if (view) view->release();
