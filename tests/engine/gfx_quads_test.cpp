@@ -159,7 +159,9 @@ TEST_F(QuadsTest, QuadsOfAPictureOnAPageAreMappedOnToItHoweverTheyAreHandedOver)
         EXPECT_TRUE(sameBatches(together, one)) << "fade " << fade;
         EXPECT_TRUE(sameBatches(inPlace, one)) << "fade " << fade;
         EXPECT_EQ(inPlacePixels, onePixels) << "fade " << fade;
-        if (fade == 1) EXPECT_TRUE(gfxtest::looksAlike(onePixels, apartPixels));
+        if (fade == 1) {
+            EXPECT_TRUE(gfxtest::looksAlike(onePixels, apartPixels));
+        }
     }
     fs::remove_all(dir);
 }
