@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the one command CI runs.
-#   1. the whole suite in build/;
+#   1. the whole suite in build/, then the engine's, the skeleton runtime's and the game's test
+#      programs once more each whole in one process;
 #   2. the engine's, the skeleton runtime's and the game's tests and the full-loop runs of the real
 #      binary again under AddressSanitizer and UBSan, in build-asan/ (the JVM bridge is left out: a
 #      JVM does not run under the sanitizer).
@@ -26,6 +27,15 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 stage_done "build"
 (cd "$BUILD" && ctest --output-on-failure -j"$JOBS" "$@")
+# CTest runs every test in a process of its own; a developer runs a whole test program at once. Run
+# so, a test that leaves process-wide state behind (a log level, a cache, a page) fails the next.
+whole=()
+for program in engine_tests skeleton_tests game_tests; do
+  (cd "$BUILD/tests" && LP_NUM_THREADS=2 "./$program" --gtest_brief=1 >"$program-whole.log" 2>&1 ||
+     { echo "test.sh: $program failed run whole in one process:" >&2; grep -E '^\[  FAILED  \]' "$program-whole.log" >&2; exit 1; }) &
+  whole+=($!)
+done
+for job in "${whole[@]}"; do wait "$job"; done
 stage_done "tests"
 
 if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
