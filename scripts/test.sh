@@ -5,9 +5,11 @@
 #   2. the engine's, the skeleton runtime's and the game's tests and the full-loop runs of the real
 #      binary again under AddressSanitizer and UBSan, in build-asan/ (the JVM bridge is left out: a
 #      JVM does not run under the sanitizer).
-#   3. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
+#   3. the same tests and runs again under ThreadSanitizer, in build-tsan/ (QM_SKIP_TSAN=1 leaves it
+#      out);
+#   4. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
 #      and the crashers kept as regressions, once each (QM_SKIP_FUZZ=1 leaves it out);
-#   4. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
+#   5. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage's wall time, printed as it ends and again all together at the end (also after a failure).
@@ -54,12 +56,25 @@ if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   stage_done "sanitizer tests"
 fi
 
+if [ "${QM_SKIP_TSAN:-0}" != 1 ]; then
+  TSAN_BUILD=${TSAN_BUILD_DIR:-build-tsan}
+  cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE_THREAD=ON -DQM_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$TSAN_BUILD" -j"$JOBS" --target quillmoor engine_tests skeleton_tests game_tests e2e_tests
+  stage_done "thread sanitizer build"
+  # The decode pool's workers and what they hand to the main thread (pictures, pages), in the tests
+  # and in the real binary that the end-to-end tests start.
+  export TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/tsan.supp
+  (cd "$TSAN_BUILD" && ctest --output-on-failure -j"$JOBS" -L '^(engine_tests|skeleton_tests|game_tests|e2e_tests)$')
+  unset TSAN_OPTIONS
+  stage_done "thread sanitizer tests"
+fi
+
 if [ "${QM_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh --replay
   stage_done "fuzz build and replay"
 fi
 
-# 4. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
+# 5. The browser build in a real headless Chromium. A browser on a busy machine can miss a beat, so
 #    a failed run is tried once more before it counts; both runs are printed.
 if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
   bash scripts/setup.sh --web
