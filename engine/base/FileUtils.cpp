@@ -1,5 +1,8 @@
 #include "engine/base/FileUtils.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -40,12 +43,25 @@ std::string defaultWritableDir() {
     // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && isAbsolute(xdg)) return withSlash(xdg) + "quillmoor/";
-    const char* home = std::getenv("HOME");
-    std::string base = (home && *home) ? withSlash(home) : std::string("./");
-    return base + ".local/share/quillmoor/";
+    // Never the current folder: without any home there is no default at all.
+    std::string home = userHomeFolder();
+    return home.empty() ? std::string() : withSlash(home) + ".local/share/quillmoor/";
 }
 
 }  // namespace
+
+std::string userHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && isAbsolute(home)) return home;
+    // A session started without HOME (a service, `env -i`) still has a home in the password database.
+    std::vector<char> buf(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        isAbsolute(found->pw_dir))
+        return found->pw_dir;
+    return "";
+}
 
 FileUtils& FileUtils::getInstance() {
     static FileUtils instance;
@@ -139,6 +155,7 @@ std::string FileUtils::getStringFromFile(const std::string& name) const {
 
 std::string FileUtils::getWritablePath() const {
     std::string dir = writable_.empty() ? defaultWritableDir() : writable_;
+    if (dir.empty()) return dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) QE_LOGW(logtag::kFile, "cannot create writable directory %s: %s", dir.c_str(), ec.message().c_str());

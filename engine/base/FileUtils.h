@@ -8,6 +8,10 @@
 
 namespace qe {
 
+// The user's home: HOME when it is an absolute path, else the home the password database gives the
+// user; empty when neither has one.
+std::string userHomeFolder();
+
 class FileUtils {
 public:
     static FileUtils& getInstance();
@@ -37,7 +41,8 @@ public:
     std::string getStringFromFile(const std::string& name) const;
 
     // Writable directory, ending with '/', created if needed. Defaults to $XDG_DATA_HOME/quillmoor/
-    // (else ~/.local/share/quillmoor/). A relative folder is made absolute when it is set.
+    // (else ~/.local/share/quillmoor/, the home as userHomeFolder() finds it); empty when none of
+    // these can be found, never the current folder. A relative folder is made absolute when it is set.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
 

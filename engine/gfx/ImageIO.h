@@ -42,7 +42,7 @@ void premultiplyAlpha(std::vector<uint8_t>& rgba);
 // Divides colour by alpha where alpha is neither 0 nor 255, in place.
 void unpremultiplyAlpha(std::vector<uint8_t>& rgba);
 // Writes RGBA8 (top row first) as PNG; with withAlpha false the alpha channel is dropped. The file
-// appears whole or not at all (written as <path>.part, then renamed); false on any write error.
+// appears whole or not at all (written under a unique temporary name, then renamed); false on any write error.
 bool writePng(const std::string& path, const uint8_t* rgba, int width, int height, bool withAlpha);
 
 }  // namespace qe

@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Transition.h"
 #include "engine/ui/UiTree.h"
+#include "engine/base/WholeFile.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/ErrorStop.h"
@@ -61,9 +62,10 @@ bool writeUiTree(const std::string& path, unsigned frame) {
     Rect visible(director->getVisibleOrigin(), director->getVisibleSize());
     ui::UiTree tree = ui::UiTree::capture(scene, visible);
     Size screen = view ? view->getFrameSize() : director->getWinSize();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << tree.toJson(frame, reportSceneName(scene), screen).dump(1) << "\n";
-    return bool(out);
+    // Written whole under a fresh name and renamed over the target: a symlink planted at the
+    // script's file name is replaced, never written through.
+    const std::string text = tree.toJson(frame, reportSceneName(scene), screen).dump(1) + "\n";
+    return writeFileWhole(path, text.data(), text.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
+#include "engine/base/WholeFile.h"
 #include "engine/scene/Scene.h"
 
 namespace qe {
@@ -177,10 +178,10 @@ std::string RunReport::toJson(unsigned frames, unsigned gameFrames) const {
 }
 
 bool RunReport::write(const std::string& path, unsigned frames, unsigned gameFrames) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << toJson(frames, gameFrames);
-    if (!out) {
-        QE_LOGE(logtag::kRunner, "cannot write the report %s", path.c_str());
+    const std::string text = toJson(frames, gameFrames);
+    std::string reason;
+    if (!writeFileWhole(path, text.data(), text.size(), false, &reason)) {
+        QE_LOGE(logtag::kRunner, "cannot write the report %s (%s)", path.c_str(), reason.c_str());
         return false;
     }
     return true;

@@ -44,6 +44,11 @@ SetupResult applyCommonOptions(const RunnerOptions& o, const std::string& compil
         if (!fs::is_directory(o.writableDir, ec)) return {kExitFailure, "cannot create the folder " + o.writableDir};
         FileUtils::getInstance().setWritablePath(o.writableDir);
     }
+    const std::string writable = FileUtils::getInstance().getWritablePath();
+    if (writable.empty())
+        return {kExitFailure, "no folder to save in: HOME is unset and the password database gives no home "
+                              "(name one with --writable-dir)"};
+    QE_LOGI(logtag::kRunner, "saving in %s", writable.c_str());
     if (o.seedGiven) srand48(o.seed);
     return r;
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "base_test_support.h"
 #include "engine/base/FileUtils.h"
+#include "engine/base/WholeFile.h"
 
 namespace {
 
@@ -144,6 +149,49 @@ TEST_F(FileUtilsTest, WritableDirDefaultsToXdgThenHomeAndIsCreated) {
     EXPECT_EQ(files.getWritablePath(), base.path + "explicit/dir/");
     EXPECT_TRUE(std::filesystem::is_directory(base.path + "explicit/dir"));
     files.setWritablePath("");
+
+    // Without a usable HOME the home is the password database's, never the current folder. (The
+    // default folder itself is not made here: it would be in the real home; the game binary run
+    // without HOME shows where the save goes.)
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    const std::string passwdHome = me->pw_dir;
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        value ? setenv("HOME", value, 1) : unsetenv("HOME");
+        EXPECT_EQ(qe::userHomeFolder(), passwdHome);
+    }
+}
+
+// A whole-file write never opens a name someone could have planted: a symlink at the old temporary
+// name is left alone, and one at the file's own name is replaced by the file, its target untouched.
+TEST(WholeFileWrite, PlantedSymlinksAreNeitherFollowedNorWrittenThrough) {
+    namespace fs = std::filesystem;
+    basetest::TempDir dir;
+    const std::string victim = dir.write("elsewhere/victim.txt", "precious");
+    struct Case {
+        const char* name;
+        std::string planted;  // the symlink's name, beside the target
+    };
+    const Case cases[] = {{"at the temporary name", "save.txt.part"}, {"at the file itself", "save.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.path + "save.txt");
+        fs::remove(dir.path + "save.txt.part");
+        fs::create_symlink(victim, dir.path + c.planted);
+        const std::string bytes = "the new contents";
+        std::string reason;
+        ASSERT_TRUE(qe::writeFileWhole(dir.path + "save.txt", bytes.data(), bytes.size(), true, &reason)) << reason;
+        EXPECT_EQ(basetest::readFile(victim), "precious");
+        EXPECT_FALSE(fs::is_symlink(dir.path + "save.txt"));
+        EXPECT_EQ(basetest::readFile(dir.path + "save.txt"), bytes);
+        EXPECT_EQ(basetest::partFilesIn(dir.path), c.planted == "save.txt.part" ? 1 : 0) << "only the planted link";
+        EXPECT_EQ(fs::is_symlink(dir.path + "save.txt.part"), c.planted == "save.txt.part");
+        // The file gets the mode any new file gets, not the temporary file's private one.
+        mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(fs::status(dir.path + "save.txt").permissions(), fs::perms(0666 & ~mask));
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base_test_support.h"
 #include "engine/base/Recording.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST(Recording, FileIsWrittenWholeOrNotAtAll) {
     std::string path = (dir / "run.qmr").string();
     std::string error;
     ASSERT_TRUE(qe::writeRecordingFile(path, sample(), error)) << error;
-    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_EQ(basetest::partFilesIn(dir.string()), 0);
     qe::RecordingDecodeResult back = qe::readRecordingFile(path);
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.recording.header, sample().header);

@@ -57,4 +57,15 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The temporary files of whole-file writes ("<name>.XXXXXX.part") left in folder.
+inline int partFilesIn(const std::string& folder) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        n += name.size() >= 5 && name.compare(name.size() - 5, 5, ".part") == 0;
+    }
+    return n;
+}
+
 }  // namespace basetest

@@ -179,7 +179,7 @@ TEST(PngFile, AFullDiskLeavesTheEarlierFileAndNoPartialOne) {
         setrlimit(RLIMIT_FSIZE, &small);
         int code = qe::writePng(path, rgba.data(), 256, 256, true) ? 1 : 0;
         if (basetest::readFile(path) != "the earlier picture") code |= 2;
-        if (std::filesystem::exists(path + ".part")) code |= 4;
+        if (basetest::partFilesIn(std::filesystem::path(path).parent_path().string()) != 0) code |= 4;
         setrlimit(RLIMIT_FSIZE, &unlimited);
         if (!qe::writePng(path, rgba.data(), 256, 256, true)) code |= 8;
         _exit(code);
@@ -194,7 +194,7 @@ TEST(PngFile, AFullDiskLeavesTheEarlierFileAndNoPartialOne) {
     int w = 0, h = 0, comp = 0;
     EXPECT_EQ(stbi_info(path.c_str(), &w, &h, &comp), 1);
     EXPECT_EQ(w, 256);
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(basetest::partFilesIn(std::filesystem::path(path).parent_path().string()), 0);
 }
 
 TEST_F(RenderTextureTest, ItsSpriteShowsThePictureTheRightWayUpOnScreen) {

@@ -2,11 +2,15 @@
 // copy it makes there with a fresh name each time, and the failures it reports instead of completing.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
@@ -67,20 +71,34 @@ protected:
 };
 
 TEST_F(PicturesShareTest, TheFolderComesFromTheEnvironmentThenUserDirsThenHome) {
+    // Folders that exist: two in the home, one elsewhere, and a link in the home that leads out.
+    const fs::path outside = root / "elsewhere";
+    for (const fs::path& p : {home / "Bilder", home / "Shots", outside / "pics"}) fs::create_directories(p);
+    fs::create_symlink(outside / "pics", home / "Escape");
+    fs::create_symlink(home / "Shots", home / "Linked");
+    spit(home / "afile", "not a folder");
+    const std::string out = outside.string();
     struct Case {
         const char* name;
         std::optional<std::string> xdgPictures;
         std::string userDirsLine;  // written to $HOME/.config/user-dirs.dirs when not empty
         std::string expected;      // relative to HOME, or absolute
+        bool refused;              // a named folder refused: logged, and ~/Pictures used
     };
     const Case cases[] = {
-        {"nothing set", std::nullopt, "", "Pictures"},
-        {"user-dirs with $HOME", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "Bilder"},
-        {"user-dirs absolute", std::nullopt, "XDG_PICTURES_DIR=\"/srv/pics\"", "/srv/pics"},
-        {"user-dirs unquoted is ignored", std::nullopt, "XDG_PICTURES_DIR=$HOME/Odd", "Pictures"},
-        {"user-dirs relative is ignored", std::nullopt, "XDG_PICTURES_DIR=\"Odd\"", "Pictures"},
-        {"environment wins", std::string("/data/shots"), "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "/data/shots"},
-        {"relative environment is ignored", std::string("shots"), "", "Pictures"},
+        {"nothing set", std::nullopt, "", "Pictures", false},
+        {"user-dirs with $HOME", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Bilder\"", "Bilder", false},
+        {"user-dirs absolute", std::nullopt, "XDG_PICTURES_DIR=\"" + out + "/pics\"", out + "/pics", false},
+        {"user-dirs unquoted is ignored", std::nullopt, "XDG_PICTURES_DIR=$HOME/Odd", "Pictures", false},
+        {"user-dirs relative is ignored", std::nullopt, "XDG_PICTURES_DIR=\"Odd\"", "Pictures", false},
+        {"environment wins", out + "/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", out + "/pics", false},
+        {"relative environment is ignored", std::string("shots"), "", "Pictures", false},
+        {"a link inside the home is resolved", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Linked\"", "Shots", false},
+        {"environment through ..", (home / "Bilder/../Shots").string(), "", "Pictures", true},
+        {"user-dirs through ..", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/../elsewhere/pics\"", "Pictures", true},
+        {"user-dirs leading out of the home", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Escape\"", "Pictures", true},
+        {"a folder that does not exist", out + "/none", "", "Pictures", true},
+        {"a file, not a folder", (home / "afile").string(), "", "Pictures", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,11 +108,29 @@ TEST_F(PicturesShareTest, TheFolderComesFromTheEnvironmentThenUserDirsThenHome) 
         EnvVar x("XDG_PICTURES_DIR", c.xdgPictures);
         EnvVar cfg("XDG_CONFIG_HOME", std::nullopt);
         std::string want = c.expected.front() == '/' ? c.expected : (home / c.expected).string();
+        if (c.expected != "Pictures") want = fs::canonical(want).string();
+        std::vector<std::string> warnings;
+        qe::setLogSink([&](qe::LogLevel level, const std::string& line) {
+            if (level == qe::LogLevel::Warning) warnings.push_back(line);
+        });
+        qe::setLogLevel(qe::LogLevel::Info);
         EXPECT_EQ(qe::picturesFolder(), want);
+        qe::setLogSink(nullptr);
+        qe::setLogLevel(qe::LogLevel::Error);
+        if (c.refused) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("SHARE: the pictures folder "), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find("pictures go to " + (home / "Pictures").string()), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        }
     }
+    // Without HOME the home comes from the password database.
     EnvVar noHome("HOME", std::nullopt);
     EnvVar noXdg("XDG_PICTURES_DIR", std::nullopt);
-    EXPECT_EQ(qe::picturesFolder(), "");
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(qe::picturesFolder(), std::string(me->pw_dir) + "/Pictures");
 }
 
 TEST_F(PicturesShareTest, EachShareLeavesAWholeCopyUnderANewNameAndSaysWhere) {

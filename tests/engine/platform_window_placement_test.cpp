@@ -76,7 +76,7 @@ TEST(WindowPlacement, TheFileInTheWritableDirectoryIsReplacedWholeAndADamagedOne
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->x, 30);
     EXPECT_EQ(p->width, 1200);
-    EXPECT_FALSE(std::filesystem::exists(dir / "window.txt.part"));
+    EXPECT_EQ(basetest::partFilesIn(d), 0);
     std::ofstream(dir / "window.txt") << "garbage";
     EXPECT_FALSE(qe::loadWindowPlacement(d).has_value());
     // A folder that cannot take the file refuses, and leaves nothing behind.
