@@ -61,6 +61,9 @@ static const char* const laterSkeletons[] = {"pillows", "cannons", "motors"};
 static const char* const laterPictures[] = {"motionBloodTex.png", "particleDot.png"};
 static const char* const requiredSheets[] = {"gameSheet2d.plist", "fallSheet2d.plist", "menuSheet2d.plist",
                                              "menuSheet22d.plist"};
+// What the game writes with its font: every number, the letters of its texts and their marks.
+static const char* const fontCharacters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!.";
 // The shapes the game asks the shape library for.
 static const char* const requiredShapes[] = {"hiscoreObj", "death_prerender"};
 
@@ -97,7 +100,8 @@ bool StartUpScene::init() {
     if (!qe::Layer::init()) return false;
     {
         qe::LogWatch watch;
-        if (!qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist"))
+        if (!qe::SpriteFrameCache::getInstance().addSpriteFramesWithFile("launchSheet2d.plist") ||
+            !watch.firstProblem().empty())
             sheetProblem = problemOf("launchSheet2d.plist", watch);
     }
     // The splash at the centre of the design area, going on around it on screens of another shape.
@@ -163,9 +167,12 @@ void StartUpScene::loadResources() {
         if (!watch.firstProblem().empty()) shapeProblem = problemOf("physSheet.plist", watch);
     }
     qe::SpriteFrameCache& frames = qe::SpriteFrameCache::getInstance();
+    // A needed sheet is refused for any damage it logs, not only when it gives no frames at all: a
+    // frame left out (or placed with a default) is a picture the game asks for and would miss.
     for (const char* sheet : requiredSheets) {
         qe::LogWatch watch;
-        if (!frames.addSpriteFramesWithFile(sheet) && sheetProblem.empty())
+        bool loaded = frames.addSpriteFramesWithFile(sheet);
+        if ((!loaded || !watch.firstProblem().empty()) && sheetProblem.empty())
             sheetProblem = problemOf(sheet, watch);
     }
     // Built and dropped at once: only its atlas is wanted, in the cache before the first run.
@@ -244,7 +251,7 @@ std::string StartUpScene::checkRequiredFiles() {
     if (!sheetProblem.empty()) return sheetProblem;
     {
         qe::LogWatch watch;
-        if (!qe::Label::isFontUsable("HEADTH__.TTF")) return problemOf("HEADTH__.TTF", watch);
+        if (!qe::Label::isFontUsable("HEADTH__.TTF", fontCharacters)) return problemOf("HEADTH__.TTF", watch);
     }
     {
         qe::LogWatch watch;

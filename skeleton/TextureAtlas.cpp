@@ -88,7 +88,28 @@ bool TextureAtlas::loadPage(const std::string& atlasDir) {
         return false;
     }
     texture_->retain();
+    leaveOutRegionsOffPage();
     return true;
+}
+
+void TextureAtlas::leaveOutRegionsOffPage() {
+    const int width = texture_->getPixelsWide(), height = texture_->getPixelsHigh();
+    size_t kept = 0, off = 0;
+    std::string first;
+    for (const AtlasRegion& r : regions_) {
+        // Each term is at most 2^24 (the reader's bound), so the sums cannot overflow.
+        if (r.x + r.w <= width && r.y + r.h <= height) {
+            regions_[kept++] = r;
+            continue;
+        }
+        if (off++ == 0)
+            first = "'" + r.name + "' (" + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                    std::to_string(r.w) + "x" + std::to_string(r.h) + ")";
+    }
+    regions_.resize(kept);
+    if (off > 0)
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: %zu region(s) outside the %dx%d page '%s' left out, the first %s",
+            file_.c_str(), off, width, height, page_.c_str(), first.c_str());
 }
 
 }  // namespace qe

@@ -31,7 +31,8 @@ public:
     const AtlasRegion* findRegion(const std::string& name) const;
 
     // Loads the page picture: next to the atlas (atlasDir) first, then through the search paths.
-    // Returns false (logged) when neither has it.
+    // Returns false (logged) when neither has it. Regions that do not lie inside the page are left
+    // out then (logged once for the atlas, naming the first).
     bool loadPage(const std::string& atlasDir);
     // nullptr when the page could not be loaded.
     Texture* texture() const { return texture_; }
@@ -40,6 +41,7 @@ public:
     TextureAtlas& operator=(TextureAtlas&& other) noexcept;
 
 private:
+    void leaveOutRegionsOffPage();
     std::string file_;
     std::string page_;
     std::vector<AtlasRegion> regions_;

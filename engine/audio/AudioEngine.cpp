@@ -1,8 +1,12 @@
 #include "engine/audio/AudioEngine.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "engine/audio/AudioBackends.h"
+#include "engine/audio/SoundFileCheck.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
@@ -51,7 +55,20 @@ std::string AudioEngine::resolve(const std::string& path) {
     if (full.empty() && reportedMissing_.insert(path).second) {
         QE_LOGW(logtag::kAudio, "file not found: %s", path.c_str());
     }
-    return full;
+    if (full.empty()) return full;
+    // Looked at once per version of the file: a file replaced under the same name is looked at again.
+    std::error_code ec;
+    const std::string key = full + '\n' + std::to_string(std::filesystem::file_size(full, ec)) + '\n' +
+                            std::to_string(std::filesystem::last_write_time(full, ec).time_since_epoch().count());
+    auto known = checked_.find(key);
+    if (known == checked_.end()) {
+        std::vector<uint8_t> bytes;
+        std::string problem = FileUtils::getInstance().getData(full, bytes) ? soundFileProblem(full, bytes)
+                                                                            : std::string("cannot be read");
+        if (!problem.empty()) QE_LOGW(logtag::kAudio, "%s: %s; it plays silent", path.c_str(), problem.c_str());
+        known = checked_.emplace(key, problem.empty()).first;
+    }
+    return known->second ? full : std::string();
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {

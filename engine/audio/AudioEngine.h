@@ -4,6 +4,7 @@
 // quick restart; pause and resume keep its position. A silent backend takes over when no audio device
 // opens; a test can have it keep a bounded log of the calls to assert them.
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 
@@ -42,13 +43,15 @@ public:
 
 private:
     AudioEngine();
-    // Full path through the search paths, or "" with one log line per missing name.
+    // The full path of a sound file that is there and sound (see SoundFileCheck.h); empty, logged
+    // once, when it is missing or damaged: it then plays silent.
     std::string resolve(const std::string& path);
     // Describes a call to a backend that keeps a call log; builds nothing for one that does not.
     template <class Describe>
     void record(Describe describe);
     std::unique_ptr<AudioBackend> backend_;
     std::set<std::string> reportedMissing_;
+    std::map<std::string, bool> checked_;  // full path, size and time: whether the file is sound
     bool effectsEnabled_ = true;
 };
 

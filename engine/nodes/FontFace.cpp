@@ -10,6 +10,7 @@
 #include "engine/base/FileUtils.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
+#include "engine/base/Utf8.h"
 
 namespace qe {
 
@@ -127,6 +128,21 @@ std::unique_ptr<FontFace> FontFace::read(const std::string& fontFile) {
 }
 
 FontFace::~FontFace() = default;
+
+std::string FontFace::lacking(const std::string& chars) const {
+    std::string missing;
+    size_t at = 0;
+    while (at < chars.size()) {
+        uint32_t codepoint = kReplacementCharacter;
+        size_t length = decodeUtf8Char(chars, at, codepoint);
+        if (length == 0) length = 1;
+        std::string one = chars.substr(at, length);
+        at += length;
+        if (FT_Get_Char_Index(info_->face, FT_ULong(codepoint)) == 0 && missing.find(one) == std::string::npos)
+            missing += one;
+    }
+    return missing;
+}
 
 GlyphCache& FontFace::atPixelSize(float pixelSize) {
     int key = int(std::lround(pixelSize * 64));

@@ -47,6 +47,16 @@ Label::Label() : effects_(std::make_unique<TextEffects>()) { setAnchorPoint(Vec2
 
 bool Label::isFontUsable(const std::string& fontFile) { return FontFace::get(fontFile) != nullptr; }
 
+bool Label::isFontUsable(const std::string& fontFile, const std::string& neededChars) {
+    FontFace* face = FontFace::get(fontFile);
+    if (!face) return false;
+    std::string lacking = face->lacking(neededChars);
+    if (lacking.empty()) return true;
+    QE_LOGW(logtag::kFont, "%s has no glyph for \"%s\"; its text would show the missing-glyph sign there",
+            fontFile.c_str(), lacking.c_str());
+    return false;
+}
+
 Label::~Label() {
     if (!texture_) return;
     leaveSpareRoom(texture_);

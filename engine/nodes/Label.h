@@ -29,6 +29,10 @@ public:
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float fontSize);
     // The font is found and readable, so its labels draw (a miss is logged, as createWithTTF would).
     static bool isFontUsable(const std::string& fontFile);
+    // The same, and the font has a glyph for each of neededChars (UTF-8): without one, that character
+    // would draw as the font's missing-glyph sign, so the font is refused (logged, naming the file and
+    // the characters it lacks).
+    static bool isFontUsable(const std::string& fontFile, const std::string& neededChars);
     ~Label() override;
 
     void setString(const std::string& text);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <set>
+#include <string>
 
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
@@ -36,17 +39,37 @@ float vary(float value, float variance) { return value + variance * randMinus1To
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-float num(const PlistValue& root, const char* key, float fallback) {
-    const PlistValue& v = root[key];
-    if (!v.isLeaf()) return fallback;
-    float f = v.asFloat();
-    return std::isfinite(f) ? f : fallback;
-}
+// The numbers of one particle file; a value that is not a finite number is counted and its default
+// used, and the file is named once in the log for them.
+class ConfigNumbers {
+public:
+    explicit ConfigNumbers(const PlistValue& root) : root_(root) {}
+    float operator()(const char* key, float fallback) {
+        const PlistValue& v = root_[key];
+        if (!v.isLeaf()) return fallback;
+        float f = v.asFloat();
+        if (std::isfinite(f)) return f;
+        if (bad_++ == 0) firstBad_ = key;
+        return fallback;
+    }
+    Color4F color(const std::string& prefix) {
+        auto& n = *this;
+        return Color4F(n((prefix + "R").c_str(), 0), n((prefix + "G").c_str(), 0), n((prefix + "B").c_str(), 0),
+                       n((prefix + "A").c_str(), 0));
+    }
+    // Once per file and process: a system made again from the same file says nothing new.
+    void report(const std::string& file) const {
+        static std::set<std::string> reported;
+        if (bad_ == 0 || !reported.insert(file).second) return;
+        QE_LOGW(logtag::kParticle, "%s: %u value(s) not a finite number, their defaults used (the first '%s')",
+                file.c_str(), bad_, firstBad_.c_str());
+    }
 
-Color4F color(const PlistValue& root, const std::string& prefix) {
-    return Color4F(num(root, (prefix + "R").c_str(), 0), num(root, (prefix + "G").c_str(), 0),
-                   num(root, (prefix + "B").c_str(), 0), num(root, (prefix + "A").c_str(), 0));
-}
+private:
+    const PlistValue& root_;
+    unsigned bad_ = 0;
+    std::string firstBad_;
+};
 
 // A 32x32 white dot fading out from the centre, shared by every system without a picture.
 Texture* softDot() {
@@ -73,41 +96,44 @@ bool readConfig(const PlistValue& root, const std::string& file, ParticleSystem:
         QE_LOGW(logtag::kParticle, "%s: the root is not a dictionary; the system emits nothing", file.c_str());
         return false;
     }
-    float maxParticles = num(root, "maxParticles", 0);
-    float life = num(root, "life", 0);
+    ConfigNumbers num(root);
+    float maxParticles = num("maxParticles", 0);
+    float life = num("life", 0);
     if (!(maxParticles >= 1) || !(life > 0)) {
+        num.report(file);
         QE_LOGW(logtag::kParticle, "%s: needs maxParticles >= 1 and life > 0; the system emits nothing", file.c_str());
         return false;
     }
     c.maxParticles = unsigned(std::min(maxParticles, float(kMaxPool)));
-    c.duration = num(root, "duration", -1);
+    c.duration = num("duration", -1);
     c.life = life;
-    c.lifeVar = num(root, "lifeVar", 0);
-    c.emissionRate = num(root, "emissionRate", float(c.maxParticles) / life);
-    c.angle = num(root, "angle", 0);
-    c.angleVar = num(root, "angleVar", 0);
-    c.speed = num(root, "speed", 0);
-    c.speedVar = num(root, "speedVar", 0);
-    c.gravity = Vec2(num(root, "gravityX", 0), num(root, "gravityY", 0));
-    c.radialAccel = num(root, "radialAccel", 0);
-    c.radialAccelVar = num(root, "radialAccelVar", 0);
-    c.tangentialAccel = num(root, "tangentialAccel", 0);
-    c.tangentialAccelVar = num(root, "tangentialAccelVar", 0);
-    c.sourceVar = Vec2(num(root, "sourceVarX", 0), num(root, "sourceVarY", 0));
-    c.startSize = num(root, "startSize", 0);
-    c.startSizeVar = num(root, "startSizeVar", 0);
-    c.endSize = num(root, "endSize", -1);
-    c.endSizeVar = num(root, "endSizeVar", 0);
-    c.startSpin = num(root, "startSpin", 0);
-    c.startSpinVar = num(root, "startSpinVar", 0);
-    c.endSpin = num(root, "endSpin", 0);
-    c.endSpinVar = num(root, "endSpinVar", 0);
-    c.startColor = color(root, "startColor");
-    c.startColorVar = color(root, "startColorVar");
-    c.endColor = color(root, "endColor");
-    c.endColorVar = color(root, "endColorVar");
-    c.additive = num(root, "additive", 0) != 0;
+    c.lifeVar = num("lifeVar", 0);
+    c.emissionRate = num("emissionRate", float(c.maxParticles) / life);
+    c.angle = num("angle", 0);
+    c.angleVar = num("angleVar", 0);
+    c.speed = num("speed", 0);
+    c.speedVar = num("speedVar", 0);
+    c.gravity = Vec2(num("gravityX", 0), num("gravityY", 0));
+    c.radialAccel = num("radialAccel", 0);
+    c.radialAccelVar = num("radialAccelVar", 0);
+    c.tangentialAccel = num("tangentialAccel", 0);
+    c.tangentialAccelVar = num("tangentialAccelVar", 0);
+    c.sourceVar = Vec2(num("sourceVarX", 0), num("sourceVarY", 0));
+    c.startSize = num("startSize", 0);
+    c.startSizeVar = num("startSizeVar", 0);
+    c.endSize = num("endSize", -1);
+    c.endSizeVar = num("endSizeVar", 0);
+    c.startSpin = num("startSpin", 0);
+    c.startSpinVar = num("startSpinVar", 0);
+    c.endSpin = num("endSpin", 0);
+    c.endSpinVar = num("endSpinVar", 0);
+    c.startColor = num.color("startColor");
+    c.startColorVar = num.color("startColorVar");
+    c.endColor = num.color("endColor");
+    c.endColorVar = num.color("endColorVar");
+    c.additive = num("additive", 0) != 0;
     c.texture = root["texture"].asString();
+    num.report(file);
     return true;
 }
 

@@ -29,6 +29,34 @@ bool parsePair(const std::string& s, float& a, float& b) {
            std::isfinite(b);
 }
 
+// What was wrong with a sheet's frames, told in one line per kind: how many frames were left out or
+// loaded with a default, and the first of them with what was wrong with it.
+struct FrameTally {
+    unsigned count = 0;
+    std::string first, why;
+    void note(const std::string& frame, const std::string& what) {
+        if (count++ == 0) {
+            first = frame;
+            why = what;
+        }
+    }
+    void report(const std::string& plist, const char* outcome) const {
+        if (count > 0)
+            QE_LOGW(logtag::kSprites, "%s: %u frame(s) %s, the first '%s': %s", plist.c_str(), count, outcome,
+                    first.c_str(), why.c_str());
+    }
+};
+
+struct SheetDamage {
+    FrameTally leftOutFrames, defaulted;
+    void leftOut(const std::string& frame, const std::string& why) { leftOutFrames.note(frame, why); }
+    void fixed(const std::string& frame, const std::string& why) { defaulted.note(frame, why); }
+    void report(const std::string& plist) const {
+        leftOutFrames.report(plist, "left out");
+        defaulted.report(plist, "loaded with a default");
+    }
+};
+
 // The sheet's picture: next to the plist first, then through the search paths. "" when neither has it.
 std::string findSheetPicture(const std::string& plistFullPath, const std::string& textureName) {
     FileUtils& files = FileUtils::getInstance();
@@ -78,7 +106,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     SheetRecord& record = sheets_[full];
     record.picture = picture;
     Size texSize = texture->getContentSizeInPixels();
-    unsigned bad = 0;
+    SheetDamage damage;
     for (const auto& kv : frames.asDict()) {
         // A frame may live in a picture of its own (a texture that must tile with repeat wrapping
         // cannot share a sheet), named by its own "texture" key.
@@ -88,23 +116,36 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
             std::string own = findSheetPicture(full, kv.second["texture"].asString());
             frameTexture = own.empty() ? nullptr : TextureCache::getInstance().addImage(own);
             if (!frameTexture) {
-                ++bad;
+                damage.leftOut(kv.first, "its own picture cannot be loaded");
                 continue;
             }
             frameTexSize = frameTexture->getContentSizeInPixels();
         }
         Rect rect;
-        if (!parseRect(kv.second["rect"].asString(), rect) || rect.minX() < 0 || rect.minY() < 0 ||
-            rect.maxX() > frameTexSize.width || rect.maxY() > frameTexSize.height) {
-            ++bad;
+        const std::string& rectText = kv.second["rect"].asString();
+        if (!parseRect(rectText, rect)) {
+            damage.leftOut(kv.first, "its rect '" + rectText + "' is not a finite size above 0");
+            continue;
+        }
+        if (rect.minX() < 0 || rect.minY() < 0 || rect.maxX() > frameTexSize.width ||
+            rect.maxY() > frameTexSize.height) {
+            damage.leftOut(kv.first, "its rect " + rectText + " lies outside the " +
+                                         std::to_string(int(frameTexSize.width)) + "x" +
+                                         std::to_string(int(frameTexSize.height)) + " picture");
             continue;
         }
         Vec2 offset;
         Size original = rect.size;
-        if (kv.second.has("offset") && !parsePair(kv.second["offset"].asString(), offset.x, offset.y)) offset = Vec2();
+        if (kv.second.has("offset") && !parsePair(kv.second["offset"].asString(), offset.x, offset.y)) {
+            damage.fixed(kv.first, "its offset '" + kv.second["offset"].asString() + "' is not a finite pair");
+            offset = Vec2();
+        }
         if (kv.second.has("sourceSize") &&
-            !parsePair(kv.second["sourceSize"].asString(), original.width, original.height))
+            !parsePair(kv.second["sourceSize"].asString(), original.width, original.height)) {
+            damage.fixed(kv.first,
+                         "its sourceSize '" + kv.second["sourceSize"].asString() + "' is not a finite pair");
             original = rect.size;
+        }
         if (!kv.second.has("texture")) {
             auto placement = placements_.find(full);
             if (placement != placements_.end()) {
@@ -119,7 +160,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         addSpriteFrame(frame, kv.first);
         record.frames.emplace_back(kv.first, frame);
     }
-    if (bad) QE_LOGW(logtag::kSprites, "%s: %u frame(s) with a bad or out-of-picture rect left out", plist.c_str(), bad);
+    damage.report(plist);
     loadedSheets_.insert(full);
     return true;
 }

@@ -51,6 +51,8 @@ public:
     // cache above would hold (nullptr, logged, when it would hold nothing).
     static std::unique_ptr<FontFace> read(const std::string& fontFile);
     GlyphCache& atPixelSize(float pixelSize);
+    // The characters of chars (UTF-8) the font has no glyph for, each once, in the order given.
+    std::string lacking(const std::string& chars) const;
     ~FontFace();
 
     struct Info;
