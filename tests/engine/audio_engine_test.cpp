@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base_test_support.h"
 #include "engine/audio/AudioBackends.h"
@@ -26,6 +27,16 @@ std::string toneWav(int samples) {
     return w;
 }
 
+// A silent MPEG-1 layer III stream: frames of 417 bytes (128 kbit/s at 44100 Hz), all zero past
+// their headers, so its frames are whole and a decoder would find them.
+std::string silentMp3(int frames) {
+    std::string frame(417, '\0');
+    frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90), frame[3] = char(0x00);
+    std::string out;
+    for (int i = 0; i < frames; ++i) out += frame;
+    return out;
+}
+
 class AudioEngineTest : public ::testing::Test {
 protected:
     basetest::TempDir dir;
@@ -36,7 +47,7 @@ protected:
     void SetUp() override {
         dir.write("audio/save/ohoo.wav", toneWav(2205));
         dir.write("audio/cannon/p.wav", toneWav(2205));
-        dir.write("audio/bgMusic.mp3", "not decoded by the silent backend");
+        dir.write("audio/bgMusic.mp3", silentMp3(3));
         savedRoot = qe::FileUtils::getInstance().getResourceRoot();
         qe::FileUtils::getInstance().setResourceRoot(dir.path);
         qe::FileUtils::getInstance().addSearchPath("audio");
@@ -128,6 +139,75 @@ TEST_F(AudioEngineTest, MissingFilesLogOncePlayNothingAndReturnZero) {
     EXPECT_EQ(silent->calls().size(), 4u);  // the calls are still recorded as made
 }
 
+// A sound file cut short or with an impossible header never reaches the backend: one line names the
+// file and what is wrong with it, and it plays silent. The shipped sounds all pass.
+TEST_F(AudioEngineTest, DamagedSoundFilesAreNamedAndPlaySilent) {
+    const std::string tone = toneWav(2205);
+    auto patched = [&](size_t at, std::string bytes) { return tone.substr(0, at) + bytes + tone.substr(at + bytes.size()); };
+    const std::string mp3 = silentMp3(3);
+    std::string id3 = std::string("ID3\x03\x00\x00", 6) + std::string("\x00\x00\x10\x00", 4) + "TIT2";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;  // nullptr: the file is sound
+    };
+    const Case cases[] = {
+        {"fine.wav", tone, nullptr},
+        {"cut.wav", tone.substr(0, 144), "cut short: its data chunk holds 4410 bytes, 100 are there"},
+        {"cutInFmt.wav", tone.substr(0, 30), "cut short inside its fmt chunk"},
+        {"noData.wav", tone.substr(0, 36), "it has no data chunk"},
+        {"noChannels.wav", patched(22, std::string(2, '\0')), "it has 0 channels"},
+        {"noRate.wav", patched(24, std::string(4, '\0')), "its rate of 0 Hz is impossible"},
+        {"oddBits.wav", patched(34, std::string("\x0c\x00", 2)), "its PCM samples of 12 bits"},
+        {"garbage.wav", "RIFF garbage", "not a WAV file"},
+        {"fine.mp3", mp3, nullptr},
+        {"tagged.mp3", mp3 + "TAG" + std::string(125, ' '), nullptr},
+        {"cut.mp3", mp3.substr(0, 934), "cut short: its frame at byte 834 needs 417 bytes, 100 are there"},
+        {"junk.mp3", mp3.substr(0, 834) + "junk" + mp3, "damaged: no MP3 frame at byte 834 after 2 frames"},
+        {"cutTag.mp3", id3, "cut short inside its ID3 tag"},
+        {"text.mp3", "not a sound at all", "not an MP3 file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(std::string("audio/") + c.name, c.bytes);
+        basetest::LogCapture capture;
+        const std::string line = std::string("WARNING: AUDIO: ") + c.name + ": " + (c.problem ? c.problem : "");
+        if (std::string(c.name).find(".wav") != std::string::npos) {
+            audio.preloadEffect(c.name);
+            EXPECT_EQ(audio.playEffect(c.name) != 0, c.problem == nullptr);
+        } else {
+            audio.playBackgroundMusic(c.name, true);
+            EXPECT_EQ(audio.isBackgroundMusicPlaying(), c.problem == nullptr);
+            audio.stopBackgroundMusic(true);
+        }
+        if (c.problem) {
+            EXPECT_EQ(capture.countContaining(line), 1) << (capture.lines.empty() ? "" : capture.lines[0]);
+            EXPECT_EQ(capture.countContaining("; it plays silent"), 1);
+        } else {
+            EXPECT_EQ(capture.countContaining("WARNING"), 0) << capture.lines[0];
+        }
+    }
+    // Looked at once per file: the damaged one is not named again when played again.
+    basetest::LogCapture again;
+    EXPECT_EQ(audio.playEffect("cut.wav"), 0u);
+    EXPECT_EQ(again.countContaining("cut.wav"), 0);
+
+    qe::FileUtils::getInstance().setResourceRoot(QM_RESOURCES);
+    basetest::LogCapture shipped;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(QM_RESOURCES) + "/audio")) {
+        if (!e.is_regular_file()) continue;
+        const std::string name = e.path().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0) {
+            audio.playBackgroundMusic(name, true);
+            EXPECT_TRUE(audio.isBackgroundMusicPlaying()) << name;
+            audio.stopBackgroundMusic(true);
+        } else {
+            EXPECT_NE(audio.playEffect(name), 0u) << name;
+        }
+    }
+    EXPECT_EQ(shipped.countContaining("WARNING"), 0) << shipped.lines[0];
+}
+
 // A long session makes millions of calls: only a test's own bounded log may keep them.
 TEST_F(AudioEngineTest, TheCallLogIsOffByDefaultAndKeepsOnlyTheLatestCallsWhenBounded) {
     struct Case {
@@ -179,7 +259,7 @@ TEST_F(AudioEngineTest, SdlMixerBackendPlaysRealFilesOnTheDummyDevice) {
     EXPECT_EQ(capture.countContaining("WARNING: AUDIO: pitch"), 1);
     EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
     EXPECT_EQ(audio.playEffect("broken.wav"), 0u);
-    EXPECT_EQ(capture.countContaining("WARNING: AUDIO: cannot decode"), 1);
+    EXPECT_EQ(capture.countContaining("WARNING: AUDIO: broken.wav: not a WAV file"), 1);
 
     audio.playBackgroundMusic("music.wav", true);
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/nodes/Label.h"
+#include "font_without_glyphs.h"
 #include "fx_test_support.h"
 
 namespace {
@@ -234,6 +235,28 @@ TEST_F(Text, AFontCutShortIsRefusedOrDrawnButNeverReadPastItsEnd) {
             EXPECT_EQ(warningsContaining(name), 1u);
         l->removeFromParent();
     }
+    qe::FileUtils::getInstance().clearSearchPaths();
+    fs::remove_all(dir);
+}
+
+// A font that opens and draws its letters but has no digits is refused by the check for the
+// characters a caller needs, with the file and the missing characters named; the whole font passes.
+TEST_F(Text, AFontLackingNeededCharactersIsRefusedNamingThem) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qe-no-digits-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ifstream in(kFont, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir / "fx_no_digits.ttf", std::ios::binary) << testfont::without(whole, "0123456789");
+    qe::FileUtils::getInstance().addSearchPath(dir.string());
+    EXPECT_TRUE(Label::isFontUsable(kFont, "0123456789 Score!"));
+    EXPECT_TRUE(Label::isFontUsable("fx_no_digits.ttf")) << "the font itself opens";
+    EXPECT_GT(Label::createWithTTF("Score", "fx_no_digits.ttf", 30)->getContentSize().width, 0) << "and draws letters";
+    warnings.clear();
+    EXPECT_FALSE(Label::isFontUsable("fx_no_digits.ttf", "Score 0123456789 and 42"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("FONT: fx_no_digits.ttf has no glyph for \"0123456789\""), std::string::npos)
+        << warnings[0];
     qe::FileUtils::getInstance().clearSearchPaths();
     fs::remove_all(dir);
 }

@@ -1,6 +1,12 @@
 // Reading skeleton and atlas JSON: defaults, bad text and bad references.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/gfx/ImageIO.h"
+
 #include "skeleton/SkeletonJson.h"
 #include "skeleton/SkeletonState.h"
 #include "skeleton/TextureAtlas.h"
@@ -131,3 +137,26 @@ TEST(SkeletonAtlasJson, RegionsAreReadAndBadOnesLeftOut) {
     EXPECT_TRUE(broken.regions().empty());
     EXPECT_EQ(log.countContaining("WARNING: SKELETON: b.atlas"), 1);
 }
+
+// Regions are checked against the page once it is loaded: one lying past its right or bottom edge
+// is left out (one line names the atlas, the page's size and the first such region), the rest kept.
+TEST(SkeletonAtlasJson, RegionsOutsideTheirPageAreLeftOutWhenThePageLoads) {
+    char tmpl[] = "/tmp/qm-atlas-XXXXXX";
+    const std::string dir = std::string(mkdtemp(tmpl)) + "/";
+    std::vector<uint8_t> rgba(size_t(16) * 8 * 4, 255);
+    ASSERT_TRUE(qe::writePng(dir + "page16x8.png", rgba.data(), 16, 8, true));
+    sktest::LogCapture log;
+    qe::TextureAtlas atlas = qe::TextureAtlas::fromJson(R"({ "page": "page16x8.png", "regions": {
+        "whole": { "x": 0, "y": 0, "w": 16, "h": 8 },
+        "right": { "x": 10, "y": 0, "w": 7, "h": 2 },
+        "below": { "x": 0, "y": 7, "w": 2, "h": 2 },
+        "far": { "x": 4000, "y": 4000, "w": 2, "h": 2 } } })", "off.atlas");
+    EXPECT_EQ(atlas.regions().size(), 4u) << "not known to be outside before the page is read";
+    ASSERT_TRUE(atlas.loadPage(dir));
+    ASSERT_EQ(atlas.regions().size(), 1u);
+    EXPECT_NE(atlas.findRegion("whole"), nullptr);
+    EXPECT_EQ(log.countContaining("WARNING: SKELETON: off.atlas: 3 region(s) outside the 16x8 page 'page16x8.png'"),
+              1) << (log.lines.empty() ? "" : log.lines[0]);
+    std::filesystem::remove_all(dir);
+}
+
