@@ -15,6 +15,21 @@ void wrongKind(const std::string& file, const std::string& where, const char* ke
 }
 }  // namespace
 
+nlohmann::json parseObject(const std::string& text, std::string& why) {
+    why.clear();
+    try {
+        nlohmann::json root = nlohmann::json::parse(text);
+        if (root.is_object()) return root;
+        why = "the top level is not an object";
+    } catch (const nlohmann::json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, ..." without the bracketed id.
+        why = e.what();
+        size_t close = why.find("] ");
+        if (why.rfind("[json.exception", 0) == 0 && close != std::string::npos) why.erase(0, close + 2);
+    }
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
 float number(const nlohmann::json& obj, const char* key, float fallback, const std::string& file,
              const std::string& where) {
     auto it = obj.find(key);

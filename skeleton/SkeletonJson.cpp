@@ -129,9 +129,11 @@ void parseSkins(const json& root, SkeletonData& data) {
 SkeletonData parseSkeletonJson(const std::string& text, const std::string& fileName) {
     SkeletonData data;
     data.name = fileName;
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        log(LogLevel::Warning, logtag::kSkeleton, "%s: not a skeleton JSON object; empty skeleton", fileName.c_str());
+    std::string why;
+    json root = jr::parseObject(text, why);
+    if (root.is_discarded()) {
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: not a skeleton JSON object (%s); empty skeleton",
+            fileName.c_str(), why.c_str());
         return makeEmptySkeletonData(fileName);
     }
     parseBones(root, data);

@@ -38,9 +38,11 @@ TextureAtlas& TextureAtlas::operator=(TextureAtlas&& other) noexcept {
 TextureAtlas TextureAtlas::fromJson(const std::string& text, const std::string& fileName) {
     TextureAtlas atlas;
     atlas.file_ = fileName;
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        log(LogLevel::Warning, logtag::kSkeleton, "%s: not an atlas JSON object; no regions", fileName.c_str());
+    std::string why;
+    json root = jr::parseObject(text, why);
+    if (root.is_discarded()) {
+        log(LogLevel::Warning, logtag::kSkeleton, "%s: not an atlas JSON object (%s); no regions", fileName.c_str(),
+            why.c_str());
         return atlas;
     }
     atlas.page_ = jr::text(root, "page", "", fileName, "atlas");

@@ -11,6 +11,10 @@
 namespace qe {
 namespace jsonread {
 
+// The JSON object of text; discarded when text is no JSON object, with why saying what the parser
+// found wrong (where, and what: a number beyond the double range is one).
+nlohmann::json parseObject(const std::string& text, std::string& why);
+
 // `where` names the object in log lines, e.g. "bone 'head'".
 float number(const nlohmann::json& obj, const char* key, float fallback, const std::string& file,
              const std::string& where);

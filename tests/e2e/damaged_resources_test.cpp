@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "../engine/font_without_glyphs.h"
 #include "../engine/huge_png.h"
 #include "runner_process.h"
 
@@ -128,7 +131,46 @@ const Damage kDamages[] = {
     {"TruncatedSkeleton", "spine/explosion.json", [] { return shipped("spine/explosion.json").substr(0, 700); },
      "WARNING: SKELETON: ", Outcome::PlaysOn},
     {"DamagedMusic", "audio/bgMusic.mp3", [] { return shipped("audio/bgMusic.mp3").substr(0, 40) + randomBytes(20000, 3); },
-     "WARNING: AUDIO: cannot decode music", Outcome::PlaysOn},
+     "WARNING: AUDIO: bgMusic.mp3: ", Outcome::PlaysOn},
+    // Damaged assets that say so: a font without the digits, a needed sheet with a frame outside its
+    // picture or an offset that is no number, atlas regions past their page, values that are not finite
+    // in a skeleton and a particle file, and sounds cut short or impossible (those play silent).
+    {"FontWithoutDigits", "HEADTH__.TTF", [] { return testfont::without(shipped("HEADTH__.TTF"), "0123456789"); },
+     "ERROR: STARTUP: HEADTH__.TTF: has no glyph for \"0123456789\"", Outcome::ErrorStop},
+    {"SheetFrameOutsideItsPicture", "HDR/gameSheet2d.plist",
+     [] {
+         return replaceAfter(shipped("HDR/gameSheet2d.plist"), "acoCounterBase.png", "{{1930,2558},{300,140}}",
+                             "{{1930,9000},{300,140}}");
+     },
+     "ERROR: STARTUP: gameSheet2d.plist: 1 frame(s) left out, the first 'acoCounterBase.png': its rect "
+     "{{1930,9000},{300,140}} lies outside the",
+     Outcome::ErrorStop},
+    {"SheetOffsetNotANumber", "HDR/gameSheet2d.plist",
+     [] { return replaceAfter(shipped("HDR/gameSheet2d.plist"), "acoCounterBase.png", "{0,0}", "{nan,0}"); },
+     "ERROR: STARTUP: gameSheet2d.plist: 1 frame(s) loaded with a default, the first 'acoCounterBase.png': its "
+     "offset '{nan,0}' is not a finite pair",
+     Outcome::ErrorStop},
+    {"AtlasRegionOutsideItsPage", "HDR/atlas/zumbitHDR.atlas",
+     [] { return replaceAfter(shipped("HDR/atlas/zumbitHDR.atlas"), "z_arm", "\"x\": 164", "\"x\": 100000"); },
+     "WARNING: SKELETON: zumbitHDR.atlas: 1 region(s) outside the", Outcome::PlaysOn},
+    {"SkeletonOffsetInfinite", "spine/zumbit.json",
+     [] { return replaceAfter(shipped("spine/zumbit.json"), "\"tuft\"", "\"y\": 52", "\"y\": 1e300"); },
+     "WARNING: SKELETON: zumbit.json: bone 'tuft': 'y' is not a finite number", Outcome::PlaysOn},
+    {"ParticleValueNotANumber", "particles/kuplaParticle.plist",
+     [] { return replaceAfter(shipped("particles/kuplaParticle.plist"), "angle", "<real>270</real>", "<real>nan</real>"); },
+     "WARNING: PARTICLE: kuplaParticle.plist: 1 value(s) not a finite number, their defaults used (the first 'angle')",
+     Outcome::PlaysOn},
+    {"TruncatedSound", "audio/death/blast.wav", [] { return shipped("audio/death/blast.wav").substr(0, 3000); },
+     "WARNING: AUDIO: death/blast.wav: cut short: its data chunk holds", Outcome::PlaysOn},
+    {"ImpossibleSound", "audio/bounce/bou1.wav",
+     [] {
+         std::string wav = shipped("audio/bounce/bou1.wav");
+         wav[22] = wav[23] = '\0';  // no channels
+         return wav;
+     },
+     "WARNING: AUDIO: bounce/bou1.wav: it has 0 channels", Outcome::PlaysOn},
+    {"TruncatedMusic", "audio/bgMusic.mp3", [] { return shipped("audio/bgMusic.mp3").substr(0, 300000); },
+     "WARNING: AUDIO: bgMusic.mp3: cut short: its frame at byte", Outcome::PlaysOn},
 };
 
 // A mirror of Resources/ whose files are links to the shipped ones, except the damaged file.
@@ -182,6 +224,9 @@ TEST_P(DamagedResources, LogsTheDamageAndPlaysOnOrStopsAtTheErrorScreen) {
     const std::string log = readFile(dir.file("log.txt"));
     EXPECT_NE(log.find(d.logged), std::string::npos) << log;
     std::vector<std::string> scenes = e2e::reportedScenes(dir.file("report.json"));
+    const nlohmann::json report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
+    ASSERT_TRUE(report.is_object() && report["peak_rss_mb"].is_number()) << readFile(dir.file("report.json"));
+    EXPECT_LT(report["peak_rss_mb"].get<double>(), 300.0);
     if (d.outcome == Outcome::PlaysOn) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(log.find("ERROR: STARTUP"), std::string::npos) << log;
