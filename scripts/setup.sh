@@ -11,6 +11,7 @@ PACKAGES=(
   default-jdk-headless
   clang-14 libclang-rt-14-dev
   libcpp-httplib-dev libpqxx-dev libutf8proc-dev libssl-dev
+  libnss-wrapper
 )
 if [ "${1:-}" = "--assets" ]; then
   PACKAGES+=(python3 python3-cairo python3-numpy lame fonts-comfortaa)

@@ -25,16 +25,27 @@ TempDir::~TempDir() {
 }
 
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
+    return runGame(args, dir, {}, dir.path().string());
+}
+
+RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
+                  const std::string& cwd) {
     const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
+        if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
         // The game never writes into the real home (a desktop share saves to ~/Pictures).
         setenv("HOME", dir.path().c_str(), 1);
         unsetenv("XDG_PICTURES_DIR");
         unsetenv("XDG_CONFIG_HOME");
+        for (const auto& [name, value] : env) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;

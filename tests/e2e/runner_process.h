@@ -2,6 +2,7 @@
 // Runs the real game binary as a child process in a fresh temporary folder, with its standard
 // output and error captured, for the end-to-end tests.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ private:
 
 // QM_GAME_BINARY with args, working directory dir, which is also its HOME.
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
+// Changes to the environment of a run: each name set to its value, or unset with nullopt.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+// The same with env applied after the usual set-up, working in cwd (its output still kept in dir).
+RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
+                  const std::string& cwd);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.
