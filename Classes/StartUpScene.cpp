@@ -171,8 +171,8 @@ void StartUpScene::loadResources() {
     // frame left out (or placed with a default) is a picture the game asks for and would miss.
     for (const char* sheet : requiredSheets) {
         qe::LogWatch watch;
-        bool loaded = frames.addSpriteFramesWithFile(sheet);
-        if ((!loaded || !watch.firstProblem().empty()) && sheetProblem.empty())
+        bool added = frames.addSpriteFramesWithFile(sheet);
+        if ((!added || !watch.firstProblem().empty()) && sheetProblem.empty())
             sheetProblem = problemOf(sheet, watch);
     }
     // Built and dropped at once: only its atlas is wanted, in the cache before the first run.

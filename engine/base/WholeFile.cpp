@@ -33,6 +33,20 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The process's file mode mask, read without setting it (umask() would change it for a moment, for
+// every thread).
+mode_t currentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    unsigned mask = 022;
+    if (status) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(status);
+    }
+    return mode_t(mask & 0777);
+}
+
 bool syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -63,9 +77,7 @@ bool writeFileWhole(const std::string& path, const void* data, size_t size, bool
     };
     if (fd < 0) return fail("cannot create " + pattern);
     // mkstemps makes the file 0600; a whole-file write keeps the usual mode a new file gets.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, 0666 & ~currentUmask());
     if (!writeAll(fd, data, size)) return fail("cannot write " + part);
     if (::fsync(fd) != 0) return fail("cannot write " + part);
     int closed = ::close(fd);
