@@ -29,7 +29,7 @@ cp -r "$RES" "$WORK/res"
 find "$WORK/res" -name '*.wav' -print0 | xargs -0 -r /usr/bin/python3 "$ROOT/tools/assetgen/adpcm.py" --in-place
 
 cp "$BUILD/quillmoor.js" "$BUILD/quillmoor.wasm" "$OUT/"
-cp web/shell/index.html web/shell/style.css web/shell/boot.js web/shell/manifest.webmanifest "$OUT/"
+cp web/shell/index.html web/shell/style.css web/shell/downloads.js web/shell/boot.js web/shell/manifest.webmanifest "$OUT/"
 cp -r web/shell/icons "$OUT/icons"
 
 # Packages mount under /res, the game's resource root. The tier folders go in packages of their own
