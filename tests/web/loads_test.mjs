@@ -5,6 +5,7 @@
 // worker, no cache from another step). Run by scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,6 +14,7 @@ import { chromium } from 'playwright-core';
 import { serveSite } from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+const ROOT = path.resolve(here, '../..');
 const SITE = process.env.QM_WEB_SITE || path.resolve(here, '../../build-web/site');
 const CHROMIUM = process.env.QM_CHROMIUM || '/usr/bin/chromium';
 // 800 x 360 CSS pixels at 2 device pixels each: the HD tier.
@@ -119,9 +121,18 @@ test('a package that never comes ends in one sentence and a Retry button that, o
 test('where only a user activation may start sound, the first tap starts it', async () => {
   const { context, page, lines } = await openPhone();
   try {
-    // A phone's autoplay rule: a context starts suspended, and resume() is refused outside an event
-    // that counts as a user activation (a touch's end, a click, a key; not a touch's start).
+    // A phone's autoplay rule: a context starts suspended, and resume() is refused until an event
+    // that counts as a user activation (a touch's end, a click, a key, a mouse press; not a touch's
+    // start) has begun. Headless Chromium's injected touches activate the page at once, so the rule
+    // is kept here, by the events' kinds, ahead of every listener of the page.
     await page.addInitScript(() => {
+      let activated = false;
+      const activates = (e) => e.type === 'touchend' || e.type === 'click' || e.type === 'keydown' ||
+        e.type === 'mousedown' || (e.type === 'pointerup' && e.pointerType !== 'mouse') ||
+        (e.type === 'pointerdown' && e.pointerType === 'mouse');
+      for (const type of ['touchend', 'click', 'keydown', 'mousedown', 'pointerup', 'pointerdown']) {
+        window.addEventListener(type, (e) => { if (activates(e)) activated = true; }, true);
+      }
       const Real = window.AudioContext || window.webkitAudioContext;
       class Gated extends Real {
         constructor(...args) {
@@ -129,9 +140,7 @@ test('where only a user activation may start sound, the first tap starts it', as
           Real.prototype.suspend.call(this);
         }
         resume() {
-          if (!navigator.userActivation.isActive) {
-            return Promise.reject(new DOMException('not allowed before a user activation', 'NotAllowedError'));
-          }
+          if (!activated) return Promise.reject(new DOMException('not allowed before a user activation', 'NotAllowedError'));
           return Real.prototype.resume.call(this);
         }
       }
@@ -152,5 +161,67 @@ test('where only a user activation may start sound, the first tap starts it', as
     assert.equal(state, 'running', 'the sound did not start with the first tap');
   } finally {
     await context.close();
+  }
+});
+
+// The server scripts/web_serve.sh runs, on a free port; resolves with its address once it listens.
+function startWebServe() {
+  const child = spawn('python3', [path.join(ROOT, 'web/serve.py'), SITE, '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let err = '';
+    child.stderr.on('data', (d) => {
+      err += d;
+      const m = /web_serve: (http:\/\/[^ ]+\/)/.exec(err);
+      if (m) resolve({ url: m[1], stop: () => child.kill('SIGTERM') });
+    });
+    child.on('exit', (code) => reject(new Error(`web/serve.py ended (${code}): ${err}`)));
+  });
+}
+
+test('the page\'s own server hands a cold HDR visit the brotli copies, ranges from the file, and a build\'s files for a year', async () => {
+  const served = await startWebServe();
+  // 1280 x 720 CSS px at 2: 1440 pixels high, the HDR tier.
+  const { context, page, lines } = await openPhone();
+  try {
+    await page.setViewportSize({ width: 1280, height: 720 });
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    const answers = new Map();
+    let bytes = 0;
+    cdp.on('Network.responseReceived', (e) => answers.set(e.requestId, e.response));
+    cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+    const started = Date.now();
+    await page.goto(served.url);
+    await waitForMenu(page, lines);
+    const toMenu = Date.now() - started;
+    const byName = {};
+    for (const r of answers.values()) {
+      byName[new URL(r.url).pathname.slice(1) || 'index.html'] =
+        Object.fromEntries(Object.entries(r.headers).map(([k, v]) => [k.toLowerCase(), v]));
+    }
+    for (const name of ['quillmoor.wasm', 'quillmoor.js', 'common.data', 'hdr.data']) {
+      const h = byName[name];
+      assert.ok(h, `${name} was not fetched`);
+      assert.equal(h['content-encoding'], 'br', `${name}: ${JSON.stringify(h)}`);
+      assert.match(h['cache-control'], /max-age=31536000, immutable/, name);
+    }
+    assert.match(byName['index.html']['cache-control'], /no-cache/);
+    const whole = ['quillmoor.wasm', 'quillmoor.js', 'common.js', 'hdr.js', 'common.data', 'hdr.data', 'index.html',
+      'boot.js', 'downloads.js', 'style.css'].reduce((n, f) => n + fs.statSync(path.join(SITE, f)).size, 0);
+    console.log(`web: a cold HDR visit through web/serve.py: ${(bytes / 1e6).toFixed(2)} MB on the wire ` +
+      `for ${(whole / 1e6).toFixed(2)} MB of files, menu after ${toMenu} ms (unthrottled)`);
+    assert.ok(bytes < whole, `${bytes} bytes on the wire for ${whole} bytes of files`);
+    // A range is answered from the file itself, whatever the client takes.
+    const full = fs.readFileSync(path.join(SITE, 'common.data'));
+    const res = await fetch(served.url + 'common.data?b=x', { headers: { Range: 'bytes=1000-', 'Accept-Encoding': 'br, gzip' } });
+    assert.equal(res.status, 206);
+    assert.equal(res.headers.get('content-encoding'), null);
+    assert.equal(res.headers.get('content-range'), `bytes 1000-${full.length - 1}/${full.length}`);
+    assert.ok(Buffer.from(await res.arrayBuffer()).equals(full.subarray(1000)));
+    // Nothing outside the site.
+    assert.equal((await fetch(served.url + '..%2f..%2fREADME.md')).status, 404);
+  } finally {
+    await context.close();
+    served.stop();
   }
 });

@@ -187,7 +187,7 @@
   }
 
   var downloaded = {};
-  function download() {
+  function downloadGame() {
     var tier = Module.tier.toLowerCase();
     var scripts = ['common.js', tier + '.js', 'quillmoor.js'];
     var names = scripts.concat(['quillmoor.wasm', 'common.data', tier + '.data']);
@@ -199,7 +199,7 @@
       runGame(files, scripts);
     }, function (outcome) {
       downloaded = outcome.done || downloaded;
-      failWithRetry('The game could not be downloaded. Check the connection and try again.', download);
+      failWithRetry('The game could not be downloaded. Check the connection and try again.', downloadGame);
     });
   }
 
@@ -207,7 +207,7 @@
     var frame = canvasFrame();
     Module.launchFrame = frame;
     Module.tier = tierFor(frame[1]);
-    download();
+    downloadGame();
     keepTierOffline(Module.tier);
   }
 
