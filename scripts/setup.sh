@@ -18,7 +18,7 @@ if [ "${1:-}" = "--assets" ]; then
 fi
 # The browser build (scripts/web_*.sh): emscripten, Debian's sources and tcl for SQLite, the browser.
 if [ "${1:-}" = "--web" ]; then
-  PACKAGES+=(emscripten dpkg-dev tcl python3 chromium)
+  PACKAGES+=(emscripten dpkg-dev tcl python3 chromium brotli gzip)
 fi
 
 missing=()

@@ -29,7 +29,7 @@ cp -r "$RES" "$WORK/res"
 find "$WORK/res" -name '*.wav' -print0 | xargs -0 -r /usr/bin/python3 "$ROOT/tools/assetgen/adpcm.py" --in-place
 
 cp "$BUILD/quillmoor.js" "$BUILD/quillmoor.wasm" "$OUT/"
-cp web/shell/index.html web/shell/style.css web/shell/boot.js web/shell/manifest.webmanifest "$OUT/"
+cp web/shell/index.html web/shell/style.css web/shell/downloads.js web/shell/boot.js web/shell/manifest.webmanifest "$OUT/"
 cp -r web/shell/icons "$OUT/icons"
 
 # Packages mount under /res, the game's resource root. The tier folders go in packages of their own
@@ -60,6 +60,13 @@ for tier in SD HD HDR; do
 done
 
 /usr/bin/python3 "$ROOT/web/make_worker.py" "$OUT" "$ROOT/web/shell/sw.js"
+
+# Precompressed copies beside every file worth it (NAME.br, NAME.gz), which web/serve.py and a well
+# set up host hand to the browsers that take them (docs/hosting.md). The pictures in the packages are
+# compressed already; their plists, skeletons, sounds and the code are not. Made in parallel.
+find "$OUT" -maxdepth 1 -type f \( -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.html' \
+  -o -name '*.css' -o -name '*.webmanifest' \) -size +1k -print0 |
+  xargs -0 -r -n1 -P"$(nproc)" sh -c 'brotli -q 11 -w 24 -k -f -o "$1.br" "$1" && gzip -9 -n -k -f "$1"' sh
 
 rm -rf "$SITE.old"
 if [ -e "$SITE" ]; then mv "$SITE" "$SITE.old"; fi

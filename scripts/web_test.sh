@@ -10,4 +10,6 @@ command -v node >/dev/null || { echo "web_test: node is missing" >&2; exit 1; }
 cd tests/web
 # The browser driver and the PNG reader, exactly as package-lock.json pins them.
 [ -d node_modules/playwright-core ] && [ -d node_modules/pngjs ] || npm ci --no-audit --no-fund >&2
+# One file after the other: each starts browsers of its own.
 node --test browser_test.mjs
+node --test loads_test.mjs

@@ -9,7 +9,7 @@ import json
 import os
 import sys
 
-CORE = ["index.html", "boot.js", "style.css", "manifest.webmanifest", "quillmoor.js", "quillmoor.wasm",
+CORE = ["index.html", "downloads.js", "boot.js", "style.css", "manifest.webmanifest", "quillmoor.js", "quillmoor.wasm",
         "common.js", "common.data"]
 TIERS = {tier: [tier.lower() + ".js", tier.lower() + ".data"] for tier in ("SD", "HD", "HDR")}
 
@@ -35,8 +35,12 @@ def main():
     text = open(page, encoding="utf-8").read()
     if "__QM_BUILD__" not in text:
         sys.exit("make_worker: index.html has no __QM_BUILD__ mark")
+    if "__QM_SIZES__" not in text:
+        sys.exit("make_worker: index.html has no __QM_SIZES__ mark")
+    # The page counts its downloads' bytes against these (a compressed answer's length is not the file's).
+    sizes = ",".join("%s:%d" % (n, os.path.getsize(os.path.join(site, n))) for n in names if n != "index.html")
     with open(page, "w", encoding="utf-8") as f:
-        f.write(text.replace("__QM_BUILD__", build))
+        f.write(text.replace("__QM_BUILD__", build).replace("__QM_SIZES__", sizes))
     hashes["index.html"] = sha256(page)
 
     worker = open(template, encoding="utf-8").read()

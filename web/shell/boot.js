@@ -38,6 +38,23 @@
     failure.hidden = false;
   }
 
+  // A failure the player can do something about: one sentence and a button.
+  function failWithRetry(text, retry) {
+    failure.textContent = '';
+    var line = document.createElement('p');
+    line.textContent = text;
+    var button = document.createElement('button');
+    button.id = 'retry';
+    button.textContent = 'Retry';
+    button.addEventListener('click', function () {
+      failure.hidden = true;
+      retry();
+    });
+    failure.appendChild(line);
+    failure.appendChild(button);
+    failure.hidden = false;
+  }
+
   function showStatus(text) {
     if (!text) return;
     var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
@@ -103,8 +120,9 @@
     saveLoaded: false,
     started: false,
     preRun: [mountSave],
-    // The code and the packages ask here for the wasm and the .data files.
-    locateFile: function (name, dir) { return (dir || '') + ofThisBuild(name); },
+    // The code and the packages ask here for the wasm and the .data files (they run from the page's
+    // own downloads, inline, so the page's folder is theirs).
+    locateFile: function (name) { return ofThisBuild(name); },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     setStatus: showStatus,
@@ -125,13 +143,63 @@
   });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
-  function loadScripts(names) {
-    names.forEach(function (name) {
+  // ---- the downloads -----------------------------------------------------------------------------
+
+  // Each file's size in bytes, as the build wrote them into the page ("name:size,...").
+  var sizesMeta = document.querySelector('meta[name="quillmoor-sizes"]');
+  var sizes = {};
+  ((sizesMeta && sizesMeta.content) || '').split(',').forEach(function (pair) {
+    var at = pair.lastIndexOf(':');
+    if (at > 0) sizes[pair.slice(0, at)] = Number(pair.slice(at + 1)) || 0;
+  });
+
+  function megabytes(n) {
+    return (n / 1e6).toFixed(1);
+  }
+
+  // The bar follows the bytes of the whole list; once the load has taken a few seconds the line says
+  // how much is left.
+  var loadStarted = 0;
+  function showBytes(received, total) {
+    if (total <= 0) return;
+    barFill.style.width = Math.min(100, (100 * received) / total).toFixed(1) + '%';
+    var slow = performance.now() - loadStarted > 3000;
+    statusLine.textContent = slow && received < total
+      ? 'Loading… ' + megabytes(received) + ' of ' + megabytes(total) + ' MB'
+      : 'Loading…';
+  }
+
+  // The game's scripts run in this order (the packages register before the game), from the bytes
+  // already here; the code and the packages are handed to them, so nothing else is fetched.
+  function runGame(files, scripts) {
+    Module.wasmBinary = files['quillmoor.wasm'];
+    Module.getPreloadedPackage = function (name) {
+      var bytes = files[name.replace(/^.*\//, '').replace(/\?.*$/, '')];
+      if (!bytes) console.warn('WARNING: WEB: no download for the package ' + name);
+      return bytes;
+    };
+    var decoder = new TextDecoder();
+    scripts.forEach(function (name) {
       var s = document.createElement('script');
-      s.src = ofThisBuild(name);
-      s.async = false; // in this order: the packages register before the game runs
-      s.onerror = function () { fail('Could not load ' + name + '.'); };
+      s.text = decoder.decode(files[name]) + '\n//# sourceURL=' + name;
       document.body.appendChild(s);
+    });
+  }
+
+  var downloaded = {};
+  function downloadGame() {
+    var tier = Module.tier.toLowerCase();
+    var scripts = ['common.js', tier + '.js', 'quillmoor.js'];
+    var names = scripts.concat(['quillmoor.wasm', 'common.data', tier + '.data']);
+    Module.downloads = names.map(function (name) {
+      return { name: name, url: ofThisBuild(name), size: sizes[name] || 0 };
+    });
+    loadStarted = performance.now();
+    QuillmoorDownloads.fetchAll(Module.downloads, showBytes, downloaded).then(function (files) {
+      runGame(files, scripts);
+    }, function (outcome) {
+      downloaded = outcome.done || downloaded;
+      failWithRetry('The game could not be downloaded. Check the connection and try again.', downloadGame);
     });
   }
 
@@ -139,7 +207,7 @@
     var frame = canvasFrame();
     Module.launchFrame = frame;
     Module.tier = tierFor(frame[1]);
-    loadScripts(['common.js', Module.tier.toLowerCase() + '.js', 'quillmoor.js']);
+    downloadGame();
     keepTierOffline(Module.tier);
   }
 
@@ -230,7 +298,11 @@
     syncWakeLock();
     resumeAudio();
   });
-  window.addEventListener('pointerdown', resumeAudio, true);
+  // A touch's start is not yet a user activation, so a phone refuses to start sound then: the events
+  // that are (the end of a touch, a click, a key) start it, so the first tap starts the music.
+  ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (type) {
+    window.addEventListener(type, resumeAudio, true);
+  });
 
   // Saved progress should not be evicted when the device runs short of space.
   if (navigator.storage && navigator.storage.persist) {
