@@ -10,6 +10,7 @@
 #include "Helpers.h"
 #include "PlatformManager.h"
 #include "PlayerNode.h"
+#include "ReplayShelf.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -48,11 +49,11 @@ bool DeathScene::init() {
     createStaticPhysics();
     createBackgrounds();
 
-    // The pile shows the earlier dead, so it is counted before this death is.
+    // The pile shows the earlier dead, so it is counted before this death is. The death is stored
+    // by the one commit at the end, with the best score and the run's record.
     int pileCount = gm->getDeathCount();
     if (pileCount > 150) pileCount = 150;
     gm->killPlayer();
-    gm->saveGameState();
 
     elapsed = 0;
     victimSpawned = false;
@@ -108,9 +109,18 @@ bool DeathScene::init() {
     if (newHighScore) lockRetry = true;
     createGUI(lockRetry);
 
-    gm->saveGameState();
+    saveFinishedRun();
     audio->setBackgroundMusicVolume(0.1f);
     return true;
+}
+
+// The run's replay is already on the disk (GameScene::keepFinishedRun); one commit now holds the
+// death, the best score and the run's record, so a kill leaves the run before or the run whole. Rows
+// that must go with the run (a report waiting to be sent) belong in this same commit.
+void DeathScene::saveFinishedRun() {
+    GlobalManager* gm = GlobalManager::getInstance();
+    // Replays are deleted only once the save no longer names them.
+    if (gm->saveGameState()) tq::PruneReplays(gm->replaysInSave());
 }
 
 void DeathScene::createTouchListener() {
