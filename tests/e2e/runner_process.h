@@ -27,6 +27,8 @@ private:
 
 // QM_GAME_BINARY with args, working directory dir, which is also its HOME.
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
+// The same, started and left running: its process id (its output goes to dir's .stdout and .stderr).
+int spawnGame(const std::vector<std::string>& args, const TempDir& dir);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.
