@@ -14,6 +14,7 @@
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/KeyValueStore.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
@@ -49,10 +50,11 @@ bool DeathScene::init() {
     createStaticPhysics();
     createBackgrounds();
 
-    // The pile shows the earlier dead, so it is counted before this death is. The death is stored
-    // by the one commit at the end, with the best score and the run's record.
+    // The pile shows the earlier dead, so it is counted before this death is. From the death on,
+    // everything the books write (the report's rows too) waits for the one commit of saveFinishedRun.
     int pileCount = gm->getDeathCount();
     if (pileCount > 150) pileCount = 150;
+    qe::KeyValueStore::getInstance().beginBatch();
     gm->killPlayer();
 
     elapsed = 0;
@@ -115,12 +117,15 @@ bool DeathScene::init() {
 }
 
 // The run's replay is already on the disk (GameScene::keepFinishedRun); one commit now holds the
-// death, the best score and the run's record, so a kill leaves the run before or the run whole. Rows
-// that must go with the run (a report waiting to be sent) belong in this same commit.
+// death, the best score, the run's record and the report's rows, so a kill leaves the run before or
+// the run whole. A row that must go with the run (a report waiting to be sent) is added to the store
+// before the commitBatch below, and lands with the rest.
 void DeathScene::saveFinishedRun() {
     GlobalManager* gm = GlobalManager::getInstance();
+    bool stored = gm->saveGameState();
+    stored = qe::KeyValueStore::getInstance().commitBatch() && stored;
     // Replays are deleted only once the save no longer names them.
-    if (gm->saveGameState()) tq::PruneReplays(gm->replaysInSave());
+    if (stored) tq::PruneReplays(gm->replaysInSave());
 }
 
 void DeathScene::createTouchListener() {

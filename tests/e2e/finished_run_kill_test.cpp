@@ -184,10 +184,18 @@ struct Lane {
     Left before;
 };
 
+// QM_KILL_ROUNDS, else 1,000 (about a minute here); under a sanitizer, whose binary is several times
+// slower, 300 (AddressSanitizer) or 120 (ThreadSanitizer).
 int roundsWanted() {
     const char* env = std::getenv("QM_KILL_ROUNDS");
     int n = env ? std::atoi(env) : 0;
+#if defined(__SANITIZE_THREAD__)
+    return n > 0 ? n : 120;
+#elif defined(__SANITIZE_ADDRESS__)
+    return n > 0 ? n : 300;
+#else
     return n > 0 ? n : 1000;
+#endif
 }
 
 // SIGKILLs at random moments, several folders at a time: one round in eight from the process's start
