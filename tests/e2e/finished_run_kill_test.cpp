@@ -90,10 +90,10 @@ void expectWhole(const std::string& data, const Left& l, const std::string& wher
     EXPECT_LE(l.temporaries, 1);
 }
 
-std::vector<std::string> autoplayArgs(const TempDir& dir, unsigned seed) {
+std::vector<std::string> autoplayArgs(const TempDir& dir, unsigned seed, const char* frames = "1000000") {
     // At the game's longest frame step, small and undrawn, a run ends every few tenths of a second.
     return {"--headless", "--no-render", "--frame-size", "284x192", "--dt", "0.1", "--autoplay",
-            "--seed", std::to_string(seed), "--frames", "1000000", "--resources", QM_RESOURCES,
+            "--seed", std::to_string(seed), "--frames", frames, "--resources", QM_RESOURCES,
             "--writable-dir", dir.file("data")};
 }
 
@@ -172,6 +172,23 @@ TEST(FinishedRun, AReplayTheSaveNeverCountedIsRemovedAtStart) {
         EXPECT_EQ(r.err.find("run-3.qmr: its run was never saved") != std::string::npos, !c.watch) << r.err;
         EXPECT_EQ(l.killed, 2);
     }
+}
+
+// A record whose replay is gone keeps its row, and its number goes to no other run: the next run's
+// replay is numbered above it.
+TEST(FinishedRun, ARecordWhoseReplayIsGoneKeepsItsNumber) {
+    TempDir dir("gone");
+    fs::create_directories(dir.file("data"));
+    e2e::writeStoredValues(dir.file("data/save.db"), {{"killed", 1}, {"hiscore", 40}, {"lastreplay", 7}, {"recs", 1},
+                                                      {"rec0.score", 40}, {"rec0.replay", 7}});
+    auto r = e2e::runGame(autoplayArgs(dir, 11, "2000"), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Left l = readLeft(dir.file("data"));
+    ASSERT_GT(l.killed, 1) << "the autoplayed runs ended";
+    EXPECT_EQ(*l.replays.begin(), 8);
+    EXPECT_EQ(l.lastReplay, 7 + l.killed - 1);
+    ASSERT_FALSE(l.records.empty());
+    EXPECT_EQ(l.records.front(), (std::pair<long, long>{40, 7}));
 }
 
 // One writable folder killed round after round; its state carries from one round to the next.
