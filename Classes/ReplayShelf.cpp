@@ -21,6 +21,8 @@ namespace {
 
 std::string recordTarget;
 
+const int kLastReplayNumber = 999999999;
+
 // Temporaries start with this, so no listing takes one for a replay.
 const char kTemporaryPrefix[] = ".run-";
 
@@ -138,7 +140,13 @@ std::string WriteReplay(const qe::Recording& recording, int numberedAbove) {
         QE_LOGW(gamelog::kReplay, "cannot make %s: %s; the run is not kept", folder.c_str(), ec.message().c_str());
         return "";
     }
-    std::string name = fileFor(std::max(highestIn(folder), std::max(numberedAbove, 0)) + 1);
+    // Names hold up to nine digits; a save edited to name more leaves no number to take.
+    int last = std::max(highestIn(folder), std::max(numberedAbove, 0));
+    if (last >= kLastReplayNumber) {
+        QE_LOGW(gamelog::kReplay, "no replay number is left above %d; the run is not kept", last);
+        return "";
+    }
+    std::string name = fileFor(last + 1);
     return writeWhole(folder, name, recording) ? name : "";
 }
 

@@ -89,6 +89,10 @@ TEST_F(ReplayShelfTest, NumbersGoAboveTheFolderAndTheSave) {
     EXPECT_EQ(tq::WriteReplay(run(1), 7), "run-8.qmr");
     EXPECT_EQ(tq::WriteReplay(run(1), 3), "run-9.qmr");
     EXPECT_EQ(tq::WriteReplay(run(1), 0), "run-10.qmr");
+    // A save edited to name the last numbers there are: nothing wraps, the run is not kept.
+    EXPECT_EQ(tq::WriteReplay(run(1), 999999999), "");
+    EXPECT_EQ(tq::WriteReplay(run(1), 2147483647), "");
+    EXPECT_EQ(tq::WriteReplay(run(1), 999999998), "run-999999999.qmr");
 }
 
 TEST_F(ReplayShelfTest, StartRemovesReplaysTheSaveNeverCommittedAndTemporaries) {
