@@ -260,13 +260,16 @@ TEST(FinishedRun, KillsAtRandomMomentsNeverLeaveADeathWithoutItsRecordOrARecordW
             deathsGrown += after.killed - l.before.killed;
             for (int n : after.replays) unsavedSeen += n > after.lastReplay;
             temporariesSeen += after.temporaries;
-            if (HasFatalFailure() || ::testing::Test::HasFailure()) return;
+            // The first broken round says enough; the others stop with it.
+            if (::testing::Test::HasFailure()) break;
             if (started < rounds) start(l);
         }
+        if (::testing::Test::HasFailure()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (Lane& l : lane)
         if (l.pid > 0) killAndReap(l.pid);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ASSERT_EQ(finished, rounds) << "the series ran out of time";
 
     // The next start of each folder removes what the last kill left unsaved.
