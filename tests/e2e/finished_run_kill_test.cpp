@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -201,17 +202,18 @@ struct Lane {
     Left before;
 };
 
-// QM_KILL_ROUNDS, else 1,000 (about a minute here); under a sanitizer, whose binary is several times
-// slower, 300 (AddressSanitizer) or 120 (ThreadSanitizer).
+// QM_KILL_ROUNDS, else 300 (a loaded small machine runs them well within the test's time); under a
+// sanitizer, whose binary is several times slower, 100 (AddressSanitizer) or 50 (ThreadSanitizer).
+// scripts/kill_series.sh runs the long series.
 int roundsWanted() {
     const char* env = std::getenv("QM_KILL_ROUNDS");
     int n = env ? std::atoi(env) : 0;
 #if defined(__SANITIZE_THREAD__)
-    return n > 0 ? n : 120;
+    return n > 0 ? n : 50;
 #elif defined(__SANITIZE_ADDRESS__)
-    return n > 0 ? n : 300;
+    return n > 0 ? n : 100;
 #else
-    return n > 0 ? n : 1000;
+    return n > 0 ? n : 300;
 #endif
 }
 
@@ -219,7 +221,8 @@ int roundsWanted() {
 // (start-up, the start's clean-up, the first run), the others within a quarter second after the first
 // death it logs (result screens, the menu, runs, and the moments between a replay and its commit).
 TEST(FinishedRun, KillsAtRandomMomentsNeverLeaveADeathWithoutItsRecordOrARecordWithoutItsReplay) {
-    const int rounds = roundsWanted(), lanes = 6;
+    // Six folders at a time, fewer on a small machine: each lane's game runs flat out.
+    const int rounds = roundsWanted(), lanes = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u));
     std::mt19937 rng(20270105);
     std::uniform_int_distribution<int> earlyMs(0, 150), afterDeathMs(0, 250);
     std::vector<Lane> lane(lanes);
@@ -237,7 +240,9 @@ TEST(FinishedRun, KillsAtRandomMomentsNeverLeaveADeathWithoutItsRecordOrARecordW
         started += 1;
     };
     for (Lane& l : lane) start(l);
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(240);
+    // Well past the series' length (1,000 rounds: a minute here, under three with eight compilers
+    // beside it), far below what a hung process would take.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(240, rounds / 3));
     while (finished < started && Clock::now() < deadline) {
         for (Lane& l : lane) {
             if (l.pid < 0) continue;
