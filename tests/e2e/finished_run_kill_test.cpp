@@ -240,9 +240,9 @@ TEST(FinishedRun, KillsAtRandomMomentsNeverLeaveADeathWithoutItsRecordOrARecordW
         started += 1;
     };
     for (Lane& l : lane) start(l);
-    // Well past the series' length (1,000 rounds: a minute here, under three with eight compilers
-    // beside it), far below what a hung process would take.
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(240, rounds / 3));
+    // Well past the series' length (1,000 rounds: one to three minutes here, by the machine's load),
+    // and below CTest's time for the few hundred it runs.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(240, rounds / 2));
     while (finished < started && Clock::now() < deadline) {
         for (Lane& l : lane) {
             if (l.pid < 0) continue;
