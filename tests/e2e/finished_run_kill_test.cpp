@@ -202,8 +202,8 @@ struct Lane {
     Left before;
 };
 
-// QM_KILL_ROUNDS, else 300 (a loaded small machine runs them well within the test's time); under a
-// sanitizer, whose binary is several times slower, 100 (AddressSanitizer) or 50 (ThreadSanitizer).
+// QM_KILL_ROUNDS, else 200 (30 s here, 85 s at a load of four times the cores); under a sanitizer,
+// whose binary is several times slower, 100 (AddressSanitizer) or 50 (ThreadSanitizer).
 // scripts/kill_series.sh runs the long series.
 int roundsWanted() {
     const char* env = std::getenv("QM_KILL_ROUNDS");
@@ -213,7 +213,7 @@ int roundsWanted() {
 #elif defined(__SANITIZE_ADDRESS__)
     return n > 0 ? n : 100;
 #else
-    return n > 0 ? n : 300;
+    return n > 0 ? n : 200;
 #endif
 }
 
