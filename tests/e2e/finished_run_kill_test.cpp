@@ -202,8 +202,8 @@ struct Lane {
     Left before;
 };
 
-// QM_KILL_ROUNDS, else 200 (30 s here, 85 s at a load of four times the cores); under a sanitizer,
-// whose binary is several times slower, 100 (AddressSanitizer) or 50 (ThreadSanitizer).
+// QM_KILL_ROUNDS, else 200 (half a minute to a minute and a half here, by the load); under a
+// sanitizer, whose binary is several times slower, 100 (AddressSanitizer) or 50 (ThreadSanitizer).
 // scripts/kill_series.sh runs the long series.
 int roundsWanted() {
     const char* env = std::getenv("QM_KILL_ROUNDS");
