@@ -77,7 +77,8 @@ bool writeWhole(const std::string& folder, const std::string& name, const qe::Re
     std::string temporary = folder + kTemporaryPrefix + name.substr(4) + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        QE_LOGW(gamelog::kReplay, "cannot create a temporary in %s: %s; the run is not kept", folder.c_str(), std::strerror(errno));
+        QE_LOGW(gamelog::kReplay, "cannot create a temporary in %s: %s; the run is not kept", folder.c_str(),
+                std::strerror(errno));
         return false;
     }
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -89,7 +90,8 @@ bool writeWhole(const std::string& folder, const std::string& name, const qe::Re
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        QE_LOGW(gamelog::kReplay, "cannot write %s%s: %s; the run is not kept", folder.c_str(), name.c_str(), std::strerror(error));
+        QE_LOGW(gamelog::kReplay, "cannot write %s%s: %s; the run is not kept", folder.c_str(), name.c_str(),
+                std::strerror(error));
         return false;
     }
     syncFolder(folder);

@@ -154,12 +154,13 @@ TEST(FinishedRun, AReplayTheSaveNeverCountedIsRemovedAtStart) {
         SCOPED_TRACE(c.name);
         TempDir dir("orphan");
         fs::create_directories(dir.file("data/replays"));
-        for (int n : {1, 2, 3}) fs::copy_file(QM_TEST_DATA "/replay_golden.qmr", dir.file("data/replays/run-" + std::to_string(n) + ".qmr"));
+        for (int n : {1, 2, 3})
+            fs::copy_file(QM_TEST_DATA "/replay_golden.qmr", dir.file("data/replays/run-" + std::to_string(n) + ".qmr"));
         e2e::writeFile(dir.file("data/replays/.run-4.qmr.Xy12ab"), "half a replay");
         // Run 2 is the latest the save counted; run 3 was written by a run killed before its commit.
-        e2e::writeStoredValues(dir.file("data/save.db"), {{"killed", 2}, {"hiscore", 19}, {"lastreplay", 2}, {"recs", 2},
-                                                          {"rec0.score", 19}, {"rec0.replay", 1},
-                                                          {"rec1.score", 19}, {"rec1.replay", 2}});
+        e2e::writeStoredValues(dir.file("data/save.db"),
+                               {{"killed", 2}, {"hiscore", 19}, {"lastreplay", 2}, {"recs", 2}, {"rec0.score", 19},
+                                {"rec0.replay", 1}, {"rec1.score", 19}, {"rec1.replay", 2}});
         std::vector<std::string> args = {"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir",
                                          dir.file("data")};
         if (c.watch) args.insert(args.end(), {"--replay", dir.file("data/replays/run-1.qmr")});
