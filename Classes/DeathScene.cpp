@@ -10,9 +10,11 @@
 #include "Helpers.h"
 #include "PlatformManager.h"
 #include "PlayerNode.h"
+#include "ReplayShelf.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/KeyValueStore.h"
 #include "engine/gfx/Texture.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/scene/Director.h"
@@ -48,11 +50,12 @@ bool DeathScene::init() {
     createStaticPhysics();
     createBackgrounds();
 
-    // The pile shows the earlier dead, so it is counted before this death is.
+    // The pile shows the earlier dead, so it is counted before this death is. From the death on,
+    // everything the books write (the report's rows too) waits for the one commit of saveFinishedRun.
     int pileCount = gm->getDeathCount();
     if (pileCount > 150) pileCount = 150;
+    qe::KeyValueStore::getInstance().beginBatch();
     gm->killPlayer();
-    gm->saveGameState();
 
     elapsed = 0;
     victimSpawned = false;
@@ -108,9 +111,21 @@ bool DeathScene::init() {
     if (newHighScore) lockRetry = true;
     createGUI(lockRetry);
 
-    gm->saveGameState();
+    saveFinishedRun();
     audio->setBackgroundMusicVolume(0.1f);
     return true;
+}
+
+// The run's replay is already on the disk (GameScene::keepFinishedRun); one commit now holds the
+// death, the best score, the run's record and the report's rows, so a kill leaves the run before or
+// the run whole. A row that must go with the run (a report waiting to be sent) is added to the store
+// before the commitBatch below, and lands with the rest.
+void DeathScene::saveFinishedRun() {
+    GlobalManager* gm = GlobalManager::getInstance();
+    bool stored = gm->saveGameState();
+    stored = qe::KeyValueStore::getInstance().commitBatch() && stored;
+    // Replays are deleted only once the save no longer names them.
+    if (stored) tq::PruneReplays(gm->replaysInSave());
 }
 
 void DeathScene::createTouchListener() {

@@ -149,6 +149,8 @@ private:
     void scrollBackground(float dt);
     void syncNodes();
     void createVictim();
+    // The one commit of the run: the death, the best score and the record, after its replay.
+    void saveFinishedRun();
     void createTouchListener();
     void createBackgrounds();
     void placeGUI();

@@ -89,7 +89,10 @@ bool GameApp::applicationDidFinishLaunching() {
 
     qe::Scene* scene = StartUpScene::createScene();
 
-    GlobalManager::getInstance()->loadGameState();
+    GlobalManager* gm = GlobalManager::getInstance();
+    gm->loadGameState();
+    // A watched replay leaves the replay folder as it is.
+    if (!launchesReplay) tq::RemoveUncommittedReplays(gm->lastReplay, gm->replaysInSave());
     tq::ApplySoundSettings();
     tq::InstallControls();
 
@@ -128,6 +131,7 @@ bool GameApp::setLaunchReplay(const std::string& path, std::string& error, int& 
     width = replay->screenWidth();
     height = replay->screenHeight();
     tq::SetLaunchReplay(replay);
+    launchesReplay = true;
     return true;
 }
 

@@ -31,4 +31,5 @@ private:
     // the background, on quitting only when something changed since the last load or save.
     // After an error stop nothing saves (GlobalManager::saveGameState asks qe::errorStopRaised).
     void saveOnLeaving(bool onlyIfChanged);
+    bool launchesReplay = false;
 };

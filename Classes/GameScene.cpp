@@ -304,25 +304,31 @@ void GameScene::update(float dt) {
 
 void GameScene::recordFrameEnd() {
     const bool handedOver = gameOver && resultShown;
-    if (recorder) {
-        recorder->frameDone(*this);
-        if (handedOver) {
-            std::string kept = recorder->finish(*this);
-            delete recorder;
-            recorder = nullptr;
-            RunRecord record;
-            record.score = score;
-            record.nuts = nutsCollected;
-            record.deathKind = deathKind;
-            record.at = static_cast<int>(std::time(nullptr));
-            record.replay = tq::ReplayNumber(kept);
-            GlobalManager::getInstance()->addRunRecord(record);
-        }
-    }
+    // After the hand-over the recorder is gone (keepFinishedRun).
+    if (recorder) recorder->frameDone(*this);
     if (playback) {
         playback->frameDone(*this);
         if (handedOver) playback->finish(tq::ReplayPlayback::End::HandedOver);
     }
+}
+
+// The replay reaches the disk whole before the result scene's one commit counts the death, so a kill
+// in between leaves a replay the save does not name, which the next start removes.
+void GameScene::keepFinishedRun() {
+    if (!recorder) return;
+    GlobalManager* gm = GlobalManager::getInstance();
+    int numberedAbove = 0;
+    for (int n : gm->replaysInSave()) numberedAbove = std::max(numberedAbove, n);
+    std::string kept = recorder->finish(*this, numberedAbove);
+    delete recorder;
+    recorder = nullptr;
+    RunRecord record;
+    record.score = score;
+    record.nuts = nutsCollected;
+    record.deathKind = deathKind;
+    record.at = static_cast<int>(std::time(nullptr));
+    record.replay = tq::ReplayNumber(kept);
+    gm->recordFinishedRun(record);
 }
 
 void GameScene::updateGameOver(float dt) {
@@ -335,6 +341,7 @@ void GameScene::updateGameOver(float dt) {
         resultShown = true;
         // A watched run ends here: no result scene, nothing counted (ReplayPlayback::finish).
         if (playback) return;
+        keepFinishedRun();
         GlobalManager::getInstance()->lastScore = score;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));

@@ -210,4 +210,6 @@ private:
     void deletePlayersAndWorld();
     // At the end of each frame: the digest, and once the run has handed over, its replay.
     void recordFrameEnd();
+    // The run's replay written whole and its record kept in memory, for the result scene's commit.
+    void keepFinishedRun();
 };

@@ -102,11 +102,11 @@ bool GlobalManager::saveGameState() {
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
            highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
-           bought == o.bought && runCount == o.runCount && records == o.records;
+           bought == o.bought && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}, runCount, {}};
+    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}, runCount, {}, lastReplay};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
     for (const RunRecord& r : records) p.records.insert(p.records.end(), {r.score, r.nuts, r.deathKind, r.at, r.replay});
     return p;

@@ -1,6 +1,7 @@
 #pragma once
 // The game state that outlives a scene: scores, totals, nuts, settings, owned items and selections,
 // loaded once per process from the key-value store and written back by saveGameState.
+#include <set>
 #include <vector>
 
 // One owned item: type 1 pillow, 2 push motor, 3 cannon; id 0 is the type's default item.
@@ -43,6 +44,11 @@ public:
     void addNuts(int amount);
     // Keeps the run if it is among the ten best (best first; the earlier run first among equals).
     void addRunRecord(const RunRecord& record);
+    // A run that has just finished, its replay already written: its record, and its replay as the
+    // latest one the save knows of. Stored by the next saveGameState, with the death it counts.
+    void recordFinishedRun(const RunRecord& record);
+    // The replay numbers the save names: the records' and the latest run's.
+    std::set<int> replaysInSave();
 
     // Item operations take the id first, then the type.
     bool isItemBought(int id, int type);
@@ -70,6 +76,10 @@ public:
     // "rec9.replay", "recs" of them), beside the totals of the records screen.
     int runCount = 0;
     std::vector<RunRecord> records;
+    // N of the latest finished run's replays/run-N.qmr (stored as "lastreplay"): a replay numbered
+    // above it was written by a run whose commit never came. -1 when a save from before this key has
+    // runs (their replays are all taken as saved), 0 before the first.
+    int lastReplay = 0;
 
 private:
     void loadRunRecords();
@@ -82,6 +92,7 @@ private:
         std::vector<bool> bought;
         int runCount;
         std::vector<int> records;  // each record's fields in order
+        int lastReplay;
         bool operator==(const Persisted& o) const;
     };
     Persisted persisted();

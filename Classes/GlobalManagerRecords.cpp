@@ -20,8 +20,25 @@ void GlobalManager::addRunRecord(const RunRecord& record) {
     if (records.size() > size_t(kRecordsKept)) records.resize(kRecordsKept);
 }
 
+void GlobalManager::recordFinishedRun(const RunRecord& record) {
+    addRunRecord(record);
+    if (record.replay > 0) lastReplay = record.replay;
+}
+
+std::set<int> GlobalManager::replaysInSave() {
+    std::set<int> numbers;
+    for (const RunRecord& r : records)
+        if (r.replay > 0) numbers.insert(r.replay);
+    if (lastReplay > 0) numbers.insert(lastReplay);
+    return numbers;
+}
+
 void GlobalManager::loadRunRecords() {
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    // A save that has counted deaths but not noted the latest replay comes from before the note:
+    // none of its replays can be told from one whose run never finished saving.
+    lastReplay = store.getIntegerForKey("lastreplay", -1);
+    if (lastReplay < 0) lastReplay = store.getIntegerForKey("killed", -1) > 0 ? -1 : 0;
     runCount = std::max(0, store.getIntegerForKey("runs", 0));
     int count = std::clamp(store.getIntegerForKey("recs", 0), 0, kRecordsKept);
     records.clear();
@@ -41,6 +58,7 @@ void GlobalManager::saveRunRecords() {
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
     store.setIntegerForKey("runs", runCount);
     store.setIntegerForKey("recs", static_cast<int>(records.size()));
+    if (lastReplay >= 0) store.setIntegerForKey("lastreplay", lastReplay);
     for (int i = 0; i < static_cast<int>(records.size()); ++i) {
         const RunRecord& r = records[i];
         store.setIntegerForKey(recordKey(i, "score"), r.score);

@@ -1,8 +1,11 @@
 #pragma once
 // The replays the game keeps: every finished run is written to <writable>/replays/run-N.qmr (N counts
-// up from the highest number there), and of all of them the 10 with the best scores (the earlier run
-// first among equals) and the 20 latest stay; the others are deleted. Every file is written through a
-// temporary renamed into place. A folder or file that cannot be written is logged and play goes on.
+// up from the highest number there or named by the save), and of all of them the 10 with the best
+// scores (the earlier run first among equals), the 20 latest and every one the save names stay; the
+// others are deleted. A replay is written whole before the commit that counts its run, so a file the
+// save does not know of is a run that never finished saving: it is removed at the next start. A
+// folder or file that cannot be written is logged and play goes on.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,9 +18,18 @@ const int kReplaysKeptLast = 20;
 
 // The folder, ending with '/'.
 std::string ReplayFolder();
-// Writes the run's replay and prunes the folder; the file name in the folder ("" when it could not be
-// written). Also writes the run to the --record target.
-std::string KeepReplay(const qe::Recording& recording);
+// Writes the run's replay whole (an exclusive temporary, flushed to the disk, renamed into place, the
+// folder flushed) under a number above both the highest in the folder and numberedAbove; the file
+// name in the folder ("" when it could not be written). Also writes the run to the --record target.
+// Nothing is deleted here: the save has not counted the run yet.
+std::string WriteReplay(const qe::Recording& recording, int numberedAbove);
+// Deletes the replays beyond the best, the latest and those in keep (numbers the save names); called
+// once the save has committed the latest run.
+void PruneReplays(const std::set<int>& keep);
+// At start: deletes leftover temporaries and every replay numbered above lastCommitted that keep does
+// not name (written, but the run was never committed). lastCommitted < 0 (a save from before the
+// game noted it) removes only the temporaries.
+void RemoveUncommittedReplays(int lastCommitted, const std::set<int>& keep);
 
 // --record: a file gets the last run of the session; a folder (ending with '/') gets every run as
 // run-N.qmr, N after the highest there. Empty: nothing beyond the replay folder.

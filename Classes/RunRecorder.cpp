@@ -126,7 +126,10 @@ void RunRecorder::frameDone(const GameScene& scene) {
     if (recording.frameTimes.size() % kDigestEveryFrames == 0) recording.checks.push_back(RunDigest(scene));
 }
 
-std::string RunRecorder::finish(const GameScene& scene) {
+std::string RunRecorder::finish(const GameScene& scene, int numberedAbove) {
+    // The hand-over comes before the frame's end, where frameDone would run; nothing after it in
+    // the frame moves a body or changes a count, so the digest is the frame's own.
+    frameDone(scene);
     // Touches after the last frame reached nothing the run did.
     while (!recording.touches.empty() && recording.touches.back().frame >= recording.frameTimes.size())
         recording.touches.pop_back();
@@ -135,7 +138,7 @@ std::string RunRecorder::finish(const GameScene& scene) {
     recording.set("death", std::to_string(scene.deathKind));
     recording.set("end_frame", std::to_string(recording.frameTimes.size() - 1));
     recording.set("at", std::to_string(static_cast<long long>(std::time(nullptr))));
-    return KeepReplay(recording);
+    return WriteReplay(recording, numberedAbove);
 }
 
 }  // namespace tq

@@ -47,10 +47,11 @@ struct RunRecorder {
     void frame(float dt) { recording.frameTimes.push_back(dt); }
     // At the end of each of the scene's frames.
     void frameDone(const GameScene& scene);
-    // The run has handed over: writes the outcome into the header (score, nuts, the kind that ended
-    // it, its last frame, the time) and keeps the replay (ReplayShelf.h); its file name in the
-    // replay folder, "" when it could not be kept.
-    std::string finish(const GameScene& scene);
+    // The run hands over, in its last frame: takes the frame's digest, writes the outcome into the
+    // header (score, nuts, the kind that ended it, its last frame, the time) and writes the replay
+    // whole (ReplayShelf.h), numbered above numberedAbove; its file name in the replay folder, ""
+    // when it could not be written. Nothing is stepped or recorded after it.
+    std::string finish(const GameScene& scene, int numberedAbove);
 };
 
 }  // namespace tq

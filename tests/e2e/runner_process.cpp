@@ -30,6 +30,21 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
 
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
                   const std::string& cwd) {
+    pid_t pid = spawnGame(args, dir, env, cwd);
+    RunResult r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = readFile(dir.file(".stdout"));
+    r.err = readFile(dir.file(".stderr"));
+    return r;
+}
+
+int spawnGame(const std::vector<std::string>& args, const TempDir& dir) {
+    return spawnGame(args, dir, {}, dir.path().string());
+}
+
+int spawnGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
+              const std::string& cwd) {
     const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
     pid_t pid = fork();
     if (pid == 0) {
@@ -57,12 +72,7 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, cons
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
-    RunResult r;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
-    return r;
+    return pid;
 }
 
 std::string readFile(const std::string& path) {

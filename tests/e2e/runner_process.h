@@ -33,6 +33,10 @@ using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>
 // The same with env applied after the usual set-up, working in cwd (its output still kept in dir).
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
                   const std::string& cwd);
+// The same, started and left running: its process id (its output goes to dir's .stdout and .stderr).
+int spawnGame(const std::vector<std::string>& args, const TempDir& dir);
+int spawnGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
+              const std::string& cwd);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.

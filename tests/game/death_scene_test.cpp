@@ -32,31 +32,20 @@ std::vector<std::string> query(const std::string& db, const char* sql) {
     return rows;
 }
 
-void exec(const std::string& db, const char* sql) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.c_str(), &h);
-    char* error = nullptr;
-    sqlite3_exec(h, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(error, nullptr) << error;
-    sqlite3_free(error);
-    sqlite3_close(h);
-}
-
-TEST_F(BooksTest, FirstSaveHoldsTheNewDeathWithTheOldBestAndTheSecondBoth) {
+// The books are settled in their order (death, report, best score) and reach the file in one commit:
+// no moment of the file holds the new death without the raised best score and the report.
+TEST_F(BooksTest, OneCommitHoldsTheDeathTheBestScoreAndTheReport) {
     std::string db = qe::KeyValueStore::getInstance().path();
-    // The report to the leaderboard comes between the two saves: a trigger photographs the store then.
-    exec(db,
-         "CREATE TABLE IF NOT EXISTS leaderboard(kind TEXT NOT NULL, value INTEGER NOT NULL, at INTEGER NOT NULL);"
-         "CREATE TABLE seen(key TEXT, value INTEGER);"
-         "CREATE TRIGGER photograph AFTER INSERT ON leaderboard WHEN NEW.kind = 'score' "
-         "BEGIN INSERT INTO seen SELECT key, value FROM kv WHERE key IN ('killed', 'hiscore'); END;");
+    std::vector<std::vector<std::string>> commits;
+    qe::KeyValueStore::setCommitListener([&] {
+        std::vector<std::string> photo = query(db, "SELECT key, value FROM kv WHERE key IN ('killed', 'hiscore') ORDER BY key");
+        for (const std::string& row : query(db, "SELECT kind, value FROM leaderboard ORDER BY rowid")) photo.push_back(row);
+        commits.push_back(photo);
+    });
     build({7, 5, 9});
-    EXPECT_EQ(query(db, "SELECT key, value FROM seen ORDER BY key"),
-              (std::vector<std::string>{"hiscore:5", "killed:8"}));
-    EXPECT_EQ(query(db, "SELECT key, value FROM kv WHERE key IN ('killed', 'hiscore') ORDER BY key"),
-              (std::vector<std::string>{"hiscore:9", "killed:8"}));
-    EXPECT_EQ(query(db, "SELECT kind, value FROM leaderboard ORDER BY rowid"),
-              (std::vector<std::string>{"score:9", "kills:8"}))
+    qe::KeyValueStore::setCommitListener(nullptr);
+    ASSERT_EQ(commits.size(), 1u) << ::testing::PrintToString(commits);
+    EXPECT_EQ(commits[0], (std::vector<std::string>{"hiscore:9", "killed:8", "score:9", "kills:8"}))
         << "the report carries the death total that includes this death";
 }
 

@@ -152,11 +152,12 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->runsSinceInvite = 2;
     gm->items.push_back(ItemNode{3, 2});
     gm->runCount = 4;
+    gm->lastReplay = 6;
     gm->saveGameState();
 
     std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
                                        {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1},
-                                       {"runs", 4},     {"recs", 0}};
+                                       {"runs", 4},     {"recs", 0},    {"lastreplay", 6}};
     EXPECT_EQ(saved(), want);
 
     qe::KeyValueStore::resetInstance();  // as at the next launch
@@ -173,6 +174,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_EQ(gm->lastScore, 0);
     EXPECT_EQ(gm->runsSinceInvite, 0);
     EXPECT_EQ(gm->runCount, 4);
+    EXPECT_EQ(gm->lastReplay, 6);
 }
 
 // After an error stop the state in memory is not the player's: no path may write it, and the store's
@@ -433,6 +435,42 @@ TEST_F(GlobalManagerTest, RunRecordsFromAnEditedStoreStayInRange) {
     for (const RunRecord& r : gm->records) {
         EXPECT_GE(r.score, 0);
         EXPECT_GE(r.replay, 0);
+    }
+}
+
+// The latest saved replay: a fresh save starts at 0; a save with deaths but no note (from before it)
+// is unknown (-1) and keeps it so until a run finishes, and the note never goes below a run's replay.
+TEST_F(GlobalManagerTest, TheLatestSavedReplayIsKnownOrMarkedUnknown) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> stored;
+        int loaded;
+        int storedAfterRun;  // the note after a run with replay 9, or one without a replay (-2: absent)
+        int runReplay;
+    };
+    const Case cases[] = {
+        {"fresh", {}, 0, 9, 9},
+        {"noted", {{"killed", 5}, {"lastreplay", 4}}, 4, 9, 9},
+        {"from before the note", {{"killed", 5}}, -1, 9, 9},
+        {"from before the note, run without replay", {{"killed", 5}}, -1, -2, 0},
+        {"noted, run without replay", {{"killed", 5}, {"lastreplay", 4}}, 4, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qe::KeyValueStore::resetInstance();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const auto& [key, value] : c.stored) store().setIntegerForKey(key, value);
+        reload();
+        EXPECT_EQ(gm->lastReplay, c.loaded);
+        RunRecord r;
+        r.score = 2;
+        r.replay = c.runReplay;
+        gm->recordFinishedRun(r);
+        ASSERT_TRUE(gm->saveGameState());
+        std::map<std::string, int> rows = saved();
+        EXPECT_EQ(rows.count("lastreplay") ? rows["lastreplay"] : -2, c.storedAfterRun);
+        EXPECT_EQ(gm->replaysInSave().count(9), c.runReplay == 9 ? 1u : 0u);
     }
 }
 
