@@ -136,8 +136,10 @@ KeyValueStore::Health healthOf(const Failure& f) {
     return KeyValueStore::Health::Failing;
 }
 
-// The log is cut back to this after a checkpoint that could not truncate it, and it needs no more:
-// every landed commit is folded into the file at once.
+// The log is folded into the file once it holds this many pages (SQLite's default is 1000, 4 MB, more
+// than a nearly full disk has), and cut back to kJournalSizeLimit bytes when it starts over; so it
+// stays within about 64 KB and one commit.
+constexpr int kLogPagesBeforeCheckpoint = 16;
 constexpr int kJournalSizeLimit = 64 * 1024;
 
 // "ok", or what the integrity check found; f tells why it could not run.
@@ -329,7 +331,8 @@ KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, Fault& fau
         return fail(false);
     }
     // The journal mode and the tables are made by the first commit: opening never changes the file.
-    const std::string pragmas = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit);
+    const std::string pragmas = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit) +
+                                "; PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesBeforeCheckpoint);
     if (!run(db_, pragmas.c_str(), f)) return fail(isCorruption(f.rc));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return Verdict::Ok;
@@ -482,7 +485,6 @@ bool KeyValueStore::commitPending() {
     int rc = SQLITE_OK;
     Verdict v = db_ ? Verdict::Ok : openForWriting(false, fault, hadKv);
     if (v == Verdict::Ok && writePending(fault, rc)) {
-        truncateLog();
         noteSaved();
         return true;
     }
@@ -492,7 +494,6 @@ bool KeyValueStore::commitPending() {
         for (const auto& kv : values_) dirty_.insert(kv.first);
         storedEntries_ = 0;
         if (openForWriting(false, fault, hadKv) == Verdict::Ok && writePending(fault, rc)) {
-            truncateLog();
             noteSaved();
             return true;
         }

@@ -7,10 +7,10 @@
 // pending until it is committed. A commit (the end of the outermost batch, or a set outside a batch)
 // writes every pending change in one transaction, so a crash leaves either the whole previous state
 // or the whole new one. Journal: WAL with synchronous=FULL, so a commit is on disk when it returns.
-// The log is kept small, as a nearly full disk needs: after every commit that lands, and after every
-// one that fails, a truncating checkpoint folds it into the file and cuts it to nothing, and
-// journal_size_limit caps what a checkpoint that could not truncate leaves behind. So the log never
-// holds more than the commit under way.
+// The log is kept small, as a nearly full disk needs: it is folded into the file every 16 pages and cut
+// back to 64 KB (journal_size_limit) when it starts over, so it stays within about 64 KB and one
+// commit; after a commit that fails, a truncating checkpoint cuts it to nothing, giving the room the
+// failed commit took back to the disk.
 //
 // Only SQLite's own verdict that the file is not a database or is malformed (SQLITE_NOTADB,
 // SQLITE_CORRUPT, a failed integrity check, or tables of another shape) sets the file aside, as

@@ -427,6 +427,8 @@ struct NearlyFullOutcome {
     qe::KeyValueStore::Health healthAfterFreeing{};
 };
 constexpr int kNearlyFullBatches = 150;
+constexpr int kBulkKeys = 1500;  // about 100 KB of rows, more than the log holds
+std::string bulkKey(int k) { return "a key long enough to need room on the disk, number " + std::to_string(k); }
 
 long fileSize(const std::string& path) {
     std::error_code ec;
@@ -446,8 +448,10 @@ NearlyFullOutcome saveOnANearlyFullDisk(const std::string& path, const std::func
         o.largestLog = std::max(o.largestLog, fileSize(path + "-wal"));
     }
     fillUp();
+    // More than the room the log already holds: it must grow, and cannot.
     store.beginBatch();
     store.setIntegerForKey("counter0", -1);
+    for (int k = 0; k < kBulkKeys; ++k) store.setIntegerForKey(bulkKey(k), k);
     store.addLeaderboardEntry("score", -1, 1);
     o.failedWhileFull = !store.commitBatch();
     o.healthWhileFull = store.status().health;
@@ -460,13 +464,14 @@ NearlyFullOutcome saveOnANearlyFullDisk(const std::string& path, const std::func
     return o;
 }
 
-// The log of a commit is folded into the file as soon as it has landed, so on a disk with room for a
-// few commits saving goes on for ever; a commit that finds no room at all fails, says why, gives its
-// part of the log back, and the first one after room returns stores everything still pending. On a
+// The log is folded into the file every few commits and cut back to its limit, so on a disk with room
+// for a few commits saving goes on for ever; a commit larger than the room the log holds, on a disk
+// with none left, fails, says why, gives the log's room back, and the first one after room returns
+// stores everything still pending. On a
 // real small tmpfs; without the rights to mount one, a file-size limit on a child process stands in
 // for the disk (each file may then grow to the room left, which the log alone would outgrow).
 TEST(KeyValueStore, OnANearlyFullDiskTheLogStaysSmallAndSavingGoesOn) {
-    constexpr size_t kRoom = 160 * 1024;
+    constexpr size_t kRoom = 400 * 1024;
     basetest::TempDir dir;
     testsupport::SmallDisk disk(dir.path + "disk", 1024 * 1024);
     const std::string path = dir.path + "disk/save.db";
@@ -494,11 +499,13 @@ TEST(KeyValueStore, OnANearlyFullDiskTheLogStaysSmallAndSavingGoesOn) {
         waitpid(pid, nullptr, 0);
     }
     EXPECT_EQ(o.landed, kNearlyFullBatches) << "every commit with room for itself lands";
-    EXPECT_EQ(o.largestLog, 0) << "the log is folded in and cut after each commit";
+    EXPECT_LE(o.largestLog, 64 * 1024 + 16 * 1024) << "the log stays within its limit and one commit";
     EXPECT_EQ(o.failedWhileFull, 1);
     // SQLite reports a write refused by a file-size limit as an I/O error, not as a full disk.
     EXPECT_EQ(o.healthWhileFull, disk.mounted() ? qe::KeyValueStore::Health::NoRoom : qe::KeyValueStore::Health::Failing);
-    EXPECT_EQ(o.logAfterFailure, 0) << "the failed commit's frames are given back";
+    // The failed commit's frames go back to the disk (under a file-size limit of 0 the file cannot
+    // grow to take the log's earlier commits in, so there the log stays).
+    if (disk.mounted()) EXPECT_EQ(o.logAfterFailure, 0) << "the log's room is given back";
     EXPECT_EQ(o.landedAfterFreeing, 1);
     EXPECT_EQ(o.healthAfterFreeing, qe::KeyValueStore::Health::Saving);
 
@@ -507,6 +514,7 @@ TEST(KeyValueStore, OnANearlyFullDiskTheLogStaysSmallAndSavingGoesOn) {
     EXPECT_EQ(after.getIntegerForKey("counter0", 0), -1) << "the change that failed is stored by the next commit";
     EXPECT_EQ(after.getIntegerForKey("counter39", 0), (kNearlyFullBatches - 1) * 1000 + 39);
     EXPECT_EQ(after.getIntegerForKey("late", 0), 1);
+    EXPECT_EQ(after.getIntegerForKey(bulkKey(kBulkKeys - 1), 0), kBulkKeys - 1);
     EXPECT_EQ(after.leaderboardEntries().size(), size_t(kNearlyFullBatches + 1));
 }
 

@@ -346,9 +346,10 @@ TEST_F(GlobalManagerTest, StoredCountersOutOfRangeAreClampedToZeroAndTheLargestI
         EXPECT_EQ(gm->getRescueCount(), c.read);
         EXPECT_EQ(gm->getNuts(), c.read);
         EXPECT_EQ(lines.size(), c.logged ? 4u : 0u);
-        if (c.logged && !lines.empty())
+        if (c.logged && !lines.empty()) {
             EXPECT_EQ(lines[0], "WARNING: SAVE: save.db: \"hiscore\" holds " + std::to_string(c.stored) +
                                     ", outside 0 to 2147483647; read as " + std::to_string(c.read));
+        }
         // A run at the maximum stays there, and the save holds the clamped value.
         gm->killPlayer();
         gm->rescuePlayer();
