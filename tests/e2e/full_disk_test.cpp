@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -31,8 +32,8 @@ using e2e::TempDir;
 using Clock = std::chrono::steady_clock;
 
 const char* const kNoRoomLine = "Progress cannot be saved until there is room on the disk";
-constexpr int kUiEvery = 300;        // frames between two UI trees
-constexpr int kSessionFrames = 600000;  // a cap far beyond what the test needs; it ends the game itself
+constexpr int kUiEvery = 500;            // frames between two UI trees
+constexpr int kSessionFrames = 2000000;  // a cap far beyond what the test needs; it ends the game itself
 
 // The game as a child process that keeps running while the test acts (runGame waits for the end).
 class RunningGame {
@@ -162,6 +163,7 @@ TEST(FullDisk, FilledAndFreedMidSessionLosesNoDeathAndTellsThePlayerMeanwhile) {
         ++next;
     };
     std::optional<Notice> shownWhileFull;
+    std::set<std::string> scenesWithTheLine;
     int deathsAtFill = 0, treesWhileFull = 0;
     const auto deadline = Clock::now() + std::chrono::minutes(4);
     while (phase != Phase::Done) {
@@ -187,7 +189,10 @@ TEST(FullDisk, FilledAndFreedMidSessionLosesNoDeathAndTellsThePlayerMeanwhile) {
                 break;
             case Phase::Full:
                 ++treesWhileFull;
-                if (notice) shownWhileFull = notice;
+                if (notice) {
+                    shownWhileFull = notice;
+                    scenesWithTheLine.insert(tree["scene"].get<std::string>());
+                }
                 if (!shownWhileFull || deaths() < deathsAtFill + kDeathsWhileFull) break;
                 disk.free("filler");
                 skipToNewest();
@@ -208,6 +213,8 @@ TEST(FullDisk, FilledAndFreedMidSessionLosesNoDeathAndTellsThePlayerMeanwhile) {
     // One small line along the bottom, clear of the play above it.
     EXPECT_LE(shownWhileFull->rect[3].get<double>(), 60) << shownWhileFull->rect;
     EXPECT_LE(shownWhileFull->rect[1].get<double>(), 60) << shownWhileFull->rect;
+    // On whatever scene is on screen: the runs and the result screens between them at least.
+    EXPECT_TRUE(scenesWithTheLine.count("GameScene") && scenesWithTheLine.count("DeathScene"));
 
     // Every death played, and every run started, is in the save.
     std::vector<std::string> scenes = e2e::reportedScenes(dir.file("report.json"));
@@ -221,8 +228,10 @@ TEST(FullDisk, FilledAndFreedMidSessionLosesNoDeathAndTellsThePlayerMeanwhile) {
     EXPECT_GE(count(log, "WARNING: STORE: cannot save to save.db ("), 1) << log;
     EXPECT_GE(count(log, "INFO: STORE: saved to save.db again"), 1);
     EXPECT_EQ(count(log, "progress not saved at quit"), 0);
-    std::printf("deaths: %ld played, %d before the fill, %d while full (%d trees)\n", played, deathsAtFill,
-                deaths() - deathsAtFill, treesWhileFull);
+    std::string shownOn;
+    for (const std::string& s : scenesWithTheLine) shownOn += " " + s;
+    std::printf("deaths: %ld played, %d before the fill, %d after (%d trees while full, the line on%s)\n", played,
+                deathsAtFill, deaths() - deathsAtFill, treesWhileFull, shownOn.c_str());
 }
 
 // Full from the launch on: the line shows from the first save on (the menu's, as it is built), the save
