@@ -126,12 +126,13 @@ bool run(sqlite3* db, const char* sql, Failure& f) {
 }
 
 // The kind of fault the status reports. SQLite says "disk I/O error" when the shared-memory file
-// cannot grow on a full disk, so the system's own errno decides as much as SQLite's code.
+// cannot grow on a full disk, so for its I/O and open errors the system's errno decides (SQLite keeps
+// that errno only from those, so another code's would be a stale one).
 KeyValueStore::Health healthOf(const Failure& f) {
-    int primary = f.rc & 0xff;
-    if (primary == SQLITE_FULL || f.sysErrno == ENOSPC || f.sysErrno == EDQUOT || f.sysErrno == EFBIG)
-        return KeyValueStore::Health::NoRoom;
-    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || f.sysErrno == EROFS || f.sysErrno == EACCES)
+    const int primary = f.rc & 0xff;
+    const int err = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ? f.sysErrno : 0;
+    if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG) return KeyValueStore::Health::NoRoom;
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || err == EROFS || err == EACCES)
         return KeyValueStore::Health::ReadOnly;
     return KeyValueStore::Health::Failing;
 }
