@@ -63,7 +63,9 @@ void refresh() {
     qe::Director* director = qe::Director::getInstance();
     qe::Vec2 origin = director->getVisibleOrigin();
     qe::Size visible = director->getVisibleSize();
-    line->setPosition(origin.x + visible.width / 2, origin.y + kBottomMargin);
+    const qe::Vec2 at(origin.x + visible.width / 2, origin.y + kBottomMargin);
+    // Only when the screen changed, so a steady line is not recomputed every frame.
+    if (line->getPosition().x != at.x || line->getPosition().y != at.y) line->setPosition(at);
 }
 
 }  // namespace
