@@ -403,7 +403,6 @@ void KeyValueStore::noteFailure(const Fault& fault) {
                 baseName(path_).c_str(), fault.reason.c_str());
     status_.health = fault.health;
     status_.reason = fault.reason;
-    ++status_.failedCommits;
 }
 
 void KeyValueStore::noteSaved() {

@@ -84,14 +84,13 @@ public:
     // fails; then the kind of fault, until a commit lands again.
     enum class Health {
         Saving,
-        NoRoom,    // the disk (or the file-size limit) has no room for the commit
+        NoRoom,    // the disk has no room for the commit
         ReadOnly,  // the file or its folder cannot be written
         Failing,   // any other fault: an I/O error, a lock held too long
     };
     struct Status {
         Health health = Health::Saving;
-        std::string reason;        // SQLite's or the system's words for the last fault; empty while saving
-        unsigned failedCommits = 0;  // commits failed since the last one that landed
+        std::string reason;  // SQLite's or the system's words for the last fault; empty while saving
     };
     const Status& status() const { return status_; }
     bool savesFailing() const { return status_.health != Health::Saving; }
