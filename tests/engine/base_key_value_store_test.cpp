@@ -505,7 +505,9 @@ TEST(KeyValueStore, OnANearlyFullDiskTheLogStaysSmallAndSavingGoesOn) {
     EXPECT_EQ(o.healthWhileFull, disk.mounted() ? qe::KeyValueStore::Health::NoRoom : qe::KeyValueStore::Health::Failing);
     // The failed commit's frames go back to the disk (under a file-size limit of 0 the file cannot
     // grow to take the log's earlier commits in, so there the log stays).
-    if (disk.mounted()) EXPECT_EQ(o.logAfterFailure, 0) << "the log's room is given back";
+    if (disk.mounted()) {
+        EXPECT_EQ(o.logAfterFailure, 0) << "the log's room is given back";
+    }
     EXPECT_EQ(o.landedAfterFreeing, 1);
     EXPECT_EQ(o.healthAfterFreeing, qe::KeyValueStore::Health::Saving);
 
