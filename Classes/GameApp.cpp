@@ -8,11 +8,13 @@
 #include "PlatformManager.h"
 #include "ReplayPlayback.h"
 #include "ReplayShelf.h"
+#include "SaveNotice.h"
 #include "SoundSettings.h"
 #include "StartUpScene.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Assert.h"
 #include "engine/base/FileUtils.h"
+#include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
 #include "engine/scene/Director.h"
@@ -95,6 +97,7 @@ bool GameApp::applicationDidFinishLaunching() {
     if (!launchesReplay) tq::RemoveUncommittedReplays(gm->lastReplay, gm->replaysInSave());
     tq::ApplySoundSettings();
     tq::InstallControls();
+    tq::InstallSaveNotice();
 
     director->runWithScene(scene);
     return true;
@@ -113,13 +116,16 @@ void GameApp::applicationDidEnterBackground() {
 
 void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
 
-void GameApp::saveOnLeaving(bool onlyIfChanged) {
+void GameApp::saveOnLeaving(bool quitting) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
     // While a replay is watched the game state is the replay's copy; the player's own is saved.
-    tq::WithRealGameState([onlyIfChanged] {
+    tq::WithRealGameState([quitting] {
         GlobalManager* gm = GlobalManager::getInstance();
-        if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
-        gm->saveGameState();
+        if (quitting && !gm->hasUnsavedChanges()) return;
+        if (gm->saveGameState() || !quitting) return;
+        // The last save of the process: what it could not store is gone, and the log says so once.
+        qe::log(qe::LogLevel::Warning, gamelog::kSave, "progress not saved at quit (%s); what changed since the last save is lost",
+                qe::KeyValueStore::getInstance().status().reason.c_str());
     });
 }
 

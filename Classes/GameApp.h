@@ -28,8 +28,9 @@ public:
 
 private:
     // The one place that saves because the app is leaving (background or quit); always when going to
-    // the background, on quitting only when something changed since the last load or save.
-    // After an error stop nothing saves (GlobalManager::saveGameState asks qe::errorStopRaised).
-    void saveOnLeaving(bool onlyIfChanged);
+    // the background, on quitting only when something changed since the last load or save, and a
+    // save at quit that fails is logged. After an error stop nothing saves
+    // (GlobalManager::saveGameState asks qe::errorStopRaised).
+    void saveOnLeaving(bool quitting);
     bool launchesReplay = false;
 };

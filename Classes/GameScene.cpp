@@ -116,7 +116,7 @@ bool GameScene::init() {
     GlobalManager* gm = GlobalManager::getInstance();
     gm->runsSinceFollow += 1;
     gm->runsSinceInvite += 1;
-    if (!playback) gm->runCount += 1;
+    if (!playback) gm->countRun();
 
     createTutorial();
     return true;

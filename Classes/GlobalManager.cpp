@@ -1,6 +1,9 @@
 #include "GlobalManager.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <filesystem>
 
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
@@ -18,6 +21,20 @@ int saturatingAdd(int a, int b) {
 }
 
 GlobalManager* sharedManager = nullptr;
+
+// A counter as stored: read as 64-bit and kept within 0 ... INT_MAX, so a value past int's range
+// neither wraps into a small number nor into the absent -1, and a negative one is not kept. A stored
+// -1 is absent, as the design reads it: the field keeps its value.
+void readCounter(qe::KeyValueStore& store, const char* key, int& field) {
+    int64_t stored = store.getInteger64ForKey(key, -1);
+    if (stored == -1) return;
+    int64_t kept = std::clamp<int64_t>(stored, 0, INT_MAX);
+    if (kept != stored)
+        qe::log(qe::LogLevel::Warning, gamelog::kSave, "%s: \"%s\" holds %lld, outside 0 to %d; read as %lld",
+                std::filesystem::path(store.path()).filename().c_str(), key, static_cast<long long>(stored), INT_MAX,
+                static_cast<long long>(kept));
+    field = static_cast<int>(kept);
+}
 
 // The purchasable items in store-key order "tq1" to "tq9", with their costs in nuts.
 struct CatalogueItem {
@@ -52,14 +69,10 @@ GlobalManager::GlobalManager() {
 
 void GlobalManager::loadGameState() {
     qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
-    int value = store.getIntegerForKey("hiscore", -1);
-    if (value != -1) highScore = value;
-    value = store.getIntegerForKey("killed", -1);
-    if (value != -1) deathCount = value;
-    value = store.getIntegerForKey("rescue", -1);
-    if (value != -1) rescueCount = value;
-    value = store.getIntegerForKey("nut", -1);
-    if (value != -1) nuts = value;
+    readCounter(store, "hiscore", highScore);
+    readCounter(store, "killed", deathCount);
+    readCounter(store, "rescue", rescueCount);
+    readCounter(store, "nut", nuts);
 
     nutsOn = store.getBoolForKey("nuton", true);
     musicOn = store.getBoolForKey("musicon", true);
@@ -123,6 +136,7 @@ int GlobalManager::getNuts() { return nuts; }
 
 void GlobalManager::rescuePlayer() { rescueCount = saturatingAdd(rescueCount, 1); }
 void GlobalManager::killPlayer() { deathCount = saturatingAdd(deathCount, 1); }
+void GlobalManager::countRun() { runCount = saturatingAdd(runCount, 1); }
 
 void GlobalManager::insertScore(int score) {
     if (highScore < score) highScore = score;

@@ -40,6 +40,8 @@ public:
 
     void rescuePlayer();
     void killPlayer();
+    // runCount + 1, stopping at the largest int.
+    void countRun();
     void insertScore(int score);
     void addNuts(int amount);
     // Keeps the run if it is among the ten best (best first; the earlier run first among equals).

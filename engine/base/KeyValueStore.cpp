@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -101,9 +104,11 @@ std::function<void()>& commitListener() {
 
 struct Failure {
     int rc = SQLITE_OK;
+    int sysErrno = 0;  // what the system said, when the fault came from a system call
     std::string reason;
     bool set(sqlite3* db, int code, const char* what) {
         rc = code;
+        sysErrno = db ? sqlite3_system_errno(db) : 0;
         reason = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         return false;
     }
@@ -114,10 +119,29 @@ bool run(sqlite3* db, const char* sql, Failure& f) {
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (rc == SQLITE_OK) return true;
     f.rc = rc;
+    f.sysErrno = sqlite3_system_errno(db);
     f.reason = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     return false;
 }
+
+// The kind of fault the status reports. SQLite says "disk I/O error" when the shared-memory file
+// cannot grow on a full disk, so for its I/O and open errors the system's errno decides (SQLite keeps
+// that errno only from those, so another code's would be a stale one).
+KeyValueStore::Health healthOf(const Failure& f) {
+    const int primary = f.rc & 0xff;
+    const int err = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ? f.sysErrno : 0;
+    if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG) return KeyValueStore::Health::NoRoom;
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || err == EROFS || err == EACCES)
+        return KeyValueStore::Health::ReadOnly;
+    return KeyValueStore::Health::Failing;
+}
+
+// The log is folded into the file once it holds this many pages (SQLite's default is 1000, 4 MB, more
+// than a nearly full disk has), and cut back to kJournalSizeLimit bytes when it starts over; so it
+// stays within about 64 KB and one commit.
+constexpr int kLogPagesBeforeCheckpoint = 16;
+constexpr int kJournalSizeLimit = 64 * 1024;
 
 // "ok", or what the integrity check found; f tells why it could not run.
 bool integrityOk(sqlite3* db, Failure& f, bool& damaged) {
@@ -145,7 +169,7 @@ bool hasTable(sqlite3* db, const char* name, Failure& f, bool& found) {
 }
 
 // Fills values and entries from db. A table of another shape is reported as such (shapeWrong).
-bool readTables(sqlite3* db, std::map<std::string, int>& values, std::vector<KeyValueStore::LeaderboardEntry>& entries,
+bool readTables(sqlite3* db, std::map<std::string, int64_t>& values, std::vector<KeyValueStore::LeaderboardEntry>& entries,
                 Failure& f, bool& hadKv, bool& shapeWrong) {
     shapeWrong = false;
     bool hadBoard = false;
@@ -161,7 +185,7 @@ bool readTables(sqlite3* db, std::map<std::string, int>& values, std::vector<Key
         int rc;
         while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
             const unsigned char* key = sqlite3_column_text(q.stmt, 0);
-            if (key) values[reinterpret_cast<const char*>(key)] = sqlite3_column_int(q.stmt, 1);
+            if (key) values[reinterpret_cast<const char*>(key)] = sqlite3_column_int64(q.stmt, 1);
         }
         if (rc != SQLITE_DONE) return f.set(db, rc, "kv table");
     }
@@ -183,7 +207,7 @@ bool readTables(sqlite3* db, std::map<std::string, int>& values, std::vector<Key
 }
 
 // Reads the tables of a file opened read-only by uri; false when even that fails.
-bool readOnly(const std::string& uri, std::map<std::string, int>& values,
+bool readOnly(const std::string& uri, std::map<std::string, int64_t>& values,
               std::vector<KeyValueStore::LeaderboardEntry>& entries, Failure& f, bool checkIntegrity) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -203,6 +227,8 @@ void noteCommitted() {
 
 }  // namespace
 
+KeyValueStore* KeyValueStore::peekInstance() { return sharedStore().get(); }
+
 KeyValueStore& KeyValueStore::getInstance() {
     std::unique_ptr<KeyValueStore>& store = sharedStore();
     if (!store) store = std::make_unique<KeyValueStore>(FileUtils::getInstance().getWritablePath() + "save.db");
@@ -214,24 +240,24 @@ void KeyValueStore::resetInstance() { sharedStore().reset(); }
 void KeyValueStore::setCommitListener(std::function<void()> listener) { commitListener() = std::move(listener); }
 
 KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
-    std::string reason;
+    Fault fault;
     bool hadKv = false;
     Verdict v;
     // Checked before SQLite opens it: SQLite would reset a stale -wal beside a foreign file, and the
     // set-aside copy is meant to keep every byte as it was.
     if (!hasSqliteHeaderOrIsEmpty(path_)) {
-        reason = "not an SQLite database";
+        fault.reason = "not an SQLite database";
         v = Verdict::Corrupt;
     } else {
         const bool walBeside = nonEmptyFile(path_ + "-wal");
-        v = openForWriting(true, reason, hadKv);
+        v = openForWriting(true, fault, hadKv);
         // A -wal is replayed into the file it sits beside, whoever wrote it; one of another database
         // shows as damage or as a file without our table, while the file alone is a good save.
-        if (walBeside && v == Verdict::Corrupt && setAsideForeignWal()) v = openForWriting(true, reason, hadKv);
+        if (walBeside && v == Verdict::Corrupt && setAsideForeignWal()) v = openForWriting(true, fault, hadKv);
     }
     if (v == Verdict::Corrupt) {
-        setAside(reason);
-        v = openForWriting(true, reason, hadKv);
+        setAside(fault.reason);
+        v = openForWriting(true, fault, hadKv);
         if (v == Verdict::Corrupt) {  // a fresh file cannot be damaged; something else is wrong
             closeDb();
             v = Verdict::Unavailable;
@@ -239,7 +265,7 @@ KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     }
     if (v == Verdict::Unavailable) {
         readWhatCanBeRead();
-        noteFailure(reason);
+        noteFailure(fault);
     }
 }
 
@@ -253,11 +279,12 @@ void KeyValueStore::closeDb() {
     db_ = nullptr;
 }
 
-KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::string& reason, bool& hadKv) {
+KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, Fault& fault, bool& hadKv) {
     closeDb();
     Failure f;
     auto fail = [&](bool corrupt) {
-        reason = f.reason;
+        fault.reason = f.reason;
+        fault.health = healthOf(f);
         closeDb();
         return corrupt ? Verdict::Corrupt : Verdict::Unavailable;
     };
@@ -265,10 +292,12 @@ KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::strin
     // mode, and those would then refuse every write even after the file is writable again.
     const std::string folder = fs::path(path_).parent_path().string();
     if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) {
+        f.rc = SQLITE_READONLY;
         f.reason = "the folder is read-only";
         return fail(false);
     }
     if (exists(path_) && access(path_.c_str(), W_OK) != 0) {
+        f.rc = SQLITE_READONLY;
         f.reason = "the file is read-only";
         return fail(false);
     }
@@ -282,7 +311,7 @@ KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::strin
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     bool damaged = false;
     if (!integrityOk(db_, f, damaged)) return fail(damaged || isCorruption(f.rc));
-    std::map<std::string, int> values;
+    std::map<std::string, int64_t> values;
     std::vector<LeaderboardEntry> entries;
     bool shapeWrong = false;
     if (!readTables(db_, values, entries, f, hadKv, shapeWrong)) return fail(shapeWrong || isCorruption(f.rc));
@@ -298,11 +327,14 @@ KeyValueStore::Verdict KeyValueStore::openForWriting(bool readValues, std::strin
     }
     // A file the system lets us read but not write opens read-only without an error.
     if (sqlite3_db_readonly(db_, "main") == 1) {
+        f.rc = SQLITE_READONLY;
         f.reason = "the file is read-only";
         return fail(false);
     }
     // The journal mode and the tables are made by the first commit: opening never changes the file.
-    if (!run(db_, "PRAGMA synchronous=FULL", f)) return fail(isCorruption(f.rc));
+    const std::string pragmas = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kJournalSizeLimit) +
+                                "; PRAGMA wal_autocheckpoint=" + std::to_string(kLogPagesBeforeCheckpoint);
+    if (!run(db_, pragmas.c_str(), f)) return fail(isCorruption(f.rc));
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return Verdict::Ok;
 }
@@ -325,7 +357,7 @@ void KeyValueStore::readWhatCanBeRead() {
 }
 
 bool KeyValueStore::setAsideForeignWal() {
-    std::map<std::string, int> values;
+    std::map<std::string, int64_t> values;
     std::vector<LeaderboardEntry> entries;
     Failure f;
     closeDb();
@@ -365,17 +397,33 @@ void KeyValueStore::setAside(const std::string& reason) {
             reason.c_str(), name.c_str(), n);
 }
 
-void KeyValueStore::noteFailure(const std::string& reason) {
-    if (!failing_)
+void KeyValueStore::noteFailure(const Fault& fault) {
+    if (!savesFailing())
         QE_LOGW(logtag::kStore, "cannot save to %s (%s); playing on from memory, the next save tries again",
-                baseName(path_).c_str(), reason.c_str());
-    failing_ = true;
+                baseName(path_).c_str(), fault.reason.c_str());
+    status_.health = fault.health;
+    status_.reason = fault.reason;
 }
 
-bool KeyValueStore::writePending(std::string& reason, int& rc) {
+void KeyValueStore::noteSaved() {
+    dirty_.clear();
+    storedEntries_ = entries_.size();
+    if (savesFailing()) QE_LOGI(logtag::kStore, "saved to %s again", baseName(path_).c_str());
+    status_ = Status();
+    noteCommitted();
+}
+
+void KeyValueStore::truncateLog() {
+    // Best effort: on a full disk the file may not grow to take the log in; the log then stays as it
+    // is (every frame of it committed) and the next commit or failure tries again.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+bool KeyValueStore::writePending(Fault& fault, int& rc) {
     Failure f;
     auto fail = [&] {
-        reason = f.reason;
+        fault.reason = f.reason;
+        fault.health = healthOf(f);
         rc = f.rc;
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
@@ -396,7 +444,7 @@ bool KeyValueStore::writePending(std::string& reason, int& rc) {
         for (const std::string& key : dirty_) {
             sqlite3_reset(put.stmt);
             sqlite3_bind_text(put.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(put.stmt, 2, values_[key]);
+            sqlite3_bind_int64(put.stmt, 2, values_[key]);
             int step = sqlite3_step(put.stmt);
             if (step != SQLITE_DONE) {
                 f.set(db_, step, "write");
@@ -432,37 +480,39 @@ bool KeyValueStore::commitPending() {
         noteCommitted();  // the file holds everything: the browser copy may be taken now
         return true;
     }
-    std::string reason;
+    Fault fault;
     bool hadKv = false;
     int rc = SQLITE_OK;
-    Verdict v = db_ ? Verdict::Ok : openForWriting(false, reason, hadKv);
-    if (v == Verdict::Ok && writePending(reason, rc)) {
-        dirty_.clear();
-        storedEntries_ = entries_.size();
-        if (failing_) QE_LOGI(logtag::kStore, "saved to %s again", baseName(path_).c_str());
-        failing_ = false;
-        noteCommitted();
+    Verdict v = db_ ? Verdict::Ok : openForWriting(false, fault, hadKv);
+    if (v == Verdict::Ok && writePending(fault, rc)) {
+        noteSaved();
         return true;
     }
     if (v == Verdict::Corrupt || (v == Verdict::Ok && isCorruption(rc))) {
         // Everything the game holds goes into a fresh file, both tables alike.
-        setAside(reason);
+        setAside(fault.reason);
         for (const auto& kv : values_) dirty_.insert(kv.first);
         storedEntries_ = 0;
-        if (openForWriting(false, reason, hadKv) == Verdict::Ok && writePending(reason, rc)) {
-            dirty_.clear();
-            storedEntries_ = entries_.size();
-            failing_ = false;
-            noteCommitted();
+        if (openForWriting(false, fault, hadKv) == Verdict::Ok && writePending(fault, rc)) {
+            noteSaved();
             return true;
         }
     }
-    closeDb();  // the next commit opens afresh, once the folder or the disk allows it
-    noteFailure(reason);
+    // The frames the failed commit wrote into the log are given back to the disk before anything
+    // else asks for room; then the next commit opens afresh, once the folder or the disk allows it.
+    if (db_) truncateLog();
+    closeDb();
+    noteFailure(fault);
     return false;
 }
 
 int KeyValueStore::getIntegerForKey(const std::string& key, int defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    return static_cast<int>(std::clamp<int64_t>(it->second, INT_MIN, INT_MAX));
+}
+
+int64_t KeyValueStore::getInteger64ForKey(const std::string& key, int64_t defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
 }

@@ -7,6 +7,10 @@
 // pending until it is committed. A commit (the end of the outermost batch, or a set outside a batch)
 // writes every pending change in one transaction, so a crash leaves either the whole previous state
 // or the whole new one. Journal: WAL with synchronous=FULL, so a commit is on disk when it returns.
+// The log is kept small, as a nearly full disk needs: it is folded into the file every 16 pages and cut
+// back to 64 KB (journal_size_limit) when it starts over, so it stays within about 64 KB and one
+// commit; after a commit that fails, a truncating checkpoint cuts it to nothing, giving the room the
+// failed commit took back to the disk.
 //
 // Only SQLite's own verdict that the file is not a database or is malformed (SQLITE_NOTADB,
 // SQLITE_CORRUPT, a failed integrity check, or tables of another shape) sets the file aside, as
@@ -16,7 +20,9 @@
 // Anything else (a full disk, a read-only file or folder, an I/O error, a lock held too long) never
 // touches the file: what can be read is read, the values stay in memory, one warning is logged for
 // the whole run of failures, and the next commit tries again; the first one that succeeds stores
-// everything still pending. A commit that fails says so (commitBatch returns false).
+// everything still pending. A commit that fails says so (commitBatch returns false), and status()
+// tells what is wrong as data, for whoever shows it to the player.
+// Values are 64-bit in the file and in memory; the int getter saturates instead of wrapping.
 // Main thread only.
 #include <cstdint>
 #include <functional>
@@ -34,6 +40,8 @@ class KeyValueStore {
 public:
     // The store of the current writable directory, opened on first use.
     static KeyValueStore& getInstance();
+    // The shared store if it is open (never opens it).
+    static KeyValueStore* peekInstance();
     // Closes the shared store (committing what is pending) so the next getInstance() opens the
     // (possibly new) writable directory.
     static void resetInstance();
@@ -43,7 +51,10 @@ public:
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
+    // The stored value clamped to int's range (a value beyond it reads as INT_MAX or INT_MIN).
     int getIntegerForKey(const std::string& key, int defaultValue) const;
+    int64_t getInteger64ForKey(const std::string& key, int64_t defaultValue) const;
+    bool hasKey(const std::string& key) const { return values_.count(key) != 0; }
     bool getBoolForKey(const std::string& key, bool defaultValue) const;
     void setIntegerForKey(const std::string& key, int value);
     void setBoolForKey(const std::string& key, bool value);
@@ -69,15 +80,35 @@ public:
 
     const std::string& path() const { return path_; }
 
+    // Whether what the game hands over reaches the file. Saving until a commit (or the opening)
+    // fails; then the kind of fault, until a commit lands again.
+    enum class Health {
+        Saving,
+        NoRoom,    // the disk has no room for the commit
+        ReadOnly,  // the file or its folder cannot be written
+        Failing,   // any other fault: an I/O error, a lock held too long
+    };
+    struct Status {
+        Health health = Health::Saving;
+        std::string reason;  // SQLite's or the system's words for the last fault; empty while saving
+    };
+    const Status& status() const { return status_; }
+    bool savesFailing() const { return status_.health != Health::Saving; }
+
     // Called after every commit that landed, by every store (the browser's page copies the file to
     // lasting storage then). An empty function removes it.
     static void setCommitListener(std::function<void()> listener);
 
 private:
     enum class Verdict { Ok, Corrupt, Unavailable };
+    // What went wrong, in words and as the kind of fault the status reports.
+    struct Fault {
+        std::string reason;
+        Health health = Health::Failing;
+    };
     // Opens db_ for writing, checks it and makes the tables; with readValues, also fills the memory
     // from the file. hadKv tells whether the file already held our kv table.
-    Verdict openForWriting(bool readValues, std::string& reason, bool& hadKv);
+    Verdict openForWriting(bool readValues, Fault& fault, bool& hadKv);
     // The values of a file that cannot be written, read as far as it can be.
     void readWhatCanBeRead();
     // Renames the file and its side files to <path>.corrupt-N and logs it.
@@ -87,18 +118,21 @@ private:
     // Writes everything pending in one transaction; on corruption, sets the file aside and writes
     // everything into a fresh one.
     bool commitPending();
-    bool writePending(std::string& reason, int& rc);
-    void noteFailure(const std::string& reason);
+    bool writePending(Fault& fault, int& rc);
+    // Folds the log into the file and cuts it to nothing, as far as the disk allows.
+    void truncateLog();
+    void noteFailure(const Fault& fault);
+    void noteSaved();
     void closeDb();
 
     std::string path_;
     sqlite3* db_ = nullptr;
     int batchDepth_ = 0;
-    std::map<std::string, int> values_;
+    std::map<std::string, int64_t> values_;
     std::set<std::string> dirty_;
     std::vector<LeaderboardEntry> entries_;
     size_t storedEntries_ = 0;  // entries_[storedEntries_...] are pending
-    bool failing_ = false;      // a failure was logged and no commit has succeeded since
+    Status status_;  // a fault was logged while status_ is not Saving
 };
 
 }  // namespace qe

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "base_test_support.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -243,6 +245,8 @@ struct FaultOutcome {
     int nut = -2, hiscore = -2, entries = -1;  // read when it opened
     bool identicalAfterOpen = false, identicalAfterFailedSave = false;
     int firstSave = -1, secondSave = -1;  // commitBatch under the fault, then after it cleared
+    qe::KeyValueStore::Health healthAfterFirst{}, healthAfterSecond{};
+    bool reasonGiven = false;  // the status carries words while it is not Saving
     int warnings = 0, errors = 0, savedAgain = 0;
 };
 
@@ -253,6 +257,7 @@ struct FaultCase {
     std::function<void(const basetest::TempDir&)> clear;    // in the child, after the first save
     bool corrupt;                                            // the only case that sets the file aside
     bool firstSaveFails;
+    qe::KeyValueStore::Health health;                        // what the status says under the fault
 };
 
 // A read-only file or folder does not stop root, so then the child works as nobody.
@@ -283,6 +288,7 @@ void writeForeignWal(const basetest::TempDir& dir) {
 }
 
 TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRetry) {
+    using Health = qe::KeyValueStore::Health;
     rlimit unlimited{};
     getrlimit(RLIMIT_FSIZE, &unlimited);
     const FaultCase cases[] = {
@@ -293,20 +299,20 @@ TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRe
              full.rlim_cur = 0;  // every write that would grow a file fails with EFBIG
              setrlimit(RLIMIT_FSIZE, &full);
          },
-         [&](const basetest::TempDir&) { setrlimit(RLIMIT_FSIZE, &unlimited); }, false, true},
+         [&](const basetest::TempDir&) { setrlimit(RLIMIT_FSIZE, &unlimited); }, false, true, Health::NoRoom},
         {"read-only file", giveToNobodyIfRoot,
          [](const basetest::TempDir& d) {
              becomeNobodyIfRoot();
              chmod((d.path + "save.db").c_str(), 0444);
          },
-         [](const basetest::TempDir& d) { chmod((d.path + "save.db").c_str(), 0644); }, false, true},
+         [](const basetest::TempDir& d) { chmod((d.path + "save.db").c_str(), 0644); }, false, true, Health::ReadOnly},
         {"read-only folder", giveToNobodyIfRoot,
          [](const basetest::TempDir& d) {
              becomeNobodyIfRoot();
              chmod(d.path.c_str(), 0555);
          },
-         [](const basetest::TempDir& d) { chmod(d.path.c_str(), 0755); }, false, true},
-        {"-wal of another database", writeForeignWal, nullptr, nullptr, false, false},
+         [](const basetest::TempDir& d) { chmod(d.path.c_str(), 0755); }, false, true, Health::ReadOnly},
+        {"-wal of another database", writeForeignWal, nullptr, nullptr, false, false, Health::Saving},
         {"truly corrupt file",
          [](const basetest::TempDir& d) {
              // The header stays; the pages behind it (the tables) become noise.
@@ -315,7 +321,7 @@ TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRe
              std::mt19937 rng(99);
              for (int i = 0; i < 4096; ++i) f.put(static_cast<char>(rng()));
          },
-         nullptr, nullptr, true, false},
+         nullptr, nullptr, true, false, Health::Saving},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,11 +358,14 @@ TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRe
                     store.setIntegerForKey("nut", 26);
                     store.addLeaderboardEntry("score", 8, 200);
                     o.firstSave = store.commitBatch();
+                    o.healthAfterFirst = store.status().health;
+                    o.reasonGiven = store.savesFailing() == !store.status().reason.empty();
                     o.identicalAfterFailedSave = basetest::readFile(path) == before;
                     if (c.clear) c.clear(dir);
                     store.beginBatch();
                     store.setIntegerForKey("hiscore", 9);
                     o.secondSave = store.commitBatch();
+                    o.healthAfterSecond = store.status().health;
                 }
                 o.warnings = capture.countContaining("WARNING:");
                 o.errors = capture.countContaining("ERROR:");
@@ -392,6 +401,9 @@ TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRe
             EXPECT_EQ(o.savedAgain, 1);
         }
         EXPECT_EQ(o.secondSave, 1);
+        EXPECT_EQ(o.healthAfterFirst, c.health) << "the status names the fault";
+        EXPECT_TRUE(o.reasonGiven);
+        EXPECT_EQ(o.healthAfterSecond, Health::Saving) << "the first commit that lands clears it";
         // The save after the fault stores everything, both tables.
         ASSERT_EQ(integrityOf(path), "ok");
         qe::KeyValueStore after(path);
@@ -401,6 +413,152 @@ TEST(KeyValueStore, OnlyARealCorruptionSetsTheFileAsideAndOtherFaultsKeepItAndRe
         for (const auto& e : after.leaderboardEntries()) scores.push_back(e.value);
         EXPECT_EQ(scores, c.corrupt ? std::vector<int>{8} : (std::vector<int>{7, 8}));
     }
+}
+
+// What a store saw on a nearly full disk: batch after batch, then a disk with no room at all, then
+// room again.
+struct NearlyFullOutcome {
+    int landed = 0;            // of kNearlyFullBatches
+    long largestLog = 0;       // bytes of save.db-wal after a commit, the largest seen
+    int failedWhileFull = -1;  // the commit on the full disk failed (1)
+    qe::KeyValueStore::Health healthWhileFull{};
+    long logAfterFailure = -1;
+    int landedAfterFreeing = -1;
+    qe::KeyValueStore::Health healthAfterFreeing{};
+};
+constexpr int kNearlyFullBatches = 150;
+constexpr int kBulkKeys = 1500;  // about 100 KB of rows, more than the log holds
+std::string bulkKey(int k) { return "a key long enough to need room on the disk, number " + std::to_string(k); }
+
+long fileSize(const std::string& path) {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : long(n);
+}
+
+NearlyFullOutcome saveOnANearlyFullDisk(const std::string& path, const std::function<void()>& fillUp,
+                                        const std::function<void()>& freeUp) {
+    NearlyFullOutcome o;
+    qe::KeyValueStore store(path);
+    for (int i = 0; i < kNearlyFullBatches; ++i) {
+        store.beginBatch();
+        for (int k = 0; k < 40; ++k) store.setIntegerForKey("counter" + std::to_string(k), i * 1000 + k);
+        store.addLeaderboardEntry("score", i, 1000 + i);
+        o.landed += store.commitBatch();
+        o.largestLog = std::max(o.largestLog, fileSize(path + "-wal"));
+    }
+    fillUp();
+    // More than the room the log already holds: it must grow, and cannot.
+    store.beginBatch();
+    store.setIntegerForKey("counter0", -1);
+    for (int k = 0; k < kBulkKeys; ++k) store.setIntegerForKey(bulkKey(k), k);
+    store.addLeaderboardEntry("score", -1, 1);
+    o.failedWhileFull = !store.commitBatch();
+    o.healthWhileFull = store.status().health;
+    o.logAfterFailure = fileSize(path + "-wal");
+    freeUp();
+    store.beginBatch();
+    store.setIntegerForKey("late", 1);
+    o.landedAfterFreeing = store.commitBatch();
+    o.healthAfterFreeing = store.status().health;
+    return o;
+}
+
+// The log is folded into the file every few commits and cut back to its limit, so on a disk with room
+// for a few commits saving goes on for ever; a commit larger than the room the log holds, on a disk
+// with none left, fails, says why, gives the log's room back, and the first one after room returns
+// stores everything still pending. On a
+// real small tmpfs; without the rights to mount one, a file-size limit on a child process stands in
+// for the disk (each file may then grow to the room left, which the log alone would outgrow).
+TEST(KeyValueStore, OnANearlyFullDiskTheLogStaysSmallAndSavingGoesOn) {
+    constexpr size_t kRoom = 400 * 1024;
+    basetest::TempDir dir;
+    testsupport::SmallDisk disk(dir.path + "disk", 1024 * 1024);
+    const std::string path = dir.path + "disk/save.db";
+    basetest::QuietLog quiet;
+    NearlyFullOutcome o;
+    if (disk.mounted()) {
+        disk.fill("nearly", kRoom);
+        o = saveOnANearlyFullDisk(path, [&] { disk.fill("rest"); }, [&] { disk.free("rest"); });
+    } else {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit room{kRoom, RLIM_INFINITY}, none{0, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &room);
+            NearlyFullOutcome r = saveOnANearlyFullDisk(path, [&] { setrlimit(RLIMIT_FSIZE, &none); },
+                                                        [&] { setrlimit(RLIMIT_FSIZE, &room); });
+            _exit(write(fds[1], &r, sizeof r) == sizeof r ? 0 : 1);
+        }
+        close(fds[1]);
+        ASSERT_EQ(read(fds[0], &o, sizeof o), static_cast<ssize_t>(sizeof o));
+        close(fds[0]);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(o.landed, kNearlyFullBatches) << "every commit with room for itself lands";
+    EXPECT_LE(o.largestLog, 64 * 1024 + 16 * 1024) << "the log stays within its limit and one commit";
+    EXPECT_EQ(o.failedWhileFull, 1);
+    // SQLite reports a write refused by a file-size limit as an I/O error, not as a full disk.
+    EXPECT_EQ(o.healthWhileFull, disk.mounted() ? qe::KeyValueStore::Health::NoRoom : qe::KeyValueStore::Health::Failing);
+    // The failed commit's frames go back to the disk (under a file-size limit of 0 the file cannot
+    // grow to take the log's earlier commits in, so there the log stays).
+    if (disk.mounted()) {
+        EXPECT_EQ(o.logAfterFailure, 0) << "the log's room is given back";
+    }
+    EXPECT_EQ(o.landedAfterFreeing, 1);
+    EXPECT_EQ(o.healthAfterFreeing, qe::KeyValueStore::Health::Saving);
+
+    ASSERT_EQ(integrityOf(path), "ok");
+    qe::KeyValueStore after(path);
+    EXPECT_EQ(after.getIntegerForKey("counter0", 0), -1) << "the change that failed is stored by the next commit";
+    EXPECT_EQ(after.getIntegerForKey("counter39", 0), (kNearlyFullBatches - 1) * 1000 + 39);
+    EXPECT_EQ(after.getIntegerForKey("late", 0), 1);
+    EXPECT_EQ(after.getIntegerForKey(bulkKey(kBulkKeys - 1), 0), kBulkKeys - 1);
+    EXPECT_EQ(after.leaderboardEntries().size(), size_t(kNearlyFullBatches + 1));
+}
+
+// Values keep their 64 bits through the file; the int getter saturates instead of wrapping.
+TEST(KeyValueStore, StoredValuesKeepTheir64BitsAndTheIntGetterSaturates) {
+    basetest::TempDir dir;
+    const std::string path = dir.path + "save.db";
+    struct Case {
+        const char* key;
+        int64_t stored;
+        int asInt;
+    };
+    const Case cases[] = {
+        {"max64", INT64_MAX, INT_MAX},         {"min64", INT64_MIN, INT_MIN},
+        {"wraps", (int64_t(1) << 32) + 7, INT_MAX}, {"negative", -5, -5},
+        {"past", int64_t(1) << 31, INT_MAX},    {"int", INT_MAX, INT_MAX},
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const Case& c : cases) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO kv VALUES(?1, ?2)", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.key, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 2, c.stored);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    {
+        qe::KeyValueStore store(path);
+        for (const Case& c : cases) {
+            EXPECT_EQ(store.getInteger64ForKey(c.key, 0), c.stored) << c.key;
+            EXPECT_EQ(store.getIntegerForKey(c.key, 0), c.asInt) << c.key;
+            EXPECT_TRUE(store.hasKey(c.key)) << c.key;
+        }
+        EXPECT_FALSE(store.hasKey("absent"));
+        store.setIntegerForKey("other", 1);  // a commit rewrites nothing it did not change
+    }
+    qe::KeyValueStore again(path);
+    for (const Case& c : cases) EXPECT_EQ(again.getInteger64ForKey(c.key, 0), c.stored) << c.key;
 }
 
 TEST(KeyValueStore, SharedInstanceFollowsTheWritableDirAfterReset) {

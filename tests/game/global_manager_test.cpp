@@ -18,6 +18,7 @@
 #include "GlobalManager.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/KeyValueStore.h"
+#include "engine/base/Log.h"
 #include "engine/scene/ErrorStop.h"
 
 namespace {
@@ -300,6 +301,70 @@ TEST_F(GlobalManagerTest, CountersStopAtTheLargestIntAndSaveIt) {
     EXPECT_EQ(rows["nut"], INT_MAX);
     EXPECT_EQ(rows["rescue"], INT_MAX);
     EXPECT_EQ(rows["killed"], INT_MAX);
+}
+
+// Counters are read as 64-bit and kept within 0 ... INT_MAX: a value past int's range neither wraps
+// into a small number nor into the absent -1 (which would restart the best score), and a negative one
+// is not kept. Each value that had to be moved is logged with its key.
+TEST_F(GlobalManagerTest, StoredCountersOutOfRangeAreClampedToZeroAndTheLargestInt) {
+    struct Case {
+        const char* name;
+        int64_t stored;
+        int read;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"INT64_MAX", INT64_MAX, INT_MAX, true},   {"INT64_MIN", INT64_MIN, 0, true},
+        {"2^32+7", (int64_t(1) << 32) + 7, INT_MAX, true}, {"-5", -5, 0, true},
+        {"2^31", int64_t(1) << 31, INT_MAX, true},  {"INT_MAX", INT_MAX, INT_MAX, false},
+        {"0", 0, 0, false},
+    };
+    const char* const keys[] = {"hiscore", "killed", "rescue", "nut"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qe::KeyValueStore::resetInstance();
+        std::filesystem::remove(dir + "save.db");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir + "save.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL)", nullptr, nullptr, nullptr);
+        for (const char* key : keys) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO kv VALUES(?1, ?2)", -1, &st, nullptr);
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2, c.stored);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+
+        std::vector<std::string> lines;
+        qe::setLogSink([&](qe::LogLevel, const std::string& line) { lines.push_back(line); });
+        GlobalManager::resetForTests();
+        gm->highScore = 77;  // only an absent key leaves a field alone
+        gm->loadGameState();
+        qe::setLogSink(nullptr);
+        EXPECT_EQ(gm->getHighScore(), c.read);
+        EXPECT_EQ(gm->getDeathCount(), c.read);
+        EXPECT_EQ(gm->getRescueCount(), c.read);
+        EXPECT_EQ(gm->getNuts(), c.read);
+        EXPECT_EQ(lines.size(), c.logged ? 4u : 0u);
+        if (c.logged && !lines.empty()) {
+            EXPECT_EQ(lines[0], "WARNING: SAVE: save.db: \"hiscore\" holds " + std::to_string(c.stored) +
+                                    ", outside 0 to 2147483647; read as " + std::to_string(c.read));
+        }
+        // A run at the maximum stays there, and the save holds the clamped value.
+        gm->killPlayer();
+        gm->rescuePlayer();
+        gm->addNuts(1);
+        gm->countRun();
+        ASSERT_TRUE(gm->saveGameState());
+        std::map<std::string, int> rows = saved();
+        const int after = c.read == INT_MAX ? INT_MAX : c.read + 1;
+        EXPECT_EQ(rows["hiscore"], c.read);
+        EXPECT_EQ(rows["killed"], after);
+        EXPECT_EQ(rows["rescue"], after);
+        EXPECT_EQ(rows["nut"], after);
+    }
 }
 
 // What a quit saves: nothing when nothing changed since the load, else everything; after an error
