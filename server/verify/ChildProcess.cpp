@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,8 +32,11 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 [[noreturn]] void becomeChild(char* const* argv, char* const* envp, const char* dir, const char* output,
-                              const ChildLimits& limits, int reportFd) {
+                              const ChildLimits& limits, int reportFd, pid_t parent) {
     setpgid(0, 0);
+    // A verifier killed on the way takes its playback with it (even one killed before this line).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     // Signals the service blocks or ignores are the child's own business again.
     sigset_t all;
     sigemptyset(&all);
@@ -113,6 +117,7 @@ ChildResult runBounded(const std::vector<std::string>& argv, const std::vector<s
         result.error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return result;
     }
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         result.error = std::string("cannot fork: ") + std::strerror(errno);
@@ -122,7 +127,7 @@ ChildResult runBounded(const std::vector<std::string>& argv, const std::vector<s
     }
     if (pid == 0) {
         close(report[0]);
-        becomeChild(args.data(), envp.data(), dir.c_str(), outputPath.c_str(), limits, report[1]);
+        becomeChild(args.data(), envp.data(), dir.c_str(), outputPath.c_str(), limits, report[1], parent);
     }
     setpgid(pid, pid);  // as the child does itself: whichever runs first
     close(report[1]);

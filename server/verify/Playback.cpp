@@ -1,6 +1,7 @@
 #include "server/verify/Playback.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +22,20 @@ constexpr size_t kReportCap = 1 << 20;
 constexpr size_t kOutputCap = 64 << 10;
 const char kRefusal[] = "cannot play the replay ";
 
+const char kFolderPrefix[] = "qm-verify-";
+
+fs::path temporaryBase() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : base;
+}
+
+// Each playback's own folder, named after the verifier's process so that one left by a killed
+// verifier can be told from a live one's.
 class PrivateFolder {
 public:
     PrivateFolder() {
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        std::string pattern = (base / "qm-verify-XXXXXX").string();
+        std::string pattern = (temporaryBase() / (kFolderPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         // mkdtemp makes it exclusively, readable by this account alone.
         if (mkdtemp(pattern.data())) path_ = pattern;
     }
@@ -116,6 +124,19 @@ std::string describe(const ChildResult& c) {
 }
 
 }  // namespace
+
+void removeAbandonedFolders() {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(temporaryBase(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kFolderPrefix), nullptr, 10);
+        if (pid <= 0 || (kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code ignored;
+            fs::remove_all(e.path(), ignored);
+        }
+    }
+}
 
 Playback playBack(const std::string& file, const PlaybackSetup& setup, const std::atomic<bool>* stop) {
     Playback p;

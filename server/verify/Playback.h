@@ -35,6 +35,9 @@ struct Playback {
     std::string why;
 };
 
+// Removes the temporary folders of verifiers that were killed before they could (any on this machine).
+void removeAbandonedFolders();
+
 Playback playBack(const std::string& file, const PlaybackSetup& setup, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace records

@@ -128,6 +128,7 @@ void VerifierPool::start() {
         throw std::runtime_error("the verifiers' resources folder " + d.options.resources + " is not a folder");
     if (d.options.leaseSeconds <= d.options.wallSeconds)
         throw std::runtime_error("a verifier's lease must outlast its playback's wall-clock limit");
+    removeAbandonedFolders();
     d.stopping = false;
     for (int i = 0; i < d.options.threads; ++i) d.threads.emplace_back([&d, i] { d.work(i); });
     qe::log(qe::LogLevel::Info, kTag, "%d verifiers as %s", d.options.threads, d.options.name.c_str());
