@@ -1,0 +1,19 @@
+#include "server/api/Errors.h"
+
+#include <nlohmann/json.hpp>
+
+namespace records::errors {
+
+std::string body(const std::string& code, const std::string& message) {
+    return nlohmann::json{{"error", code}, {"message", message}}.dump();
+}
+
+Response response(int status, const std::string& code, const std::string& message) {
+    Response r;
+    r.status = status;
+    r.setHeader("Content-Type", "application/json");
+    r.body = body(code, message);
+    return r;
+}
+
+}  // namespace records::errors
