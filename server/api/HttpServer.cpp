@@ -98,7 +98,7 @@ void HttpServer::Impl::install() {
 
     // The library's own refusals (a header line over 8 KB, a body past kDrainBytes, a request it
     // cannot parse, a body cut short) come here without a body: they get the API's JSON errors.
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         Response r;
         if (tlsBodyRefusal == errors::kTimeout) {
@@ -118,7 +118,7 @@ void HttpServer::Impl::install() {
         tlsBodyRefusal = nullptr;
         send(r, res);
         return httplib::Server::HandlerResponse::Handled;
-    });
+    }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         send(errors::response(500, errors::kInternal, "The service failed to answer this request."), res);
     });
