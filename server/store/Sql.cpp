@@ -1,0 +1,172 @@
+#include "server/store/Sql.h"
+
+#include <array>
+#include <cassert>
+
+namespace records::sql {
+namespace {
+
+// Board rows sort ascending on (minus_value, reached_at, run_id): the higher value first, then the
+// earlier run, then the lower run id, so every row has a rank of its own and a player's rank is one
+// range count over the index below.
+const char* const kSchemaV1[] = {
+    "CREATE TABLE players ("
+    " id {ID},"
+    " name TEXT NOT NULL,"
+    " token_hash TEXT NOT NULL UNIQUE,"
+    " created_at BIGINT NOT NULL)",
+
+    "CREATE TABLE runs ("
+    " id {ID},"
+    " player_id BIGINT NOT NULL REFERENCES players(id),"
+    " run_hash TEXT NOT NULL,"
+    " file {BLOB} NOT NULL,"
+    " accepted_at BIGINT NOT NULL,"
+    " claimed_score INTEGER NOT NULL,"
+    " claimed_end_frame INTEGER NOT NULL,"
+    " status INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " end_frame INTEGER,"
+    " reason TEXT NOT NULL DEFAULT '',"
+    " lease_owner TEXT,"
+    " lease_until BIGINT,"
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " finished_at BIGINT)",
+
+    // A run's hash is accepted once: refused rows (duplicates among them) may repeat it.
+    "CREATE UNIQUE INDEX runs_accepted_hash ON runs(run_hash) WHERE status <> 2",
+    "CREATE INDEX runs_player_hash ON runs(player_id, run_hash)",
+    "CREATE INDEX runs_pending ON runs(id) WHERE status = 0",
+
+    // Per player and window: the best score (board 0) or the count of verified runs (board 1),
+    // stored negated so that the board's order is ascending, with the time and id of the run that
+    // set it (for a count, the last run counted).
+    "CREATE TABLE board_entries ("
+    " board INTEGER NOT NULL,"
+    " win INTEGER NOT NULL,"
+    " win_start BIGINT NOT NULL,"
+    " player_id BIGINT NOT NULL REFERENCES players(id),"
+    " minus_value BIGINT NOT NULL,"
+    " reached_at BIGINT NOT NULL,"
+    " run_id BIGINT NOT NULL,"
+    " PRIMARY KEY (board, win, win_start, player_id))",
+    "CREATE INDEX board_order ON board_entries(board, win, win_start, minus_value, reached_at, run_id)",
+};
+
+const char* const kBoardColumns = "SELECT b.player_id, p.name, b.minus_value FROM board_entries b"
+                                  " JOIN players p ON p.id = b.player_id"
+                                  " WHERE b.board = $1 AND b.win = $2 AND b.win_start = $3";
+
+struct StmtDef {
+    const char* name;
+    std::string text;
+};
+
+std::array<StmtDef, size_t(Stmt::Count_)> definitions() {
+    const std::string board = kBoardColumns;
+    return {{
+        {"insert_player", "INSERT INTO players (name, token_hash, created_at) VALUES ($1, $2, $3) RETURNING id"},
+        {"player_by_token", "SELECT id, name FROM players WHERE token_hash = $1"},
+        {"rename_player", "UPDATE players SET name = $2 WHERE id = $1"},
+        {"run_of_player_by_hash",
+         "SELECT id FROM runs WHERE player_id = $1 AND run_hash = $2 ORDER BY id LIMIT 1"},
+        {"accepted_run_by_hash", "SELECT id FROM runs WHERE run_hash = $1 AND status <> 2 LIMIT 1"},
+        {"insert_pending",
+         "INSERT INTO runs (player_id, run_hash, file, accepted_at, claimed_score, claimed_end_frame,"
+         " status, score) VALUES ($1, $2, $3, $4, $5, $6, 0, $5)"
+         " ON CONFLICT (run_hash) WHERE status <> 2 DO NOTHING RETURNING id"},
+        {"insert_refused",
+         "INSERT INTO runs (player_id, run_hash, file, accepted_at, claimed_score, claimed_end_frame,"
+         " status, score, reason, finished_at) VALUES ($1, $2, $3, $4, $5, $6, 2, $5, $7, $4) RETURNING id"},
+        {"run_by_id", "SELECT id, player_id, status, score, reason, accepted_at FROM runs WHERE id = $1"},
+        {"next_claimable",
+         "SELECT id, file, claimed_score, claimed_end_frame, attempts FROM runs"
+         " WHERE status = 0 AND (lease_until IS NULL OR lease_until <= $1) ORDER BY id LIMIT 1{SKIP_LOCKED}"},
+        {"lease_run",
+         "UPDATE runs SET lease_owner = $2, lease_until = $3, attempts = attempts + 1 WHERE id = $1"},
+        {"finish_run",
+         "UPDATE runs SET status = $3, score = COALESCE($4, score), end_frame = $5, reason = $6,"
+         " finished_at = $7, lease_owner = NULL, lease_until = NULL"
+         " WHERE id = $1 AND status = 0 AND lease_owner = $2 RETURNING player_id, accepted_at"},
+        {"upsert_best",
+         "INSERT INTO board_entries (board, win, win_start, player_id, minus_value, reached_at, run_id)"
+         " VALUES ($1, $2, $3, $4, $5, $6, $7)"
+         " ON CONFLICT (board, win, win_start, player_id) DO UPDATE SET minus_value = excluded.minus_value,"
+         " reached_at = excluded.reached_at, run_id = excluded.run_id"
+         " WHERE (excluded.minus_value, excluded.reached_at, excluded.run_id)"
+         " < (board_entries.minus_value, board_entries.reached_at, board_entries.run_id)"},
+        // A run verified out of its order still leaves the count's time at the latest run counted.
+        {"upsert_count",
+         "INSERT INTO board_entries (board, win, win_start, player_id, minus_value, reached_at, run_id)"
+         " VALUES ($1, $2, $3, $4, -1, $5, $6)"
+         " ON CONFLICT (board, win, win_start, player_id) DO UPDATE SET"
+         " minus_value = board_entries.minus_value - 1,"
+         " reached_at = CASE WHEN (excluded.reached_at, excluded.run_id)"
+         " > (board_entries.reached_at, board_entries.run_id)"
+         " THEN excluded.reached_at ELSE board_entries.reached_at END,"
+         " run_id = CASE WHEN (excluded.reached_at, excluded.run_id)"
+         " > (board_entries.reached_at, board_entries.run_id)"
+         " THEN excluded.run_id ELSE board_entries.run_id END"},
+        {"pending_count", "SELECT COUNT(*) FROM runs WHERE status = 0"},
+        {"board_top", board + " ORDER BY b.minus_value, b.reached_at, b.run_id LIMIT $4"},
+        {"entry_of_player",
+         "SELECT minus_value, reached_at, run_id FROM board_entries"
+         " WHERE board = $1 AND win = $2 AND win_start = $3 AND player_id = $4"},
+        {"count_ahead",
+         "SELECT COUNT(*) FROM board_entries WHERE board = $1 AND win = $2 AND win_start = $3"
+         " AND (minus_value, reached_at, run_id) < ($4, $5, $6)"},
+        {"entries_before",
+         board + " AND (b.minus_value, b.reached_at, b.run_id) < ($4, $5, $6)"
+                 " ORDER BY b.minus_value DESC, b.reached_at DESC, b.run_id DESC LIMIT $7"},
+        {"entries_from",
+         board + " AND (b.minus_value, b.reached_at, b.run_id) >= ($4, $5, $6)"
+                 " ORDER BY b.minus_value, b.reached_at, b.run_id LIMIT $7"},
+    }};
+}
+
+const std::array<StmtDef, size_t(Stmt::Count_)>& table() {
+    static const auto defs = definitions();
+    return defs;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string forDialect(std::string text, Dialect dialect) {
+    const bool pg = dialect == Dialect::Postgres;
+    replaceAll(text, "{ID}", pg ? "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY" : "INTEGER PRIMARY KEY");
+    replaceAll(text, "{BLOB}", pg ? "BYTEA" : "BLOB");
+    replaceAll(text, "{SKIP_LOCKED}", pg ? " FOR UPDATE SKIP LOCKED" : "");
+    return text;
+}
+
+} // namespace
+
+const char* stmtName(Stmt stmt) {
+    assert(stmt < Stmt::Count_);
+    return table()[size_t(stmt)].name;
+}
+
+std::string sqlText(Stmt stmt, Dialect dialect) {
+    assert(stmt < Stmt::Count_);
+    return forDialect(table()[size_t(stmt)].text, dialect);
+}
+
+const std::vector<std::vector<std::string>>& migrations(Dialect dialect) {
+    static const auto build = [](Dialect d) {
+        std::vector<std::vector<std::string>> all(1);
+        for (const char* statement : kSchemaV1) all[0].push_back(forDialect(statement, d));
+        return all;
+    };
+    static const auto sqlite = build(Dialect::Sqlite);
+    static const auto postgres = build(Dialect::Postgres);
+    return dialect == Dialect::Postgres ? postgres : sqlite;
+}
+
+std::string schemaVersionTable() {
+    return "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL, applied_at BIGINT NOT NULL)";
+}
+
+} // namespace records::sql
