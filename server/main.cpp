@@ -20,6 +20,7 @@
 #include "server/api/Limits.h"
 #include "server/store/Store.h"
 #include "server/verify/Verifier.h"
+#include "server/verify/VerifierFlags.h"
 
 namespace {
 
@@ -47,10 +48,11 @@ struct Options {
     double rateLimit = records::limits::kDefaultRequestsPerSecond;
     std::vector<std::string> origins;
     std::string user;
+    records::VerifierOptions verify;  // its playback limits and lease, from the --verify-* flags
 };
 
 [[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "records: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "records: %s\n%s%s", message.c_str(), kUsage, records::kVerifierFlagsUsage);
     std::exit(2);
 }
 
@@ -85,6 +87,7 @@ Options parse(int argc, char** argv) {
         long n = 0;
         if (flag == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(records::kVerifierFlagsUsage, stdout);
             std::exit(0);
         } else if (flag == "--listen") {
             parseListen(value(), o);
@@ -107,10 +110,14 @@ Options parse(int argc, char** argv) {
             o.origins.push_back(value());
         } else if (flag == "--user") {
             o.user = value();
+        } else if (records::isVerifierFlag(flag)) {
+            std::string error;
+            if (!records::setVerifierFlag(flag, value(), o.verify, error)) refuse(error);
         } else {
             refuse("unknown option " + flag);
         }
     }
+    if (const std::string problem = records::verifierOptionsProblem(o.verify); !problem.empty()) refuse(problem);
     if (o.verifyOnly && o.verifiers == 0) refuse("--verify-only needs at least one verifier");
     if (o.verifiers > 0 && access(o.game.c_str(), X_OK) != 0) refuse("--game " + o.game + " is not a program");
     return o;
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
     }
     QE_LOGI("RECORDS", "database %s", describe(o.database).c_str());
 
-    records::VerifierOptions verifierOptions;
+    records::VerifierOptions verifierOptions = o.verify;
     verifierOptions.database = o.database;
     verifierOptions.gameBinary = o.game;
     verifierOptions.resources = o.resources;
@@ -179,7 +186,11 @@ int main(int argc, char** argv) {
     if (o.verifyOnly) {
         if (!o.user.empty()) dropTo(account);
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
-        verifiers->start();
+        try {
+            verifiers->start();
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
         std::fprintf(stderr, "records: verifying with %d workers\n", o.verifiers);
         int caught = 0;
         sigwait(&signals, &caught);
@@ -203,7 +214,11 @@ int main(int argc, char** argv) {
     if (!o.user.empty()) dropTo(account);
     if (o.verifiers > 0) {
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
-        verifiers->start();
+        try {
+            verifiers->start();
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
     }
 
     std::thread waiter([&] {
