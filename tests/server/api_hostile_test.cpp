@@ -85,7 +85,7 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
         {"wrong method on a board", request("POST", "/v1/boards/dead", "", "{}"), 405, "method_not_allowed", {}, 10},
         {"wrong method on me", request("PATCH", "/v1/players/me", auth, "{}"), 405, "method_not_allowed", {}, 10},
         {"a method that is none", request("BREW", "/v1/runs", "", ""), 400, "bad_request", {}, 10},
-        {"not HTTP at all", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 400, "bad_request", {}, 10},
+        {"not HTTP at all", "\x16\x03\x01\x02\x10\x01\x7f\x01\xfc\x03\x03\r\n\r\n", 400, "bad_request", {}, 10},
         {"an unknown path", request("GET", "/v2/boards/score", "", ""), 404, "not_found", {}, 10},
         {"a body that never ends",
          "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n", 413, "too_large",

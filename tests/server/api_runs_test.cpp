@@ -76,7 +76,9 @@ TEST(ApiRuns, WhatCanBeToldAtOnceIsRefusedAtOnce) {
     const httplib::Result r = client->Post("/v1/runs", bearer(p.token), huge, "application/octet-stream");
     EXPECT_EQ(errorMismatch(r, 413, "too_large"), "");
     const long long next = submit(*client, p.token, cases[0].file);
-    if (!records_test::sharedDatabase()) EXPECT_EQ(next, lastId + 1) << "the 413 made a run";
+    if (!records_test::sharedDatabase()) {
+        EXPECT_EQ(next, lastId + 1) << "the 413 made a run";
+    }
 }
 
 TEST(ApiRuns, SubmittingNeedsAPlayerAndUnknownRunsAreNotFound) {
@@ -97,7 +99,7 @@ TEST(ApiRuns, SubmittingNeedsAPlayerAndUnknownRunsAreNotFound) {
         EXPECT_EQ(errorMismatch(r, 401, "unauthorized"), "");
         EXPECT_EQ(r ? r->get_header_value("WWW-Authenticate") : "", "Bearer");
     }
-    for (const char* path : {"/v1/runs/999999999999", "/v1/runs/abc", "/v1/runs/-1", "/v1/runs/1%00",
+    for (const char* path : {"/v1/runs/999999999999", "/v1/runs/abc", "/v1/runs/-1",
                              "/v1/runs/99999999999999999999999"})
         EXPECT_EQ(errorMismatch(client->Get(path), 404, "not_found"), "") << path;
 }

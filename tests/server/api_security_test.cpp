@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/server/api_support.h"
@@ -13,12 +14,12 @@ namespace {
 using namespace apitest;
 
 // Sends n board reads as fast as one client can; the number answered 200, and the last 429.
-int burst(httplib::Client& client, int n, const httplib::Headers& headers, httplib::Result* limited) {
+int burst(httplib::Client& client, int n, const httplib::Headers& headers, std::optional<httplib::Response>* limited) {
     int ok = 0;
     for (int i = 0; i < n; ++i) {
         httplib::Result r = client.Get("/v1/boards/score", headers);
         if (r && r->status == 200) ++ok;
-        else if (r && r->status == 429 && limited) *limited = std::move(r);
+        else if (r && r->status == 429 && limited) *limited = *r;
     }
     return ok;
 }
@@ -27,14 +28,15 @@ TEST(ApiSecurity, RateLimitAnswers429WithRetryAfter) {
     records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "10"});
     ASSERT_TRUE(service.listening()) << service.log();
     auto client = service.client();
-    httplib::Result limited;
+    std::optional<httplib::Response> limited;
     // The bucket holds two seconds' worth: the first 20 pass however slow the machine, 200 cannot.
     const int ok = burst(*client, 200, {}, &limited);
     EXPECT_GE(ok, 20);
     EXPECT_LT(ok, 200);
-    ASSERT_TRUE(limited);
-    EXPECT_EQ(errorMismatch(limited, 429, "rate_limited"), "");
-    const int retry = std::stoi(limited->get_header_value("Retry-After", "0"));
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(nlohmann::json::parse(limited->body).value("error", ""), "rate_limited");
+    const int retry = std::atoi(limited->get_header_value("Retry-After").c_str());
     EXPECT_GE(retry, 1);
     EXPECT_LE(retry, 2);
     std::this_thread::sleep_for(std::chrono::seconds(retry));
