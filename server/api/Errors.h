@@ -18,11 +18,13 @@ inline constexpr char kNotFound[] = "not_found";              // 404 no such pat
 inline constexpr char kMethodNotAllowed[] = "method_not_allowed";  // 405 (with Allow)
 inline constexpr char kTooLarge[] = "too_large";              // 413 body over its limit
 inline constexpr char kHeadersTooLarge[] = "headers_too_large";    // 431
-inline constexpr char kUnsupportedMedia[] = "unsupported_media";   // 415
 inline constexpr char kRateLimited[] = "rate_limited";        // 429 (with Retry-After)
 inline constexpr char kTimeout[] = "timeout";                 // 408 body too slow
 inline constexpr char kUnavailable[] = "unavailable";         // 503 database unreachable (Retry-After)
 inline constexpr char kInternal[] = "internal";               // 500
+
+// Whether code is one of the list above.
+bool known(const std::string& code);
 
 // The JSON body of an error.
 std::string body(const std::string& code, const std::string& message);
