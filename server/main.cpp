@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "server/api/Limits.h"
 #include "server/store/Store.h"
 #include "server/verify/Verifier.h"
+#include "server/verify/VerifierFlags.h"
 
 namespace {
 
@@ -47,10 +50,11 @@ struct Options {
     double rateLimit = records::limits::kDefaultRequestsPerSecond;
     std::vector<std::string> origins;
     std::string user;
+    records::VerifierOptions verify;  // its playback limits and lease, from the --verify-* flags
 };
 
 [[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "records: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "records: %s\n%s%s", message.c_str(), kUsage, records::kVerifierFlagsUsage);
     std::exit(2);
 }
 
@@ -85,6 +89,7 @@ Options parse(int argc, char** argv) {
         long n = 0;
         if (flag == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(records::kVerifierFlagsUsage, stdout);
             std::exit(0);
         } else if (flag == "--listen") {
             parseListen(value(), o);
@@ -107,10 +112,14 @@ Options parse(int argc, char** argv) {
             o.origins.push_back(value());
         } else if (flag == "--user") {
             o.user = value();
+        } else if (records::isVerifierFlag(flag)) {
+            std::string error;
+            if (!records::setVerifierFlag(flag, value(), o.verify, error)) refuse(error);
         } else {
             refuse("unknown option " + flag);
         }
     }
+    if (const std::string problem = records::verifierOptionsProblem(o.verify); !problem.empty()) refuse(problem);
     if (o.verifyOnly && o.verifiers == 0) refuse("--verify-only needs at least one verifier");
     if (o.verifiers > 0 && access(o.game.c_str(), X_OK) != 0) refuse("--game " + o.game + " is not a program");
     return o;
@@ -129,7 +138,20 @@ Account lookUp(const std::string& user) {
     return Account{pw->pw_uid, pw->pw_gid, pw->pw_name};
 }
 
-void dropTo(const Account& a) {
+// An SQLite database opened as root for --user is handed to that account: its file and the WAL's
+// files, which the account's own connections must write (those that root left behind included).
+void handOver(const std::string& database, const Account& a) {
+    if (database.rfind("postgres", 0) == 0 || database == ":memory:" || geteuid() != 0) return;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = database + suffix;
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && st.st_uid == 0 && chown(path.c_str(), a.uid, a.gid) != 0)
+            fail("cannot hand " + path + " to user " + a.name + ": " + std::strerror(errno));
+    }
+}
+
+void dropTo(const Account& a, const std::string& database) {
+    handOver(database, a);
     if (initgroups(a.name.c_str(), a.gid) != 0 || setgid(a.gid) != 0 || setuid(a.uid) != 0)
         fail("cannot drop to user " + a.name + ": " + std::strerror(errno));
     if (a.uid != 0 && setuid(0) == 0) fail("dropped to user " + a.name + " but could become root again");
@@ -168,7 +190,7 @@ int main(int argc, char** argv) {
     }
     QE_LOGI("RECORDS", "database %s", describe(o.database).c_str());
 
-    records::VerifierOptions verifierOptions;
+    records::VerifierOptions verifierOptions = o.verify;
     verifierOptions.database = o.database;
     verifierOptions.gameBinary = o.game;
     verifierOptions.resources = o.resources;
@@ -177,9 +199,13 @@ int main(int argc, char** argv) {
     const std::string database = o.database;
 
     if (o.verifyOnly) {
-        if (!o.user.empty()) dropTo(account);
+        if (!o.user.empty()) dropTo(account, o.database);
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
-        verifiers->start();
+        try {
+            verifiers->start();
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
         std::fprintf(stderr, "records: verifying with %d workers\n", o.verifiers);
         int caught = 0;
         sigwait(&signals, &caught);
@@ -200,10 +226,14 @@ int main(int argc, char** argv) {
     } catch (const records::StoreError& e) {
         fail("cannot open the database " + describe(o.database) + ": " + e.what());
     }
-    if (!o.user.empty()) dropTo(account);
+    if (!o.user.empty()) dropTo(account, o.database);
     if (o.verifiers > 0) {
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
-        verifiers->start();
+        try {
+            verifiers->start();
+        } catch (const std::runtime_error& e) {
+            fail(e.what());
+        }
     }
 
     std::thread waiter([&] {

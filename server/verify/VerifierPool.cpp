@@ -15,6 +15,7 @@
 #include "server/verify/Judge.h"
 #include "server/verify/Playback.h"
 #include "server/verify/Verifier.h"
+#include "server/verify/VerifierFlags.h"
 
 namespace records {
 namespace {
@@ -126,8 +127,8 @@ void VerifierPool::start() {
     std::error_code ec;
     if (!std::filesystem::is_directory(d.options.resources, ec))
         throw std::runtime_error("the verifiers' resources folder " + d.options.resources + " is not a folder");
-    if (d.options.leaseSeconds <= d.options.wallSeconds)
-        throw std::runtime_error("a verifier's lease must outlast its playback's wall-clock limit");
+    const std::string problem = verifierOptionsProblem(d.options);
+    if (!problem.empty()) throw std::runtime_error(problem);
     removeAbandonedFolders();
     d.stopping = false;
     for (int i = 0; i < d.options.threads; ++i) d.threads.emplace_back([&d, i] { d.work(i); });
