@@ -48,15 +48,19 @@ Submitted submit(const records_test::RecordsProcess& service, const std::string&
     return s;
 }
 
+nlohmann::json runState(const records_test::RecordsProcess& service, long long id) {
+    auto res = service.client()->Get("/v1/runs/" + std::to_string(id));
+    if (!res || res->status != 200) return nlohmann::json::object();
+    nlohmann::json body = nlohmann::json::parse(res->body, nullptr, false);
+    return body.is_object() ? body : nlohmann::json::object();
+}
+
 nlohmann::json waitForVerdict(const records_test::RecordsProcess& service, long long id, std::chrono::seconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     nlohmann::json last;
     do {
-        auto res = service.client()->Get("/v1/runs/" + std::to_string(id));
-        if (res && res->status == 200) {
-            last = nlohmann::json::parse(res->body, nullptr, false);
-            if (last.is_object() && last.value("status", "") != "pending") return last;
-        }
+        last = runState(service, id);
+        if (last.contains("status") && last["status"] != "pending") return last;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < until);
     return last;

@@ -26,6 +26,8 @@ struct Submitted {
 };
 Submitted submit(const records_test::RecordsProcess& service, const std::string& token, const std::string& file);
 
+// GET /v1/runs/{id} once: its body ({} when no answer came).
+nlohmann::json runState(const records_test::RecordsProcess& service, long long id);
 // GET /v1/runs/{id} until it is no longer pending (or the time is up): its body.
 nlohmann::json waitForVerdict(const records_test::RecordsProcess& service, long long id,
                               std::chrono::seconds timeout = std::chrono::seconds(60));
