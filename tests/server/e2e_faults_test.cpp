@@ -132,7 +132,8 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
     ASSERT_TRUE(service->listening()) << service->log();
     std::vector<PlayerRuns> all = dealRuns(*service, dir, {41, 42}, 4);
 
-    // Each player streams their runs; the service dies under them once a few have been accepted.
+    // Each player streams their runs; the service dies under them once a few have been accepted and
+    // its verifiers are playing one back.
     std::atomic<int> accepted{0};
     std::vector<std::thread> clients;
     for (PlayerRuns& p : all)
@@ -144,7 +145,10 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
                 ++accepted;
             }
         });
-    while (accepted < 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((accepted < 6 || childrenOf(service->pid()).empty()) && std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_FALSE(childrenOf(service->pid()).empty()) << "killed with no playback under way";
     service->kill9();
     for (std::thread& t : clients) t.join();
     int answered = 0;

@@ -107,7 +107,9 @@ VerifierProcess::VerifierProcess(const std::string& database, const std::string&
 
 VerifierProcess::~VerifierProcess() { stop(); }
 
-std::vector<pid_t> VerifierProcess::children() const {
+std::vector<pid_t> VerifierProcess::children() const { return childrenOf(pid_); }
+
+std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> pids;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -121,7 +123,7 @@ std::vector<pid_t> VerifierProcess::children() const {
         std::istringstream rest(stat.substr(close + 1));
         std::string state;
         long ppid = 0;
-        if (rest >> state >> ppid && ppid == pid_ && state != "Z") pids.push_back(pid_t(std::stol(name)));
+        if (rest >> state >> ppid && ppid == parent && state != "Z") pids.push_back(pid_t(std::stol(name)));
     }
     return pids;
 }

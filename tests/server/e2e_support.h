@@ -41,6 +41,9 @@ long long ownValue(const records_test::RecordsProcess& service, const char* whic
 // same run recorded by another test would be a duplicate.
 int runSeed(int fixed);
 
+// The running (not zombie) children of process pid.
+std::vector<pid_t> childrenOf(pid_t pid);
+
 // quillmoor-records --verify-only on database, with a short lease so a killed one's run comes back soon.
 class VerifierProcess {
 public:
