@@ -2,6 +2,8 @@
 # Builds everything and runs every test: the one command CI runs.
 #   1. the whole suite in build/, then the engine's, the skeleton runtime's and the game's test
 #      programs once more each whole in one process;
+#   1b. the records service's tests again against a real PostgreSQL server started for them
+#      (tests/server/pg_cluster.sh; QM_SKIP_PG=1 leaves it out);
 #   2. the engine's, the skeleton runtime's and the game's tests and the full-loop runs of the real
 #      binary again under AddressSanitizer and UBSan, in build-asan/ (the JVM bridge is left out: a
 #      JVM does not run under the sanitizer).
@@ -39,6 +41,11 @@ for program in engine_tests skeleton_tests game_tests; do
 done
 for job in "${whole[@]}"; do wait "$job"; done
 stage_done "tests"
+
+if [ "${QM_SKIP_PG:-0}" != 1 ]; then
+  tests/server/pg_cluster.sh ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" -L '^server_tests$'
+  stage_done "PostgreSQL tests"
+fi
 
 if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}

@@ -4,6 +4,16 @@
 
 namespace records::errors {
 
+bool known(const std::string& code) {
+    static const char* const kAll[] = {kBadRequest,   kBadJson,          kNameLength,      kNameInvisible,
+                                       kNameCharacter, kUnauthorized,    kOriginNotAllowed, kNotFound,
+                                       kMethodNotAllowed, kTooLarge,     kHeadersTooLarge,
+                                       kRateLimited,  kTimeout,          kUnavailable,     kInternal};
+    for (const char* c : kAll)
+        if (code == c) return true;
+    return false;
+}
+
 std::string body(const std::string& code, const std::string& message) {
     return nlohmann::json{{"error", code}, {"message", message}}.dump();
 }

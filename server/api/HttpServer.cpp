@@ -61,9 +61,15 @@ void HttpServer::Impl::withBody(const httplib::Request& req, httplib::Response& 
     const size_t limit = bodyLimit(req);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits::kBodySeconds);
     std::string body;
+    size_t total = 0;
     const bool complete = reader([&](const char* data, size_t length) {
         if (std::chrono::steady_clock::now() > deadline) {
             tlsBodyRefusal = errors::kTimeout;
+            return false;
+        }
+        total += length;
+        if (total > limits::kDrainBytes) {  // a body without a length that goes on and on
+            tlsBodyRefusal = errors::kTooLarge;
             return false;
         }
         // One byte past the limit is enough for the API to see the body is too large.
@@ -79,6 +85,7 @@ void HttpServer::Impl::install() {
     server.set_write_timeout(limits::kWriteSeconds, 0);
     server.set_keep_alive_max_count(limits::kKeepAliveRequests);
     server.set_keep_alive_timeout(limits::kKeepAliveSeconds);
+    // Past kDrainBytes a body with a length is refused before it is read, one without by withBody.
     server.set_payload_max_length(limits::kDrainBytes);
     server.new_task_queue = [] { return new httplib::ThreadPool(limits::kHttpThreads); };
 
@@ -103,8 +110,9 @@ void HttpServer::Impl::install() {
         Response r;
         if (tlsBodyRefusal == errors::kTimeout) {
             r = errors::response(408, errors::kTimeout, "The request body arrived too slowly.");
-        } else if (res.status == 413) {
+        } else if (res.status == 413 || tlsBodyRefusal == errors::kTooLarge) {
             r = errors::response(413, errors::kTooLarge, "The request body is far larger than any endpoint takes.");
+            r.setHeader("Connection", "close");
         } else if (res.status == 414) {
             r = errors::response(414, errors::kBadRequest, "The request's path and query are too long.");
         } else if (res.status == 431) {

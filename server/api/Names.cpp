@@ -84,17 +84,16 @@ std::string generate(uint64_t seed) {
 }
 
 Checked check(const std::string& utf8) {
-    if (utf8.empty())
-        return refuse(errors::kNameLength, "The name is empty.");
+    if (utf8.empty()) return refuse(errors::kNameLength, "The name is empty.");
+    if (utf8.find('\0') != std::string::npos)
+        return refuse(errors::kNameInvisible, "The name has a control or invisible character (U+0000).");
     utf8proc_uint8_t* normal = nullptr;
     const utf8proc_ssize_t length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
                                                  utf8proc_ssize_t(utf8.size()), &normal,
                                                  utf8proc_option_t(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    if (length < 0) return refuse(errors::kNameEncoding, "The name is not valid UTF-8.");
+    if (length < 0) return refuse(errors::kBadJson, "The name is not valid UTF-8.");
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(normal, &std::free);
     std::string text(reinterpret_cast<const char*>(normal), size_t(length));
-    if (text.find('\0') != std::string::npos)
-        return refuse(errors::kNameInvisible, "The name has a control or invisible character (U+0000).");
 
     // Outer spaces go; the rest is checked character by character.
     const size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
@@ -108,7 +107,7 @@ Checked check(const std::string& utf8) {
     while (left > 0) {
         utf8proc_int32_t cp = 0;
         const utf8proc_ssize_t n = utf8proc_iterate(at, left, &cp);
-        if (n <= 0) return refuse(errors::kNameEncoding, "The name is not valid UTF-8.");
+        if (n <= 0) return refuse(errors::kBadJson, "The name is not valid UTF-8.");
         const utf8proc_category_t cat = utf8proc_category(cp);
         if (invisible(cp, cat))
             return refuse(errors::kNameInvisible,

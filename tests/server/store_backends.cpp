@@ -30,11 +30,9 @@ std::string withDatabase(const std::string& url, const std::string& name) {
 
 } // namespace
 
-std::vector<std::string> storeBackends() {
-    std::vector<std::string> backends{"sqlite"};
-    if (!serverUrl().empty()) backends.push_back("postgres");
-    return backends;
-}
+std::vector<std::string> storeBackends() { return {"sqlite", "postgres"}; }
+
+bool backendAtHand(const std::string& backend) { return backend != "postgres" || !serverUrl().empty(); }
 
 FreshDatabase::FreshDatabase(const std::string& backend) {
     static std::atomic<int> serial{0};

@@ -10,8 +10,9 @@
 
 namespace records::testing {
 
-// "sqlite", and "postgres" when the environment names a server.
+// "sqlite" and "postgres"; a test on "postgres" is skipped when the environment names no server.
 std::vector<std::string> storeBackends();
+bool backendAtHand(const std::string& backend);
 
 class FreshDatabase {
 public:

@@ -18,6 +18,7 @@ using Expected = std::vector<std::pair<std::string, int64_t>>; // name, value, i
 class StoreBoardTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
+        if (!backendAtHand(GetParam())) GTEST_SKIP() << "no PostgreSQL server named in QM_RECORDS_DATABASE";
         db = std::make_unique<FreshDatabase>(GetParam());
         store = db->open();
     }

@@ -17,6 +17,7 @@ constexpr int64_t kNow = 1767225600 + 3 * 86400 + 12 * 3600; // a Sunday, noon U
 class StoreQueueTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
+        if (!backendAtHand(GetParam())) GTEST_SKIP() << "no PostgreSQL server named in QM_RECORDS_DATABASE";
         db = std::make_unique<FreshDatabase>(GetParam());
         store = db->open();
         player = store->createPlayer("Reed 1", "token-hash-1", kNow).id;

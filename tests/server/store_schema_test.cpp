@@ -36,7 +36,10 @@ int64_t rawScalar(const FreshDatabase& db, const std::string& query) {
 
 class StoreSchemaTest : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override { db = std::make_unique<FreshDatabase>(GetParam()); }
+    void SetUp() override {
+        if (!backendAtHand(GetParam())) GTEST_SKIP() << "no PostgreSQL server named in QM_RECORDS_DATABASE";
+        db = std::make_unique<FreshDatabase>(GetParam());
+    }
     std::unique_ptr<FreshDatabase> db;
 };
 

@@ -1,0 +1,126 @@
+// The service's guards through the real binary: rate limits per address and per token (429 with
+// Retry-After), cross-origin answers only for the configured origins, and the command line: bad
+// flags and an unknown --user are refused before anything is opened.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "tests/server/api_support.h"
+
+namespace {
+
+using namespace apitest;
+
+// Sends n board reads as fast as one client can; the number answered 200, and the last 429.
+int burst(httplib::Client& client, int n, const httplib::Headers& headers, std::optional<httplib::Response>* limited) {
+    int ok = 0;
+    for (int i = 0; i < n; ++i) {
+        httplib::Result r = client.Get("/v1/boards/score", headers);
+        if (r && r->status == 200) ++ok;
+        else if (r && r->status == 429 && limited) *limited = *r;
+    }
+    return ok;
+}
+
+TEST(ApiSecurity, RateLimitAnswers429WithRetryAfter) {
+    records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "10"});
+    ASSERT_TRUE(service.listening()) << service.log();
+    auto client = service.client();
+    std::optional<httplib::Response> limited;
+    // The bucket holds two seconds' worth: the first 20 pass however slow the machine, 200 cannot.
+    const int ok = burst(*client, 200, {}, &limited);
+    EXPECT_GE(ok, 20);
+    EXPECT_LT(ok, 200);
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(nlohmann::json::parse(limited->body).value("error", ""), "rate_limited");
+    const int retry = std::atoi(limited->get_header_value("Retry-After").c_str());
+    EXPECT_GE(retry, 1);
+    EXPECT_LE(retry, 2);
+    std::this_thread::sleep_for(std::chrono::seconds(retry));
+    EXPECT_GE(burst(*client, 5, {}, nullptr), 5) << "the bucket refills";
+}
+
+TEST(ApiSecurity, DefaultLimitAllowsTenASecondAndTheFlagRaisesIt) {
+    struct Case {
+        std::vector<std::string> args;
+        int perSecondAtLeast;
+    };
+    for (const Case& c : {Case{{}, 10}, Case{{"--rate-limit", "200"}, 200}}) {
+        records_test::RecordsProcess service(c.args);
+        ASSERT_TRUE(service.listening()) << service.log();
+        auto client = service.client();
+        // Three seconds at the rate allowed, paced; none is refused.
+        const auto start = std::chrono::steady_clock::now();
+        int refused = 0;
+        for (int i = 0; i < 3 * c.perSecondAtLeast; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / c.perSecondAtLeast));
+            const httplib::Result r = client->Get("/v1/boards/dead");
+            if (!r || r->status != 200) ++refused;
+        }
+        EXPECT_EQ(refused, 0) << c.perSecondAtLeast << " a second";
+    }
+}
+
+TEST(ApiSecurity, CrossOriginOnlyForConfiguredOrigins) {
+    const std::string allowed = "https://play.example";
+    records_test::RecordsProcess service({"--verifiers", "0", "--allow-origin", allowed});
+    ASSERT_TRUE(service.listening()) << service.log();
+    auto client = service.client();
+    auto preflight = [&](const std::string& origin) {
+        return client->Options("/v1/runs", {{"Origin", origin}, {"Access-Control-Request-Method", "POST"},
+                                            {"Access-Control-Request-Headers", "authorization"}});
+    };
+    const httplib::Result good = preflight(allowed);
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->status, 204);
+    EXPECT_EQ(good->get_header_value("Access-Control-Allow-Origin"), allowed);
+    EXPECT_NE(good->get_header_value("Access-Control-Allow-Methods").find("POST"), std::string::npos);
+    EXPECT_NE(good->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+    EXPECT_EQ(errorMismatch(preflight("https://evil.example"), 403, "origin_not_allowed"), "");
+
+    for (const std::string& origin : {allowed, std::string("https://evil.example"), std::string("null")}) {
+        const httplib::Result r = client->Get("/v1/boards/score", {{"Origin", origin}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), origin == allowed ? allowed : "") << origin;
+    }
+}
+
+TEST(ApiSecurity, CommandLineRefusals) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "--allow-origin ORIGIN"},
+        {{"--user", "no-such-user-qm"}, 2, "there is no user no-such-user-qm"},
+        {{"--listen", "127.0.0.1"}, 2, "--listen takes HOST:PORT"},
+        {{"--listen", "127.0.0.1:70000"}, 2, "--listen takes HOST:PORT"},
+        {{"--verifiers", "-1"}, 2, "--verifiers takes"},
+        {{"--rate-limit", "0"}, 2, "--rate-limit takes"},
+        {{"--game", "/nonexistent/quillmoor"}, 2, "is not a program"},
+        {{"--verify-only", "--verifiers", "0"}, 2, "needs at least one verifier"},
+        {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"--database"}, 2, "--database needs a value"},
+    };
+    records_test::TempFolder folder;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--database", folder.file("r.db")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const records_test::Outcome out = records_test::runRecords(args);
+        EXPECT_EQ(out.status, c.status) << c.args[0] << "\n" << out.output;
+        EXPECT_NE(out.output.find(c.words), std::string::npos) << out.output;
+        EXPECT_EQ(out.output.find("listening"), std::string::npos);
+    }
+}
+
+TEST(ApiSecurity, StopsCleanlyOnSigterm) {
+    records_test::RecordsProcess service({"--verifiers", "1"});
+    ASSERT_TRUE(service.listening()) << service.log();
+    EXPECT_EQ(service.stop(), 0) << service.log();
+}
+
+}  // namespace
