@@ -26,6 +26,7 @@ inline constexpr int kBodySeconds = 30;
 inline constexpr int kKeepAliveRequests = 100;
 inline constexpr int kKeepAliveSeconds = 5;
 inline constexpr int kHttpThreads = 16;
+inline constexpr int kListenBacklog = 1024;  // connections waiting to be accepted
 
 // Rate limits: a bucket per client address and one per bearer token, each refilled at this many
 // requests a second (--rate-limit) and holding kBurstSeconds of them. Buckets of clients quiet for a

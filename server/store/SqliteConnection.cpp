@@ -4,6 +4,9 @@
 
 #include <array>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "server/store/SqlConnection.h"
 #include "server/store/Store.h"
@@ -12,6 +15,20 @@ namespace records::sql {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Writers of one file in this process take turns on a mutex: SQLite's own busy handler sleeps in
+// growing steps (up to 100 ms) and would leave the write lock idle while writers doze. Other
+// processes on the same file still meet the busy timeout.
+std::mutex& writerTurn(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> turns;
+    std::error_code ignored;
+    const std::string key = std::filesystem::weakly_canonical(path, ignored).string();
+    std::lock_guard<std::mutex> lock(guard);
+    auto& turn = turns[key.empty() ? path : key];
+    if (!turn) turn = std::make_unique<std::mutex>();
+    return *turn;
+}
 
 class SqliteConnection final : public SqlConnection {
 public:
@@ -33,6 +50,7 @@ public:
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         exec("PRAGMA foreign_keys = ON");
         if (path_ != ":memory:") {
+            turn_ = &writerTurn(path_);
             exec("PRAGMA journal_mode = WAL");
             // FULL: a run answered 202 is on disk even if the machine loses power right after.
             exec("PRAGMA synchronous = FULL");
@@ -54,10 +72,17 @@ public:
         db_ = nullptr;
     }
 
-    void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void commit() override { exec("COMMIT"); }
+    void begin(bool write) override {
+        if (write && turn_) turnHeld_ = std::unique_lock<std::mutex>(*turn_);
+        exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    void commit() override {
+        exec("COMMIT");
+        if (turnHeld_.owns_lock()) turnHeld_.unlock();
+    }
     void rollback() noexcept override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (turnHeld_.owns_lock()) turnHeld_.unlock();
     }
 
     Rows query(Stmt stmt, const std::vector<Value>& params) override {
@@ -149,6 +174,8 @@ private:
     }
 
     std::string path_;
+    std::mutex* turn_ = nullptr;
+    std::unique_lock<std::mutex> turnHeld_;
     sqlite3* db_ = nullptr;
     std::array<sqlite3_stmt*, size_t(Stmt::Count_)> statements_{};
 };
