@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +138,20 @@ Account lookUp(const std::string& user) {
     return Account{pw->pw_uid, pw->pw_gid, pw->pw_name};
 }
 
-void dropTo(const Account& a) {
+// An SQLite database opened as root for --user is handed to that account: its file and the WAL's
+// files, which the account's own connections must write (those that root left behind included).
+void handOver(const std::string& database, const Account& a) {
+    if (database.rfind("postgres", 0) == 0 || database == ":memory:" || geteuid() != 0) return;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = database + suffix;
+        struct stat st {};
+        if (stat(path.c_str(), &st) == 0 && st.st_uid == 0 && chown(path.c_str(), a.uid, a.gid) != 0)
+            fail("cannot hand " + path + " to user " + a.name + ": " + std::strerror(errno));
+    }
+}
+
+void dropTo(const Account& a, const std::string& database) {
+    handOver(database, a);
     if (initgroups(a.name.c_str(), a.gid) != 0 || setgid(a.gid) != 0 || setuid(a.uid) != 0)
         fail("cannot drop to user " + a.name + ": " + std::strerror(errno));
     if (a.uid != 0 && setuid(0) == 0) fail("dropped to user " + a.name + " but could become root again");
@@ -184,7 +199,7 @@ int main(int argc, char** argv) {
     const std::string database = o.database;
 
     if (o.verifyOnly) {
-        if (!o.user.empty()) dropTo(account);
+        if (!o.user.empty()) dropTo(account, o.database);
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
         try {
             verifiers->start();
@@ -211,7 +226,7 @@ int main(int argc, char** argv) {
     } catch (const records::StoreError& e) {
         fail("cannot open the database " + describe(o.database) + ": " + e.what());
     }
-    if (!o.user.empty()) dropTo(account);
+    if (!o.user.empty()) dropTo(account, o.database);
     if (o.verifiers > 0) {
         verifiers = std::make_unique<records::VerifierPool>(verifierOptions);
         try {

@@ -3,11 +3,17 @@
 // flags and an unknown --user are refused before anything is opened.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <thread>
 
 #include "tests/server/api_support.h"
+#include "tests/server/verify_forge.h"
 
 namespace {
 
@@ -115,6 +121,43 @@ TEST(ApiSecurity, CommandLineRefusals) {
         EXPECT_NE(out.output.find(c.words), std::string::npos) << out.output;
         EXPECT_EQ(out.output.find("listening"), std::string::npos);
     }
+}
+
+// The real drop: as root, the service serves as nobody, and the database it made is nobody's to write.
+TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
+    if (geteuid() != 0) GTEST_SKIP() << "dropping privileges needs root";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody";
+    records_test::TempFolder folder;
+    ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string database = records_test::sharedDatabase() ? "" : folder.file("records.db");
+    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database);
+    ASSERT_TRUE(service.listening()) << service.log();
+    std::ifstream procStatus("/proc/" + std::to_string(service.pid()) + "/status");
+    std::string line, uids;
+    while (std::getline(procStatus, line))
+        if (line.rfind("Uid:", 0) == 0) uids = line;
+    std::istringstream fields(uids.substr(4));
+    for (int i = 0; i < 4; ++i) {  // real, effective, saved and file-system ids
+        long id = -1;
+        fields >> id;
+        EXPECT_EQ(id, long(nobody->pw_uid)) << uids;
+    }
+    // It writes, through the connections opened before the drop and the verifier's opened after it,
+    // and its verifier plays a run back as nobody (on a fresh database: on a shared one the golden run
+    // may be another's already).
+    auto client = service.client();
+    const NewPlayer p = registerPlayer(*client);
+    if (records_test::sharedDatabase()) return;
+    const long long id = submit(*client, p.token, verifytest::goldenRun());
+    ASSERT_GT(id, 0);
+    std::string status;
+    for (int i = 0; i < 600 && (status.empty() || status == "pending"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = runStatus(*client, id).value("status", "");
+    }
+    EXPECT_EQ(status, "verified") << runStatus(*client, id).dump() << service.log();
+    EXPECT_EQ(service.stop(), 0) << service.log();
 }
 
 TEST(ApiSecurity, StopsCleanlyOnSigterm) {
