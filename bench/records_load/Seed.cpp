@@ -29,10 +29,10 @@ std::string windowExpression(int win) {
 
 std::vector<std::string> seedStatements(bool postgres, const SeedPlan& plan, int64_t firstPlayer) {
     std::vector<std::string> out;
-    out.push_back("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {PLAYERS})"
+    out.push_back("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < {PLAYERS})"
                   " INSERT INTO players (name, token_hash, created_at) SELECT 'Seed ' || i, 'seed-' || i, {NOW} FROM s");
     // Players, scores and times scattered by multiplying by primes: many ties, every window full.
-    out.push_back("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {RUNS})"
+    out.push_back("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < {RUNS})"
                   " INSERT INTO runs (player_id, run_hash, file, accepted_at, claimed_score, claimed_end_frame,"
                   " status, score, end_frame, finished_at)"
                   " SELECT {FIRST} + (i * 7919) % {PLAYERS}, 'seed-run-' || i, {FILE}, {NOW} - (i * 104729) % {SPAN},"
