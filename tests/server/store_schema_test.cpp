@@ -84,8 +84,8 @@ TEST_P(StoreSchemaTest, ServicesOpeningOneNewDatabaseAtOnceMigrateItOnce) {
     EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM players"), kServices);
 }
 
-// A database of the first version (boards without the counts of each value) opened by this service:
-// the counts are made from the entries, and ranks come out as before.
+// A database of the first version (boards without the counts of each value and of each hour of a
+// value) opened by this service: the counts are made from the entries, and ranks come out as before.
 TEST_P(StoreSchemaTest, UpgradesTheFirstVersionKeepingItsBoards) {
     std::vector<int64_t> players;
     {
@@ -100,6 +100,7 @@ TEST_P(StoreSchemaTest, UpgradesTheFirstVersionKeepingItsBoards) {
         }
     }
     rawScalar(*db, "DROP TABLE board_counts");
+    rawScalar(*db, "DROP TABLE board_tie_counts");
     rawScalar(*db, "DELETE FROM schema_version WHERE version > 1");
     auto store = db->open();
     EXPECT_EQ(rawScalar(*db, "SELECT MAX(version) FROM schema_version"), kVersions);
