@@ -124,6 +124,20 @@ TEST_P(StoreSchemaTest, RefusesASchemaNewerThanItsOwn) {
     }
 }
 
+// A PostgreSQL server that drops the store's connection (restarted, or its session killed by an
+// operator): the next call connects again and runs, and nothing is lost.
+TEST_P(StoreSchemaTest, ConnectsAgainWhenTheServerDropsTheConnection) {
+    if (!db->postgres()) GTEST_SKIP() << "an SQLite file has no connection to lose";
+    auto store = db->open();
+    const int64_t player = store->createPlayer("Reed 1", "hash-1", 100).id;
+    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                             " WHERE datname = current_database() AND pid <> pg_backend_pid()"), 1);
+    int64_t id = 0;
+    EXPECT_EQ(store->submitRun(newRun(player, "a", 100, 5), id), Store::Submitted::Queued);
+    EXPECT_EQ(store->pendingRuns(), 1);
+    EXPECT_EQ(store->playerByTokenHash("hash-1")->id, player);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreSchemaTest, ::testing::ValuesIn(storeBackends()),
                          [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; });
 
