@@ -130,7 +130,7 @@ private:
             return body();
         } catch (const StoreError&) {
             throw;
-        } catch (const pqxx::broken_connection& e) {
+        } catch (const pqxx::broken_connection&) {
             work_.reset();
             conn_.reset();
             throw RetryableError(std::string("records store: PostgreSQL: connection lost: ") + what);
