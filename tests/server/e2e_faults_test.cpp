@@ -32,7 +32,7 @@ std::vector<PlayerRuns> dealRuns(const RecordsProcess& service, const TempFolder
     std::vector<std::thread> sessions;
     for (size_t i = 0; i < seeds.size(); ++i)
         sessions.emplace_back([&, i] {
-            recorded[i] = recordAutoplay(dir.file("rec-" + std::to_string(i)), runSeed(seeds[i]), 60000);
+            recorded[i] = recordAutoplay(dir.file("rec-" + std::to_string(i)), seeds[i], 60000);
         });
     for (std::thread& t : sessions) t.join();
     std::vector<PlayerRuns> out(players);
@@ -68,7 +68,6 @@ void expectEachRunCountedOnce(const RecordsProcess& service, const std::vector<P
         EXPECT_EQ(ownValue(service, "score", p.player.token), best) << p.player.name;
         total += p.files.size();
     }
-    if (records_test::sharedDatabase()) return;
     const nlohmann::json dead = board(service, "dead");
     EXPECT_EQ(dead.size(), all.size()) << dead.dump();
     long long counted = 0;
@@ -85,7 +84,8 @@ bool running(pid_t pid) {
 
 TEST(EndToEndFaults, AVerifierKilledMidPlaybackLeavesEveryRunVerifiedOnce) {
     TempFolder dir;
-    const std::string db = records_test::testDatabase(dir);
+    PrivateDatabase database(dir);
+    const std::string db = database.url();
     RecordsProcess service({"--verifiers", "0"}, db);
     ASSERT_TRUE(service.listening()) << service.log();
     // First in the queue, a run that would play for ever: the first verifier is surely killed in it.
@@ -126,7 +126,8 @@ TEST(EndToEndFaults, AVerifierKilledMidPlaybackLeavesEveryRunVerifiedOnce) {
 
 TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
     TempFolder dir;
-    const std::string db = records_test::testDatabase(dir);
+    PrivateDatabase database(dir);
+    const std::string db = database.url();
     const std::vector<std::string> flags = {"--rate-limit", "100000", "--verify-wall", "5", "--verify-lease", "6"};
     auto service = std::make_unique<RecordsProcess>(flags, db);
     ASSERT_TRUE(service->listening()) << service->log();
