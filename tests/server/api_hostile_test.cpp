@@ -113,9 +113,15 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
         const RawAnswer answer = rawExchange(service.port(), c.bytes, std::chrono::seconds(c.waitSeconds), c.feed);
         // One answer, then the connection closes: nothing left of the request is taken for another.
         EXPECT_TRUE(answer.closed);
+        if (c.status == 405) {
+            EXPECT_NE(answer.head.find("\r\nAllow: "), std::string::npos) << answer.head;
+        }
         EXPECT_EQ(answer.after.substr(0, 100), "");
-        if (*c.code) EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
-        else EXPECT_EQ(answer.status, c.status) << answer.head;
+        if (*c.code) {
+            EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
+        } else {
+            EXPECT_EQ(answer.status, c.status) << answer.head;
+        }
         EXPECT_EQ(boards(), before);
         const httplib::Result alive = client->Get("/v1/boards/score");
         EXPECT_TRUE(alive && alive->status == 200) << "the service stopped answering";

@@ -86,9 +86,18 @@ std::string variant(const std::string& key, const std::string& value) {
 namespace apitest {
 
 RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds timeout,
-                      const std::function<void(int fd)>& feed) {
+                      const std::function<void(int fd)>& feed, const std::string& from) {
     RawAnswer answer;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return answer;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));

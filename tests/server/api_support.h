@@ -54,7 +54,8 @@ struct RawAnswer {
     bool closed = false;       // the service closed the connection within the timeout
 };
 RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds timeout,
-                      const std::function<void(int fd)>& feed = {});
+                      const std::function<void(int fd)>& feed = {}, const std::string& from = "");
+// from: the local address to send from (another loopback address, e.g. "127.0.0.2"), "" for any.
 // "" when answer is status with the error code and a sentence, else what differs.
 std::string rawErrorMismatch(const RawAnswer& answer, int status, const std::string& code);
 
