@@ -11,7 +11,8 @@
 #      out);
 #   4. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
 #      and the crashers kept as regressions, once each (QM_SKIP_FUZZ=1 leaves it out);
-#   5. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
+#   5. the browser build and its test in headless Chromium, then the run it recorded verified by the
+#      native records service (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage's wall time, printed as it ends and again all together at the end (also after a failure).
@@ -85,6 +86,9 @@ fi
 #    a failed run is tried once more before it counts; both runs are printed.
 if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
   bash scripts/setup.sh --web
+  rm -f build-web/browser-run.qmr
   bash scripts/web_test.sh || { echo "web: the browser test failed; trying once more" >&2; bash scripts/web_test.sh; }
+  # The run the browser test copied out of the page verifies on the native service.
+  QM_BROWSER_REPLAY="$PWD/build-web/browser-run.qmr" "$BUILD/tests/server_tests" --gtest_filter='EndToEndBrowser.*'
   stage_done "browser build and test"
 fi

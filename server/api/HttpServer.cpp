@@ -1,6 +1,7 @@
 #include "server/api/HttpServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +49,7 @@ struct HttpServer::Impl {
     explicit Impl(Api& a) : api(a) {}
     Api& api;
     httplib::Server server;
+    int listening = -1;  // the listening socket, to widen its backlog once bound
     void install();
     void withBody(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
 };
@@ -134,16 +136,22 @@ HttpServer::HttpServer(Api& api) : impl_(std::make_unique<Impl>(api)) { impl_->i
 HttpServer::~HttpServer() = default;
 
 int HttpServer::bind(const std::string& host, int port, std::string& error) {
+    impl_->server.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        impl_->listening = int(sock);
+    });
+    int bound = port;
     if (port == 0) {
-        const int bound = impl_->server.bind_to_any_port(host);
+        bound = impl_->server.bind_to_any_port(host);
         if (bound < 0) error = "cannot bind " + host + ":0";
-        return bound < 0 ? -1 : bound;
-    }
-    if (!impl_->server.bind_to_port(host, port)) {
+    } else if (!impl_->server.bind_to_port(host, port)) {
         error = "cannot bind " + host + ":" + std::to_string(port);
-        return -1;
+        bound = -1;
     }
-    return port;
+    // The library listens with a backlog of 5: a burst of new connections past that waits for the
+    // client's SYN to be sent again, a second or more. Listening again widens the queue.
+    if (bound >= 0 && impl_->listening >= 0) ::listen(impl_->listening, limits::kListenBacklog);
+    return bound < 0 ? -1 : bound;
 }
 
 void HttpServer::serve() { impl_->server.listen_after_bind(); }

@@ -26,6 +26,7 @@ inline constexpr int kBodySeconds = 30;
 // reading (too large, too slow), and would take the rest of that body for requests of their own.
 inline constexpr int kRequestsPerConnection = 1;
 inline constexpr int kHttpThreads = 16;
+inline constexpr int kListenBacklog = 1024;  // connections waiting to be accepted
 
 // Rate limits: a bucket per client address and one per bearer token, each refilled at this many
 // requests a second (--rate-limit) and holding kBurstSeconds of them. Buckets of clients quiet for a

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "server/store/SqlConnection.h"
 #include "server/store/Store.h"
@@ -12,6 +15,20 @@ namespace records::sql {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Writers of one file in this process take turns on a mutex: SQLite's own busy handler sleeps in
+// growing steps (up to 100 ms) and would leave the write lock idle while writers doze. Other
+// processes on the same file still meet the busy timeout.
+std::mutex& writerTurn(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> turns;
+    std::error_code ignored;
+    const std::string key = std::filesystem::weakly_canonical(path, ignored).string();
+    std::lock_guard<std::mutex> lock(guard);
+    auto& turn = turns[key.empty() ? path : key];
+    if (!turn) turn = std::make_unique<std::mutex>();
+    return *turn;
+}
 
 class SqliteConnection final : public SqlConnection {
 public:
@@ -33,9 +50,12 @@ public:
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         exec("PRAGMA foreign_keys = ON");
         if (path_ != ":memory:") {
+            turn_ = &writerTurn(path_);
             exec("PRAGMA journal_mode = WAL");
-            // FULL: a run answered 202 is on disk even if the machine loses power right after.
-            exec("PRAGMA synchronous = FULL");
+            // NORMAL: a commit is in the WAL before the answer, so a killed service loses nothing;
+            // only a power cut or a crash of the machine may take back the last commits (the file
+            // stays whole). FULL would wait for the disk on every submission: ten times slower here.
+            exec("PRAGMA synchronous = NORMAL");
         }
         migrate();
         for (size_t i = 0; i < statements_.size(); ++i) {
@@ -54,10 +74,17 @@ public:
         db_ = nullptr;
     }
 
-    void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void commit() override { exec("COMMIT"); }
+    void begin(bool write) override {
+        if (write && turn_) turnHeld_ = std::unique_lock<std::mutex>(*turn_);
+        exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
+    void commit() override {
+        exec("COMMIT");
+        if (turnHeld_.owns_lock()) turnHeld_.unlock();
+    }
     void rollback() noexcept override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (turnHeld_.owns_lock()) turnHeld_.unlock();
     }
 
     Rows query(Stmt stmt, const std::vector<Value>& params) override {
@@ -149,6 +176,8 @@ private:
     }
 
     std::string path_;
+    std::mutex* turn_ = nullptr;
+    std::unique_lock<std::mutex> turnHeld_;
     sqlite3* db_ = nullptr;
     std::array<sqlite3_stmt*, size_t(Stmt::Count_)> statements_{};
 };
@@ -156,6 +185,11 @@ private:
 } // namespace
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path) {
+    // SQLite's count of the memory it holds takes one process-wide mutex on every allocation, which
+    // the service's threads queued on; nothing here reads it. (Too late once SQLite is in use: then
+    // the call is refused and changes nothing.)
+    static const int quiet = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)quiet;
     try {
         return std::make_unique<SqliteConnection>(path);
     } catch (const RetryableError& e) {

@@ -3,6 +3,8 @@
 // for ever is stopped by the playback's bounds, and refused only on its second claim.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -37,10 +39,12 @@ records::Job jobFor(const std::string& file, int attempts = 0) {
     return job;
 }
 
+// This process's playback folders (other test processes play back at the same time).
 size_t temporaryFolders() {
+    const std::string mine = "qm-verify-" + std::to_string(getpid()) + "-";
     size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        if (e.path().filename().string().rfind("qm-verify-", 0) == 0) ++n;
+        if (e.path().filename().string().rfind(mine, 0) == 0) ++n;
     return n;
 }
 
