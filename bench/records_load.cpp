@@ -28,6 +28,9 @@ struct Options {
     int runs = 1000000;
     int verifiers = 2;
     int playbacks = 5;
+    int aroundPercent = 20;
+    int submitPercent = 20;
+    double rate = 0;
     std::string game = QM_GAME_BINARY;
     std::string resources = QM_RESOURCES;
     std::string replay = std::string(QM_TEST_DATA) + "/replay_golden.qmr";
@@ -38,7 +41,8 @@ struct Options {
                  "records_load: %s\n"
                  "usage: records_load --database FILE|postgresql://... [--seconds S] [--clients N]\n"
                  "       [--players N] [--runs N] [--verifiers N] [--playbacks N] [--game PATH]\n"
-                 "       [--resources DIR] [--replay FILE]\n",
+                 "       [--resources DIR] [--replay FILE] [--around-percent P] [--submit-percent P]\n"
+                 "       [--rate REQUESTS_PER_SECOND_PER_CLIENT (0: back to back)]\n",
                  why);
     std::exit(2);
 }
@@ -56,6 +60,9 @@ Options parse(int argc, char** argv) {
         else if (flag == "--runs") o.runs = std::atoi(v);
         else if (flag == "--verifiers") o.verifiers = std::atoi(v);
         else if (flag == "--playbacks") o.playbacks = std::atoi(v);
+        else if (flag == "--around-percent") o.aroundPercent = std::atoi(v);
+        else if (flag == "--submit-percent") o.submitPercent = std::atoi(v);
+        else if (flag == "--rate") o.rate = std::atof(v);
         else if (flag == "--game") o.game = v;
         else if (flag == "--resources") o.resources = v;
         else if (flag == "--replay") o.replay = v;
@@ -65,6 +72,8 @@ Options parse(int argc, char** argv) {
     // Bounded: the load stops on its own, whatever it is given.
     if (o.seconds <= 0 || o.seconds > 600) usage("--seconds is from 0 to 600");
     if (o.clients < 1 || o.clients > 1000) usage("--clients is from 1 to 1000");
+    if (o.aroundPercent < 0 || o.submitPercent < 0 || o.aroundPercent + o.submitPercent > 100 || o.rate < 0)
+        usage("--around-percent and --submit-percent add up to at most 100; --rate is not negative");
     if (o.players < 1 || o.runs < 0 || o.playbacks < 1) usage("--players, --runs and --playbacks are positive");
     return o;
 }
@@ -81,8 +90,10 @@ void printLatencies(const char* what, std::vector<double>& ms, double seconds) {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     const bool postgres = o.database.rfind("postgres", 0) == 0;
-    std::printf("records_load: %s, %d players, %d runs, %d clients for %.0f s\n", postgres ? "PostgreSQL" : "SQLite",
-                o.players, o.runs, o.clients, o.seconds);
+    std::printf("records_load: %s, %d players, %d runs, %d clients for %.0f s, %s; %d%% around=me, %d%% submissions\n",
+                postgres ? "PostgreSQL" : "SQLite", o.players, o.runs, o.clients, o.seconds,
+                o.rate > 0 ? (std::to_string(o.rate) + " requests/s each").c_str() : "back to back",
+                o.aroundPercent, o.submitPercent);
 
     records::bench::SeedPlan seed;
     seed.players = o.players;
@@ -112,6 +123,9 @@ int main(int argc, char** argv) {
     plan.clients = o.clients;
     plan.seconds = o.seconds;
     plan.tokenPlayers = std::min(seed.tokenPlayers, o.players);
+    plan.aroundPercent = o.aroundPercent;
+    plan.submitPercent = o.submitPercent;
+    plan.perClientRate = o.rate;
     plan.runFile = [&] {
         const auto r = qe::readRecordingFile(o.replay);
         return qe::encodeRecording(r.recording);

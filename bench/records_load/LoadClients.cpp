@@ -99,11 +99,21 @@ struct Client {
     void work(Clock::time_point until, const std::string& nonce) {
         std::mt19937 rng(plan.seed * 7919u + uint32_t(index));
         int64_t serial = 0;
+        // Paced clients start at scattered moments so they do not all knock at once.
+        const auto gap = plan.perClientRate > 0
+                             ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / plan.perClientRate))
+                             : Clock::duration::zero();
+        auto next = Clock::now() + (gap.count() > 0 ? gap * int(rng() % 1000) / 1000 : gap);
         while (Clock::now() < until) {
-            const uint32_t pick = rng() % 100;
-            if (pick < 60) readBoard(rng);
-            else if (pick < 80) readAround(rng);
-            else if (!token.empty()) submit(serial++, nonce);
+            if (gap.count() > 0) {
+                std::this_thread::sleep_until(next);
+                next += gap;
+            }
+            const int pick = int(rng() % 100);
+            if (pick < plan.aroundPercent) readAround(rng);
+            else if (pick < plan.aroundPercent + plan.submitPercent) {
+                if (!token.empty()) submit(serial++, nonce);
+            } else readBoard(rng);
         }
     }
 };

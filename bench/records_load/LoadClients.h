@@ -16,6 +16,9 @@ struct LoadPlan {
     int tokenPlayers = 1000;  // seeded players whose tokens read around=me
     std::string runFile;      // a real replay; each submission is a copy with a header line of its own
     uint32_t seed = 1;
+    int aroundPercent = 20;   // of requests: around=me reads
+    int submitPercent = 20;   // of requests: submissions; the rest read the top of a board
+    double perClientRate = 0; // requests a second per client, spaced evenly; 0: each as soon as the last is answered
 };
 
 struct LoadResult {

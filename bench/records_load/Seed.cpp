@@ -51,6 +51,9 @@ std::vector<std::string> seedStatements(bool postgres, const SeedPlan& plan, int
                       " (PARTITION BY player_id, " + ws + " ORDER BY accepted_at DESC, id DESC) AS r"
                       " FROM runs WHERE status = 1) t WHERE r = 1");
     }
+    out.push_back("INSERT INTO board_counts (board, win, win_start, minus_value, entries)"
+                  " SELECT board, win, win_start, minus_value, COUNT(*) FROM board_entries"
+                  " GROUP BY board, win, win_start, minus_value");
     for (auto& s : out) {
         replaceAll(s, "{PLAYERS}", std::to_string(plan.players));
         replaceAll(s, "{RUNS}", std::to_string(plan.runs));

@@ -85,8 +85,7 @@ void HttpServer::Impl::withBody(const httplib::Request& req, httplib::Response& 
 void HttpServer::Impl::install() {
     server.set_read_timeout(limits::kReadSeconds, 0);
     server.set_write_timeout(limits::kWriteSeconds, 0);
-    server.set_keep_alive_max_count(limits::kKeepAliveRequests);
-    server.set_keep_alive_timeout(limits::kKeepAliveSeconds);
+    server.set_keep_alive_max_count(limits::kRequestsPerConnection);
     // Past kDrainBytes a body with a length is refused before it is read, one without by withBody.
     server.set_payload_max_length(limits::kDrainBytes);
     server.new_task_queue = [] { return new httplib::ThreadPool(limits::kHttpThreads); };
@@ -114,7 +113,6 @@ void HttpServer::Impl::install() {
             r = errors::response(408, errors::kTimeout, "The request body arrived too slowly.");
         } else if (res.status == 413 || tlsBodyRefusal == errors::kTooLarge) {
             r = errors::response(413, errors::kTooLarge, "The request body is far larger than any endpoint takes.");
-            r.setHeader("Connection", "close");
         } else if (res.status == 414) {
             r = errors::response(414, errors::kBadRequest, "The request's path and query are too long.");
         } else if (res.status == 431) {

@@ -22,12 +22,14 @@ enum class Stmt {
     NextClaimable,     // now -> id, file, score, end_frame, attempts (locked on PostgreSQL)
     LeaseRun,          // id, worker, lease_until
     FinishRun,         // id, worker, status, score or null, end_frame, reason, now -> player, at
-    UpsertBest,        // board, win, win_start, player, minus_value, at, run
-    UpsertCount,       // board, win, win_start, player, at, run
+    LockPlayer,        // player (locked on PostgreSQL, so one player's verdicts update its rows in turn)
+    PutEntry,          // board, win, win_start, player, minus_value, at, run
+    AddToBucket,       // board, win, win_start, minus_value, change
     PendingCount,      // -> count
     BoardTop,          // board, win, win_start, limit -> player, name, minus_value
     EntryOfPlayer,     // board, win, win_start, player -> minus_value, at, run
-    CountAhead,        // board, win, win_start, minus_value, at, run -> count
+    CountAboveValue,   // board, win, win_start, minus_value -> entries with a higher value
+    CountTiedAhead,    // board, win, win_start, minus_value, at, run -> entries of that value ahead
     EntriesBefore,     // board, win, win_start, minus_value, at, run, limit -> player, name, minus_value
     EntriesFrom,       // same, from the key on
     Count_             // the number of statements

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace records {
 namespace {
@@ -173,18 +174,50 @@ private:
         return db_->query(Stmt::InsertRefused, values).at(0).at(0).asInt();
     }
 
+    // A verified run on its player's rows of every window: the best score if it beats the one
+    // there (a higher score, or the same one earlier), and one more run; each value's count of
+    // entries follows.
     void countOnBoards(int64_t runId, int64_t playerId, int64_t acceptedAt, int score) {
+        db_->query(Stmt::LockPlayer, {V(playerId)});
         for (Window w : {Window::Day, Window::Week, Window::All}) {
             const int64_t start = windowStart(w, acceptedAt);
-            db_->query(Stmt::UpsertBest, {V(boardCode(Board::Score)), V(windowCode(w)), V(start), V(playerId),
-                                          V(-int64_t(score)), V(acceptedAt), V(runId)});
-            db_->query(Stmt::UpsertCount, {V(boardCode(Board::Dead)), V(windowCode(w)), V(start), V(playerId),
-                                           V(acceptedAt), V(runId)});
+            const Key run{-int64_t(score), acceptedAt, runId};
+            const std::optional<Key> best = entryOf(Board::Score, w, start, playerId);
+            if (!best || run < *best) moveEntry(Board::Score, w, start, playerId, best, run);
+            const std::optional<Key> count = entryOf(Board::Dead, w, start, playerId);
+            Key more{count ? count->minusValue - 1 : -1, acceptedAt, runId};
+            if (count && std::tie(count->at, count->runId) > std::tie(more.at, more.runId)) {
+                more.at = count->at; // a run verified out of its order: the count's time stays the latest
+                more.runId = count->runId;
+            }
+            moveEntry(Board::Dead, w, start, playerId, count, more);
         }
     }
 
-    // The player's rank is one count over the board's index; its neighbours are two short index
-    // walks, one each way from the player's own key.
+    struct Key {
+        int64_t minusValue = 0, at = 0, runId = 0;
+        bool operator<(const Key& o) const {
+            return std::tie(minusValue, at, runId) < std::tie(o.minusValue, o.at, o.runId);
+        }
+    };
+
+    std::optional<Key> entryOf(Board b, Window w, int64_t start, int64_t playerId) {
+        const Rows rows = db_->query(Stmt::EntryOfPlayer, {V(boardCode(b)), V(windowCode(w)), V(start), V(playerId)});
+        if (rows.empty()) return std::nullopt;
+        return Key{rows[0][0].asInt(), rows[0][1].asInt(), rows[0][2].asInt()};
+    }
+
+    void moveEntry(Board b, Window w, int64_t start, int64_t playerId, const std::optional<Key>& from, const Key& to) {
+        db_->query(Stmt::PutEntry, {V(boardCode(b)), V(windowCode(w)), V(start), V(playerId), V(to.minusValue),
+                                    V(to.at), V(to.runId)});
+        if (from && from->minusValue == to.minusValue) return;
+        if (from) db_->query(Stmt::AddToBucket, {V(boardCode(b)), V(windowCode(w)), V(start), V(from->minusValue), V(-1)});
+        db_->query(Stmt::AddToBucket, {V(boardCode(b)), V(windowCode(w)), V(start), V(to.minusValue), V(1)});
+    }
+
+    // The player's rank: the entries of every higher value (a sum over the values' counts), then
+    // those of the same value ahead of it; its neighbours are two short index walks, one each way
+    // from the player's own key.
     std::vector<BoardEntry> around(Board b, Window w, int64_t windowStart, int64_t playerId, int limit) {
         const std::vector<Value> where{V(boardCode(b)), V(windowCode(w)), V(windowStart)};
         auto withKey = [&](const sql::Row& key, std::optional<int64_t> count) {
@@ -197,7 +230,10 @@ private:
         keyQuery.push_back(V(playerId));
         const Rows own = db_->query(Stmt::EntryOfPlayer, keyQuery);
         if (own.empty()) return {};
-        const int64_t rank = 1 + db_->query(Stmt::CountAhead, withKey(own[0], std::nullopt)).at(0).at(0).asInt();
+        std::vector<Value> higher = where;
+        higher.push_back(own[0][0]);
+        const int64_t rank = 1 + db_->query(Stmt::CountAboveValue, higher).at(0).at(0).asInt() +
+                             db_->query(Stmt::CountTiedAhead, withKey(own[0], std::nullopt)).at(0).at(0).asInt();
         const Rows before = db_->query(Stmt::EntriesBefore, withKey(own[0], limit - 1));
         const Rows from = db_->query(Stmt::EntriesFrom, withKey(own[0], limit));
         // Half the places above the player, more when the board ends soon below.

@@ -52,8 +52,10 @@ public:
         if (path_ != ":memory:") {
             turn_ = &writerTurn(path_);
             exec("PRAGMA journal_mode = WAL");
-            // FULL: a run answered 202 is on disk even if the machine loses power right after.
-            exec("PRAGMA synchronous = FULL");
+            // NORMAL: a commit is in the WAL before the answer, so a killed service loses nothing;
+            // only a power cut or a crash of the machine may take back the last commits (the file
+            // stays whole). FULL would wait for the disk on every submission: ten times slower here.
+            exec("PRAGMA synchronous = NORMAL");
         }
         migrate();
         for (size_t i = 0; i < statements_.size(); ++i) {
@@ -183,6 +185,11 @@ private:
 } // namespace
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path) {
+    // SQLite's count of the memory it holds takes one process-wide mutex on every allocation, which
+    // the service's threads queued on; nothing here reads it. (Too late once SQLite is in use: then
+    // the call is refused and changes nothing.)
+    static const int quiet = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)quiet;
     try {
         return std::make_unique<SqliteConnection>(path);
     } catch (const RetryableError& e) {

@@ -102,14 +102,26 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
         {"a body that never ends",
          "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n", 413, "too_large",
          endlessChunks, 60},
+        {"a request hidden in a body refused unread",
+         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 20000000\r\n\r\n" +
+             request("PUT", "/v1/players/me", auth, R"({"name": "Smuggled"})"), 413, "too_large", {}, 10},
         {"a body that stops coming",
          "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 100000\r\n\r\nQMRP", 400, "bad_request", {}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const RawAnswer answer = rawExchange(service.port(), c.bytes, std::chrono::seconds(c.waitSeconds), c.feed);
-        if (*c.code) EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
-        else EXPECT_EQ(answer.status, c.status) << answer.head;
+        // One answer, then the connection closes: nothing left of the request is taken for another.
+        EXPECT_TRUE(answer.closed);
+        if (c.status == 405) {
+            EXPECT_NE(answer.head.find("\r\nAllow: "), std::string::npos) << answer.head;
+        }
+        EXPECT_EQ(answer.after.substr(0, 100), "");
+        if (*c.code) {
+            EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
+        } else {
+            EXPECT_EQ(answer.status, c.status) << answer.head;
+        }
         EXPECT_EQ(boards(), before);
         const httplib::Result alive = client->Get("/v1/boards/score");
         EXPECT_TRUE(alive && alive->status == 200) << "the service stopped answering";

@@ -49,6 +49,29 @@ TEST(ApiSecurity, RateLimitAnswers429WithRetryAfter) {
     EXPECT_GE(burst(*client, 5, {}, nullptr), 5) << "the bucket refills";
 }
 
+// Buckets are per address and per token: another address is not held back by the first, while one
+// token is held back on every address it comes from.
+TEST(ApiSecurity, AddressesHaveBucketsOfTheirOwnAndATokenHasOne) {
+    records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "5"});
+    ASSERT_TRUE(service.listening()) << service.log();
+    const NewPlayer p = registerPlayer(*service.client());
+    auto statusFrom = [&](const std::string& from, const std::string& headers) {
+        const std::string get = "GET /v1/boards/score HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers + "\r\n";
+        return rawExchange(service.port(), get, std::chrono::seconds(10), {}, from).status;
+    };
+    auto exhaust = [&](const std::string& from, const std::string& headers) {
+        for (int i = 0; i < 100; ++i)
+            if (statusFrom(from, headers) == 429) return true;
+        return false;
+    };
+    ASSERT_TRUE(exhaust("127.0.0.1", ""));
+    EXPECT_EQ(statusFrom("127.0.0.2", ""), 200) << "another address has a bucket of its own";
+    const std::string auth = "Authorization: Bearer " + p.token + "\r\n";
+    ASSERT_TRUE(exhaust("127.0.0.3", auth));
+    EXPECT_EQ(statusFrom("127.0.0.4", ""), 200);
+    EXPECT_EQ(statusFrom("127.0.0.4", auth), 429) << "the token's bucket is empty wherever it comes from";
+}
+
 TEST(ApiSecurity, DefaultLimitAllowsTenASecondAndTheFlagRaisesIt) {
     struct Case {
         std::vector<std::string> args;

@@ -49,10 +49,13 @@ namespace apitest {
 // may keep writing until it returns), reads until the service closes or timeout passes.
 struct RawAnswer {
     int status = 0;            // 0 when no status line came
-    std::string head, body;
+    std::string head, body;    // of the first answer (its Content-Length long)
+    std::string after;         // whatever came after the first answer
+    bool closed = false;       // the service closed the connection within the timeout
 };
 RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds timeout,
-                      const std::function<void(int fd)>& feed = {});
+                      const std::function<void(int fd)>& feed = {}, const std::string& from = "");
+// from: the local address to send from (another loopback address, e.g. "127.0.0.2"), "" for any.
 // "" when answer is status with the error code and a sentence, else what differs.
 std::string rawErrorMismatch(const RawAnswer& answer, int status, const std::string& code);
 

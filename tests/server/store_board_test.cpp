@@ -86,7 +86,14 @@ TEST_P(StoreBoardTest, WindowsTiesAndOutOfOrderVerdicts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "board " << int(c.board) << " window " << int(c.window)
                                           << " start " << c.start);
-        EXPECT_EQ(named(store->board(c.board, c.window, c.start, 10)), c.expected);
+        const auto entries = store->board(c.board, c.window, c.start, 10);
+        EXPECT_EQ(named(entries), c.expected);
+        // Each player's own rank, counted apart from the walk down the board, agrees with it.
+        for (const auto& e : entries) {
+            const auto own = store->boardAround(c.board, c.window, c.start, e.playerId, 1);
+            ASSERT_EQ(own.size(), 1u);
+            EXPECT_EQ(own[0].rank, e.rank) << e.name;
+        }
         EXPECT_EQ(named(store->board(c.board, c.window, c.start, 2)),
                   Expected(c.expected.begin(), c.expected.begin() + std::min<size_t>(2, c.expected.size())));
     }

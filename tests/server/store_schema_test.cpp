@@ -8,12 +8,15 @@
 #include <fstream>
 #include <thread>
 
+#include "server/store/Sql.h"
 #include "tests/server/store_backends.h"
 
 namespace records::testing {
 namespace {
 
 // Reads or writes the database behind the store's back, as an operator with a SQL shell would.
+const int64_t kVersions = int64_t(sql::migrations(sql::Dialect::Sqlite).size());
+
 int64_t rawScalar(const FreshDatabase& db, const std::string& query) {
     if (db.postgres()) {
         pqxx::connection c(db.url());
@@ -50,9 +53,9 @@ TEST_P(StoreSchemaTest, MigratesFromEmptyOnceAndKeepsDataOnReopening) {
         const int64_t player = store->createPlayer("Reed 1", "hash-1", 100).id;
         ASSERT_EQ(store->submitRun(newRun(player, "a", 100, 5), runId), Store::Submitted::Queued);
     }
-    EXPECT_EQ(rawScalar(*db, "SELECT MAX(version) FROM schema_version"), 1);
+    EXPECT_EQ(rawScalar(*db, "SELECT MAX(version) FROM schema_version"), kVersions);
     auto store = db->open();
-    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM schema_version"), 1) << "reopening migrated again";
+    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM schema_version"), kVersions) << "reopening migrated again";
     ASSERT_TRUE(store->playerByTokenHash("hash-1"));
     EXPECT_EQ(store->pendingRuns(), 1);
     EXPECT_EQ(store->run(runId)->status, RunStatus::Pending);
@@ -77,8 +80,36 @@ TEST_P(StoreSchemaTest, ServicesOpeningOneNewDatabaseAtOnceMigrateItOnce) {
     }
     for (auto& t : services) t.join();
     for (const auto& f : failures) EXPECT_EQ(f, "");
-    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM schema_version"), 1);
+    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM schema_version"), kVersions);
     EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM players"), kServices);
+}
+
+// A database of the first version (boards without the counts of each value) opened by this service:
+// the counts are made from the entries, and ranks come out as before.
+TEST_P(StoreSchemaTest, UpgradesTheFirstVersionKeepingItsBoards) {
+    std::vector<int64_t> players;
+    {
+        auto store = db->open();
+        for (int i = 0; i < 6; ++i) {
+            players.push_back(store->createPlayer("P" + std::to_string(i), "hash-" + std::to_string(i), 100).id);
+            int64_t id = 0;
+            ASSERT_EQ(store->submitRun(newRun(players.back(), std::to_string(i), 100 + i, 10 * (i % 3)), id),
+                      Store::Submitted::Queued);
+            ASSERT_TRUE(store->claimRun("v", 200, 60));
+            ASSERT_TRUE(store->finishRun(id, "v", Verdict{true, 10 * (i % 3), 600, ""}, 200));
+        }
+    }
+    rawScalar(*db, "DROP TABLE board_counts");
+    rawScalar(*db, "DELETE FROM schema_version WHERE version > 1");
+    auto store = db->open();
+    EXPECT_EQ(rawScalar(*db, "SELECT MAX(version) FROM schema_version"), kVersions);
+    // Scores 0, 10, 20, 0, 10, 20 in the order accepted: 20s first, earlier first.
+    const int64_t expectedRank[] = {5, 3, 1, 6, 4, 2};
+    for (size_t i = 0; i < players.size(); ++i) {
+        const auto around = store->boardAround(Board::Score, Window::All, 0, players[i], 1);
+        ASSERT_EQ(around.size(), 1u);
+        EXPECT_EQ(around[0].rank, expectedRank[i]) << "player " << i;
+    }
 }
 
 TEST_P(StoreSchemaTest, RefusesASchemaNewerThanItsOwn) {
