@@ -4,6 +4,7 @@
 // score their best, no run is left pending, and the boards hold nothing else.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -133,6 +134,11 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
     ASSERT_TRUE(service->listening()) << service->log();
     std::vector<PlayerRuns> all = dealRuns(*service, dir, {41, 42}, 4);
 
+    // A client writing to the killed service gets EPIPE, not the signal that would end this process.
+    struct IgnorePipe {
+        void (*was)(int) = signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { signal(SIGPIPE, was); }
+    } ignorePipe;
     // Each player streams their runs; the service dies under them once a few have been accepted and
     // its verifiers are playing one back.
     std::atomic<int> accepted{0};
@@ -147,8 +153,8 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
             }
         });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((accepted < 6 || childrenOf(service->pid()).empty()) && std::chrono::steady_clock::now() < until) {
-    }
+    while ((accepted < 6 || childrenOf(service->pid()).empty()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     EXPECT_FALSE(childrenOf(service->pid()).empty()) << "killed with no playback under way";
     service->kill9();
     for (std::thread& t : clients) t.join();
