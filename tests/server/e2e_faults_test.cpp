@@ -153,10 +153,13 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
             }
         });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((accepted < 6 || childrenOf(service->pid()).empty()) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    EXPECT_FALSE(childrenOf(service->pid()).empty()) << "killed with no playback under way";
+    bool playing = false;
+    while (!playing && std::chrono::steady_clock::now() < until) {
+        playing = accepted >= 6 && !childrenOf(service->pid()).empty();
+        if (!playing) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     service->kill9();
+    EXPECT_TRUE(playing) << "killed with no playback under way";
     for (std::thread& t : clients) t.join();
     int answered = 0;
     for (const PlayerRuns& p : all)
