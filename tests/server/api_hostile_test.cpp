@@ -106,7 +106,7 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
          "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 20000000\r\n\r\n" +
              request("PUT", "/v1/players/me", auth, R"({"name": "Smuggled"})"), 413, "too_large", {}, 10},
         {"a body that stops coming",
-         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 100000\r\n\r\nQMRP", 400, "bad_request", {}, 30},
+         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 100000\r\n\r\nQMRP", 408, "timeout", {}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
