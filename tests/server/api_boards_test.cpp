@@ -4,8 +4,6 @@
 // reads boards; playing runs back is the verifiers' and their tests'.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "tests/server/api_support.h"
 
 namespace {
@@ -13,11 +11,11 @@ namespace {
 using namespace apitest;
 
 struct Fixture {
-    records_test::RecordsProcess service{{"--verifiers", "0", "--rate-limit", "1000"}};
+    OwnService own{{"--verifiers", "0", "--rate-limit", "1000"}};
+    records_test::RecordsProcess& service = own.process;
     std::unique_ptr<httplib::Client> client = service.client();
     std::unique_ptr<records::Store> store = records::openStore(service.database());
-    // Scores above anything the other tests give, so this test's players lead a shared database.
-    const int base = 1500000000 + int(std::time(nullptr) % 10000000) * 10;
+    const int base = 1000000;
     std::vector<NewPlayer> players;
 
     long long run(const NewPlayer& p, int score) {

@@ -153,8 +153,8 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
     if (!nobody) GTEST_SKIP() << "no user nobody";
     records_test::TempFolder folder;
     ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const std::string database = records_test::sharedDatabase() ? "" : folder.file("records.db");
-    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database);
+    e2etest::PrivateDatabase database(folder);
+    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database.url());
     ASSERT_TRUE(service.listening()) << service.log();
     std::ifstream procStatus("/proc/" + std::to_string(service.pid()) + "/status");
     std::string line, uids;
@@ -167,11 +167,9 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
         EXPECT_EQ(id, long(nobody->pw_uid)) << uids;
     }
     // It writes, through the connections opened before the drop and the verifier's opened after it,
-    // and its verifier plays a run back as nobody (on a fresh database: on a shared one the golden run
-    // may be another's already).
+    // and its verifier plays a run back as nobody.
     auto client = service.client();
     const NewPlayer p = registerPlayer(*client);
-    if (records_test::sharedDatabase()) return;
     const long long id = submit(*client, p.token, verifytest::goldenRun());
     ASSERT_GT(id, 0);
     std::string status;
