@@ -60,6 +60,12 @@ struct HttpServer::Impl {
 void HttpServer::Impl::withBody(const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) {
     tlsBodyRefusal = nullptr;
+    // A request with neither a length nor chunks has no body (the library would wait for the
+    // connection to close instead).
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+        send(api.handle(toRequest(req, "")), res);
+        return;
+    }
     const size_t limit = bodyLimit(req);
     auto lastBytes = std::chrono::steady_clock::now();
     const auto deadline = lastBytes + std::chrono::seconds(limits::kBodySeconds);
@@ -107,7 +113,7 @@ void HttpServer::Impl::install() {
     };
     server.Get(any, plain);
     server.Options(any, plain);
-    server.Delete(any, plain);
+    server.Delete(any, reading);
     server.Post(any, reading);
     server.Put(any, reading);
     server.Patch(any, reading);
