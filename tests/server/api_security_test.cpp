@@ -134,6 +134,9 @@ TEST(ApiSecurity, CommandLineRefusals) {
         {{"--verify-only", "--verifiers", "0"}, 2, "needs at least one verifier"},
         {{"--frobnicate"}, 2, "unknown option --frobnicate"},
         {{"--database"}, 2, "--database needs a value"},
+        // Nothing listens on port 1: the database cannot be opened, and its secrets stay out of the log.
+        {{"--database", "postgresql://player:s3cret@127.0.0.1:1/records?password=s3cret"}, 3,
+         "cannot open the database postgresql://127.0.0.1:1/records:"},
     };
     records_test::TempFolder folder;
     for (const Case& c : cases) {
@@ -143,6 +146,7 @@ TEST(ApiSecurity, CommandLineRefusals) {
         EXPECT_EQ(out.status, c.status) << c.args[0] << "\n" << out.output;
         EXPECT_NE(out.output.find(c.words), std::string::npos) << out.output;
         EXPECT_EQ(out.output.find("listening"), std::string::npos);
+        EXPECT_EQ(out.output.find("s3cret"), std::string::npos) << out.output;
     }
 }
 
