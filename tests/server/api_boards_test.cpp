@@ -4,6 +4,8 @@
 // reads boards; playing runs back is the verifiers' and their tests'.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "tests/server/api_support.h"
 
 namespace {
@@ -70,6 +72,46 @@ TEST(ApiBoards, TopEntriesLimitWindowsAndAroundMe) {
     EXPECT_EQ(status.value("score", 0), f.base + 5);
     EXPECT_EQ(status["ranks"]["score"], 1);
     EXPECT_GE(status["ranks"]["dead"].get<int>(), 1);
+}
+
+// Windows follow the time the service accepted a run: runs accepted last week and before today are
+// put in the store with those times (the API would stamp them now), and the API's windows sort them.
+TEST(ApiBoards, WindowsUseTheTimeTheRunWasAccepted) {
+    Fixture f;
+    ASSERT_TRUE(f.service.listening()) << f.service.log();
+    const int64_t now = std::time(nullptr);
+    const int64_t dayStart = records::windowStart(records::Window::Day, now);
+    const int64_t weekStart = records::windowStart(records::Window::Week, now);
+    struct Case {
+        int64_t acceptedAt;
+        int score;
+    };
+    const Case cases[] = {{now, 30}, {dayStart - 1, 20}, {weekStart - 1, 10}};
+    for (const Case& c : cases) {
+        const NewPlayer p = registerPlayer(*f.client);
+        f.players.push_back(p);
+        records::NewRun run;
+        run.playerId = p.id;
+        run.runHash = "window-test-" + std::to_string(c.acceptedAt);
+        run.file = "not played back here";
+        run.acceptedAt = c.acceptedAt;
+        run.claimedScore = c.score;
+        int64_t id = 0;
+        ASSERT_EQ(f.store->submitRun(run, id), records::Store::Submitted::Queued);
+        verify(*f.store, id, c.score, 100);
+    }
+    auto names = [&](const std::string& window) {
+        std::vector<std::string> out;
+        for (const auto& e : board(*f.client, "score", "window=" + window)) out.push_back(e["name"]);
+        return out;
+    };
+    const std::string today = f.players[0].name, earlier = f.players[1].name, lastWeek = f.players[2].name;
+    EXPECT_EQ(names("all"), (std::vector<std::string>{today, earlier, lastWeek}));
+    EXPECT_EQ(names("day"), (std::vector<std::string>{today}));
+    // Before today is this week unless today is Monday.
+    const std::vector<std::string> week =
+        dayStart > weekStart ? std::vector<std::string>{today, earlier} : std::vector<std::string>{today};
+    EXPECT_EQ(names("week"), week);
 }
 
 TEST(ApiBoards, BadQueriesAndAroundMeWithoutAToken) {
