@@ -134,6 +134,9 @@ TEST(ApiSecurity, CommandLineRefusals) {
         {{"--verify-only", "--verifiers", "0"}, 2, "needs at least one verifier"},
         {{"--frobnicate"}, 2, "unknown option --frobnicate"},
         {{"--database"}, 2, "--database needs a value"},
+        // Nothing listens on port 1: the database cannot be opened, and its secrets stay out of the log.
+        {{"--database", "postgresql://player:s3cret@127.0.0.1:1/records?password=s3cret"}, 3,
+         "cannot open the database postgresql://127.0.0.1:1/records:"},
     };
     records_test::TempFolder folder;
     for (const Case& c : cases) {
@@ -143,6 +146,7 @@ TEST(ApiSecurity, CommandLineRefusals) {
         EXPECT_EQ(out.status, c.status) << c.args[0] << "\n" << out.output;
         EXPECT_NE(out.output.find(c.words), std::string::npos) << out.output;
         EXPECT_EQ(out.output.find("listening"), std::string::npos);
+        EXPECT_EQ(out.output.find("s3cret"), std::string::npos) << out.output;
     }
 }
 
@@ -153,8 +157,8 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
     if (!nobody) GTEST_SKIP() << "no user nobody";
     records_test::TempFolder folder;
     ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const std::string database = records_test::sharedDatabase() ? "" : folder.file("records.db");
-    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database);
+    e2etest::PrivateDatabase database(folder);
+    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database.url());
     ASSERT_TRUE(service.listening()) << service.log();
     std::ifstream procStatus("/proc/" + std::to_string(service.pid()) + "/status");
     std::string line, uids;
@@ -167,11 +171,9 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
         EXPECT_EQ(id, long(nobody->pw_uid)) << uids;
     }
     // It writes, through the connections opened before the drop and the verifier's opened after it,
-    // and its verifier plays a run back as nobody (on a fresh database: on a shared one the golden run
-    // may be another's already).
+    // and its verifier plays a run back as nobody.
     auto client = service.client();
     const NewPlayer p = registerPlayer(*client);
-    if (records_test::sharedDatabase()) return;
     const long long id = submit(*client, p.token, verifytest::goldenRun());
     ASSERT_GT(id, 0);
     std::string status;

@@ -57,19 +57,18 @@ nlohmann::json board(httplib::Client& client, const std::string& name, const std
 }
 
 void verify(records::Store& store, long long runId, int score, int endFrame) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const std::optional<records::Job> job = store.claimRun("api-test", std::time(nullptr), 1);
-        if (!job) break;
-        if (job->runId != runId) continue;
-        records::Verdict verdict;
-        verdict.verified = true;
-        verdict.score = score;
-        verdict.endFrame = endFrame;
-        ASSERT_TRUE(store.finishRun(job->runId, "api-test", verdict, std::time(nullptr)));
-        return;
-    }
-    FAIL() << "run " << runId << " could not be claimed";
+    const std::optional<records::Job> job = store.claimRun("api-test", std::time(nullptr), 60);
+    ASSERT_TRUE(job.has_value()) << "run " << runId << " is not in the queue";
+    ASSERT_EQ(job->runId, runId);
+    records::Verdict verdict;
+    verdict.verified = true;
+    verdict.score = score;
+    verdict.endFrame = endFrame;
+    ASSERT_TRUE(store.finishRun(job->runId, "api-test", verdict, std::time(nullptr)));
 }
+
+OwnService::OwnService(std::vector<std::string> args)
+    : database(folder), process(std::move(args), database.url()) {}
 
 std::string variant(const std::string& key, const std::string& value) {
     return verifytest::withHeader(verifytest::goldenRun(), key.c_str(), value);
