@@ -88,6 +88,7 @@ void printLatencies(const char* what, std::vector<double>& ms, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const Options o = parse(argc, argv);
     const bool postgres = o.database.rfind("postgres", 0) == 0;
     std::printf("records_load: %s, %d players, %d runs, %d clients for %.0f s, %s; %d%% around=me, %d%% submissions\n",

@@ -44,7 +44,9 @@ for job in "${whole[@]}"; do wait "$job"; done
 stage_done "tests"
 
 if [ "${QM_SKIP_PG:-0}" != 1 ]; then
-  tests/server/pg_cluster.sh ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" -L '^server_tests$'
+  # One test at a time: they share the one database and its queue, and one test's verifiers would
+  # claim (and hold the leases of) another's runs. About a minute.
+  tests/server/pg_cluster.sh ctest --test-dir "$BUILD" --output-on-failure -j1 -L '^server_tests$'
   stage_done "PostgreSQL tests"
 fi
 

@@ -29,13 +29,14 @@ std::string windowExpression(int win) {
 
 std::vector<std::string> seedStatements(bool postgres, const SeedPlan& plan, int64_t firstPlayer) {
     std::vector<std::string> out;
-    out.push_back("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {PLAYERS})"
+    out.push_back("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < {PLAYERS})"
                   " INSERT INTO players (name, token_hash, created_at) SELECT 'Seed ' || i, 'seed-' || i, {NOW} FROM s");
-    // Players, scores and times scattered by multiplying by primes: many ties, every window full.
-    out.push_back("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < {RUNS})"
+    // Players, scores and times scattered by multiplying by primes: many ties, every window full,
+    // and the first players with many more runs than the last (from about 30 down to 1).
+    out.push_back("WITH RECURSIVE s(i) AS (SELECT CAST(1 AS BIGINT) UNION ALL SELECT i + 1 FROM s WHERE i < {RUNS})"
                   " INSERT INTO runs (player_id, run_hash, file, accepted_at, claimed_score, claimed_end_frame,"
                   " status, score, end_frame, finished_at)"
-                  " SELECT {FIRST} + (i * 7919) % {PLAYERS}, 'seed-run-' || i, {FILE}, {NOW} - (i * 104729) % {SPAN},"
+                  " SELECT {FIRST} + ((i * 7919) % {PLAYERS}) * (i % 10 + 1) / 10, 'seed-run-' || i, {FILE}, {NOW} - (i * 104729) % {SPAN},"
                   " (i * 31337) % 5000, 3000, 1, (i * 31337) % 5000, 3000, {NOW} FROM s");
     for (int win = 0; win < 3; ++win) {
         const std::string ws = windowExpression(win), w = std::to_string(win);
@@ -54,6 +55,9 @@ std::vector<std::string> seedStatements(bool postgres, const SeedPlan& plan, int
     out.push_back("INSERT INTO board_counts (board, win, win_start, minus_value, entries)"
                   " SELECT board, win, win_start, minus_value, COUNT(*) FROM board_entries"
                   " GROUP BY board, win, win_start, minus_value");
+    out.push_back("INSERT INTO board_tie_counts (board, win, win_start, minus_value, hour, entries)"
+                  " SELECT board, win, win_start, minus_value, reached_at / 3600, COUNT(*) FROM board_entries"
+                  " GROUP BY board, win, win_start, minus_value, reached_at / 3600");
     for (auto& s : out) {
         replaceAll(s, "{PLAYERS}", std::to_string(plan.players));
         replaceAll(s, "{RUNS}", std::to_string(plan.runs));

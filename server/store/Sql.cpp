@@ -68,6 +68,22 @@ const char* const kSchemaV2[] = {
     " GROUP BY board, win, win_start, minus_value",
 };
 
+// Ties are common (many players with as many runs): within one value, the entries of each hour of
+// the time that ranks them, so a rank counts entries one by one only within its own hour.
+const char* const kSchemaV3[] = {
+    "CREATE TABLE board_tie_counts ("
+    " board INTEGER NOT NULL,"
+    " win INTEGER NOT NULL,"
+    " win_start BIGINT NOT NULL,"
+    " minus_value BIGINT NOT NULL,"
+    " hour BIGINT NOT NULL,"
+    " entries BIGINT NOT NULL,"
+    " PRIMARY KEY (board, win, win_start, minus_value, hour))",
+    "INSERT INTO board_tie_counts (board, win, win_start, minus_value, hour, entries)"
+    " SELECT board, win, win_start, minus_value, reached_at / 3600, COUNT(*) FROM board_entries"
+    " GROUP BY board, win, win_start, minus_value, reached_at / 3600",
+};
+
 const char* const kBoardColumns = "SELECT b.player_id, p.name, b.minus_value FROM board_entries b"
                                   " JOIN players p ON p.id = b.player_id"
                                   " WHERE b.board = $1 AND b.win = $2 AND b.win_start = $3";
@@ -112,6 +128,10 @@ std::array<StmtDef, size_t(Stmt::Count_)> definitions() {
         {"add_to_bucket",
          "INSERT INTO board_counts (board, win, win_start, minus_value, entries) VALUES ($1, $2, $3, $4, $5)"
          " ON CONFLICT (board, win, win_start, minus_value) DO UPDATE SET entries = board_counts.entries + excluded.entries"},
+        {"add_to_tie_bucket",
+         "INSERT INTO board_tie_counts (board, win, win_start, minus_value, hour, entries) VALUES ($1, $2, $3, $4, $5, $6)"
+         " ON CONFLICT (board, win, win_start, minus_value, hour)"
+         " DO UPDATE SET entries = board_tie_counts.entries + excluded.entries"},
         {"pending_count", "SELECT COUNT(*) FROM runs WHERE status = 0"},
         {"board_top", board + " ORDER BY b.minus_value, b.reached_at, b.run_id LIMIT $4"},
         {"entry_of_player",
@@ -120,9 +140,12 @@ std::array<StmtDef, size_t(Stmt::Count_)> definitions() {
         {"count_above_value",
          "SELECT COALESCE(SUM(entries), 0) FROM board_counts WHERE board = $1 AND win = $2 AND win_start = $3"
          " AND minus_value < $4"},
+        {"count_tied_hours",
+         "SELECT COALESCE(SUM(entries), 0) FROM board_tie_counts WHERE board = $1 AND win = $2 AND win_start = $3"
+         " AND minus_value = $4 AND hour < $5"},
         {"count_tied_ahead",
          "SELECT COUNT(*) FROM board_entries WHERE board = $1 AND win = $2 AND win_start = $3"
-         " AND minus_value = $4 AND (reached_at, run_id) < ($5, $6)"},
+         " AND (minus_value, reached_at, run_id) >= ($4, $7, 0) AND (minus_value, reached_at, run_id) < ($4, $5, $6)"},
         {"entries_before",
          board + " AND (b.minus_value, b.reached_at, b.run_id) < ($4, $5, $6)"
                  " ORDER BY b.minus_value DESC, b.reached_at DESC, b.run_id DESC LIMIT $7"},
@@ -165,9 +188,10 @@ std::string sqlText(Stmt stmt, Dialect dialect) {
 
 const std::vector<std::vector<std::string>>& migrations(Dialect dialect) {
     static const auto build = [](Dialect d) {
-        std::vector<std::vector<std::string>> all(2);
+        std::vector<std::vector<std::string>> all(3);
         for (const char* statement : kSchemaV1) all[0].push_back(forDialect(statement, d));
         for (const char* statement : kSchemaV2) all[1].push_back(forDialect(statement, d));
+        for (const char* statement : kSchemaV3) all[2].push_back(forDialect(statement, d));
         return all;
     };
     static const auto sqlite = build(Dialect::Sqlite);

@@ -25,11 +25,13 @@ enum class Stmt {
     LockPlayer,        // player (locked on PostgreSQL, so one player's verdicts update its rows in turn)
     PutEntry,          // board, win, win_start, player, minus_value, at, run
     AddToBucket,       // board, win, win_start, minus_value, change
+    AddToTieBucket,    // board, win, win_start, minus_value, hour, change
     PendingCount,      // -> count
     BoardTop,          // board, win, win_start, limit -> player, name, minus_value
     EntryOfPlayer,     // board, win, win_start, player -> minus_value, at, run
     CountAboveValue,   // board, win, win_start, minus_value -> entries with a higher value
-    CountTiedAhead,    // board, win, win_start, minus_value, at, run -> entries of that value ahead
+    CountTiedHours,    // board, win, win_start, minus_value, hour -> entries of that value in earlier hours
+    CountTiedAhead,    // board, win, win_start, minus_value, at, run, hour start -> those ahead in its hour
     EntriesBefore,     // board, win, win_start, minus_value, at, run, limit -> player, name, minus_value
     EntriesFrom,       // same, from the key on
     Count_             // the number of statements

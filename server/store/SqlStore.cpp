@@ -207,16 +207,31 @@ private:
         return Key{rows[0][0].asInt(), rows[0][1].asInt(), rows[0][2].asInt()};
     }
 
+    static int64_t hourOf(int64_t at) { return at / 3600; }
+
     void moveEntry(Board b, Window w, int64_t start, int64_t playerId, const std::optional<Key>& from, const Key& to) {
+        const std::vector<Value> where{V(boardCode(b)), V(windowCode(w)), V(start)};
+        auto bump = [&](Stmt stmt, std::vector<Value> key, int64_t change) {
+            std::vector<Value> v = where;
+            v.insert(v.end(), key.begin(), key.end());
+            v.push_back(V(change));
+            db_->query(stmt, v);
+        };
         db_->query(Stmt::PutEntry, {V(boardCode(b)), V(windowCode(w)), V(start), V(playerId), V(to.minusValue),
                                     V(to.at), V(to.runId)});
-        if (from && from->minusValue == to.minusValue) return;
-        if (from) db_->query(Stmt::AddToBucket, {V(boardCode(b)), V(windowCode(w)), V(start), V(from->minusValue), V(-1)});
-        db_->query(Stmt::AddToBucket, {V(boardCode(b)), V(windowCode(w)), V(start), V(to.minusValue), V(1)});
+        if (!from || from->minusValue != to.minusValue) {
+            if (from) bump(Stmt::AddToBucket, {V(from->minusValue)}, -1);
+            bump(Stmt::AddToBucket, {V(to.minusValue)}, 1);
+        }
+        if (!from || from->minusValue != to.minusValue || hourOf(from->at) != hourOf(to.at)) {
+            if (from) bump(Stmt::AddToTieBucket, {V(from->minusValue), V(hourOf(from->at))}, -1);
+            bump(Stmt::AddToTieBucket, {V(to.minusValue), V(hourOf(to.at))}, 1);
+        }
     }
 
-    // The player's rank: the entries of every higher value (a sum over the values' counts), then
-    // those of the same value ahead of it; its neighbours are two short index walks, one each way
+    // The player's rank: the entries of every higher value (a sum over the values' counts), those of
+    // the same value in earlier hours (a sum over the hours' counts), then those ahead of it in its
+    // own hour, one by one; its neighbours are two short index walks, one each way
     // from the player's own key.
     std::vector<BoardEntry> around(Board b, Window w, int64_t windowStart, int64_t playerId, int limit) {
         const std::vector<Value> where{V(boardCode(b)), V(windowCode(w)), V(windowStart)};
@@ -230,10 +245,15 @@ private:
         keyQuery.push_back(V(playerId));
         const Rows own = db_->query(Stmt::EntryOfPlayer, keyQuery);
         if (own.empty()) return {};
-        std::vector<Value> higher = where;
-        higher.push_back(own[0][0]);
-        const int64_t rank = 1 + db_->query(Stmt::CountAboveValue, higher).at(0).at(0).asInt() +
-                             db_->query(Stmt::CountTiedAhead, withKey(own[0], std::nullopt)).at(0).at(0).asInt();
+        const int64_t hour = hourOf(own[0][1].asInt());
+        auto count = [&](Stmt stmt, std::vector<Value> values) {
+            std::vector<Value> v = where;
+            v.insert(v.end(), values.begin(), values.end());
+            return db_->query(stmt, v).at(0).at(0).asInt();
+        };
+        const int64_t rank = 1 + count(Stmt::CountAboveValue, {own[0][0]}) +
+                             count(Stmt::CountTiedHours, {own[0][0], V(hour)}) +
+                             count(Stmt::CountTiedAhead, {own[0][0], own[0][1], own[0][2], V(hour * 3600)});
         const Rows before = db_->query(Stmt::EntriesBefore, withKey(own[0], limit - 1));
         const Rows from = db_->query(Stmt::EntriesFrom, withKey(own[0], limit));
         // Half the places above the player, more when the board ends soon below.

@@ -56,16 +56,18 @@ protected:
 };
 
 TEST_P(StoreBoardTest, WindowsTiesAndOutOfOrderVerdicts) {
-    const int64_t ash = player("Ash"), bay = player("Bay"), cedar = player("Cedar"), dune = player("Dune");
+    const int64_t ash = player("Ash"), bay = player("Bay"), cedar = player("Cedar"), dune = player("Dune"),
+                  elm = player("Elm");
     const std::vector<NewRun> runs = {
         newRun(dune, "d1", kWeek - 1, 500),      // last Sunday: only on all time
         newRun(cedar, "c1", kToday - 3600, 300), // yesterday: this week, not today
         newRun(bay, "b1", kToday + 5, 100),
         newRun(ash, "a1", kToday + 10, 100),     // ties Bay's 100, later: ranks after
         newRun(ash, "a2", kToday + 20, 50),      // not Ash's best, but counts as a run
-        newRun(ash, "a3", kToday + 30, 100),     // ties Ash's own best, later: the earlier stays
+        newRun(ash, "a3", kToday + 7200, 100),   // ties Ash's own best, later: the earlier stays
+        newRun(elm, "e1", kToday + 10800, 100),  // after both
     };
-    verifyInOrder(runs, {5, 4, 3, 2, 1, 0});
+    verifyInOrder(runs, {6, 5, 4, 3, 2, 1, 0});
 
     const struct {
         Board board;
@@ -73,15 +75,15 @@ TEST_P(StoreBoardTest, WindowsTiesAndOutOfOrderVerdicts) {
         int64_t start;
         Expected expected;
     } cases[] = {
-        {Board::Score, Window::Day, kToday, {{"Bay", 100}, {"Ash", 100}}},
-        {Board::Score, Window::Week, kWeek, {{"Cedar", 300}, {"Bay", 100}, {"Ash", 100}}},
-        {Board::Score, Window::All, 0, {{"Dune", 500}, {"Cedar", 300}, {"Bay", 100}, {"Ash", 100}}},
+        {Board::Score, Window::Day, kToday, {{"Bay", 100}, {"Ash", 100}, {"Elm", 100}}},
+        {Board::Score, Window::Week, kWeek, {{"Cedar", 300}, {"Bay", 100}, {"Ash", 100}, {"Elm", 100}}},
+        {Board::Score, Window::All, 0, {{"Dune", 500}, {"Cedar", 300}, {"Bay", 100}, {"Ash", 100}, {"Elm", 100}}},
         {Board::Score, Window::Week, kWeek - 7 * 86400, {{"Dune", 500}}},
         {Board::Score, Window::Day, kToday + 86400, {}},
-        {Board::Dead, Window::Day, kToday, {{"Ash", 3}, {"Bay", 1}}},
+        {Board::Dead, Window::Day, kToday, {{"Ash", 3}, {"Bay", 1}, {"Elm", 1}}},
         // One run each: the one who reached it first ranks first.
-        {Board::Dead, Window::Week, kWeek, {{"Ash", 3}, {"Cedar", 1}, {"Bay", 1}}},
-        {Board::Dead, Window::All, 0, {{"Ash", 3}, {"Dune", 1}, {"Cedar", 1}, {"Bay", 1}}},
+        {Board::Dead, Window::Week, kWeek, {{"Ash", 3}, {"Cedar", 1}, {"Bay", 1}, {"Elm", 1}}},
+        {Board::Dead, Window::All, 0, {{"Ash", 3}, {"Dune", 1}, {"Cedar", 1}, {"Bay", 1}, {"Elm", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "board " << int(c.board) << " window " << int(c.window)
@@ -102,7 +104,7 @@ TEST_P(StoreBoardTest, WindowsTiesAndOutOfOrderVerdicts) {
     // A second run moves Bay ahead of Cedar, whose single run came first.
     verifyInOrder({newRun(bay, "b2", kToday + 40, 10)}, {0});
     EXPECT_EQ(named(store->board(Board::Dead, Window::Week, kWeek, 10)),
-              (Expected{{"Ash", 3}, {"Bay", 2}, {"Cedar", 1}}));
+              (Expected{{"Ash", 3}, {"Bay", 2}, {"Cedar", 1}, {"Elm", 1}}));
 }
 
 TEST_P(StoreBoardTest, EntriesAroundAPlayerKeepTheirRanks) {

@@ -84,8 +84,8 @@ TEST_P(StoreSchemaTest, ServicesOpeningOneNewDatabaseAtOnceMigrateItOnce) {
     EXPECT_EQ(rawScalar(*db, "SELECT COUNT(*) FROM players"), kServices);
 }
 
-// A database of the first version (boards without the counts of each value) opened by this service:
-// the counts are made from the entries, and ranks come out as before.
+// A database of the first version (boards without the counts of each value and of each hour of a
+// value) opened by this service: the counts are made from the entries, and ranks come out as before.
 TEST_P(StoreSchemaTest, UpgradesTheFirstVersionKeepingItsBoards) {
     std::vector<int64_t> players;
     {
@@ -100,6 +100,7 @@ TEST_P(StoreSchemaTest, UpgradesTheFirstVersionKeepingItsBoards) {
         }
     }
     rawScalar(*db, "DROP TABLE board_counts");
+    rawScalar(*db, "DROP TABLE board_tie_counts");
     rawScalar(*db, "DELETE FROM schema_version WHERE version > 1");
     auto store = db->open();
     EXPECT_EQ(rawScalar(*db, "SELECT MAX(version) FROM schema_version"), kVersions);
@@ -121,6 +122,20 @@ TEST_P(StoreSchemaTest, RefusesASchemaNewerThanItsOwn) {
     } catch (const StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
     }
+}
+
+// A PostgreSQL server that drops the store's connection (restarted, or its session killed by an
+// operator): the next call connects again and runs, and nothing is lost.
+TEST_P(StoreSchemaTest, ConnectsAgainWhenTheServerDropsTheConnection) {
+    if (!db->postgres()) GTEST_SKIP() << "an SQLite file has no connection to lose";
+    auto store = db->open();
+    const int64_t player = store->createPlayer("Reed 1", "hash-1", 100).id;
+    EXPECT_EQ(rawScalar(*db, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                             " WHERE datname = current_database() AND pid <> pg_backend_pid()"), 1);
+    int64_t id = 0;
+    EXPECT_EQ(store->submitRun(newRun(player, "a", 100, 5), id), Store::Submitted::Queued);
+    EXPECT_EQ(store->pendingRuns(), 1);
+    EXPECT_EQ(store->playerByTokenHash("hash-1")->id, player);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreSchemaTest, ::testing::ValuesIn(storeBackends()),
