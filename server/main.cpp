@@ -158,11 +158,16 @@ void dropTo(const Account& a, const std::string& database) {
     QE_LOGI("RECORDS", "running as user %s", a.name.c_str());
 }
 
-// Where the database is, for the log: a PostgreSQL URL without its user and password.
+// Where the database is, for the log: a PostgreSQL URL without its user, password and parameters
+// (a password may be one).
 std::string describe(const std::string& database) {
-    const size_t scheme = database.find("://"), at = database.rfind('@');
-    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return database;
-    return database.substr(0, scheme + 3) + database.substr(at + 1);
+    const size_t scheme = database.find("://");
+    if (database.rfind("postgres", 0) != 0 || scheme == std::string::npos) return database;
+    std::string rest = database.substr(scheme + 3);
+    rest = rest.substr(0, rest.find('?'));
+    const size_t at = rest.rfind('@');
+    if (at != std::string::npos) rest = rest.substr(at + 1);
+    return database.substr(0, scheme + 3) + rest;
 }
 
 // SIGTERM and SIGINT are taken by one thread, which calls stop; every other thread blocks them.

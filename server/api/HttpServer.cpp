@@ -60,12 +60,20 @@ struct HttpServer::Impl {
 void HttpServer::Impl::withBody(const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) {
     tlsBodyRefusal = nullptr;
+    // A request with neither a length nor chunks has no body (the library would wait for the
+    // connection to close instead).
+    if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+        send(api.handle(toRequest(req, "")), res);
+        return;
+    }
     const size_t limit = bodyLimit(req);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits::kBodySeconds);
+    auto lastBytes = std::chrono::steady_clock::now();
+    const auto deadline = lastBytes + std::chrono::seconds(limits::kBodySeconds);
     std::string body;
     size_t total = 0;
     const bool complete = reader([&](const char* data, size_t length) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        lastBytes = std::chrono::steady_clock::now();
+        if (lastBytes > deadline) {
             tlsBodyRefusal = errors::kTimeout;
             return false;
         }
@@ -78,15 +86,20 @@ void HttpServer::Impl::withBody(const httplib::Request& req, httplib::Response& 
         if (body.size() <= limit) body.append(data, std::min(length, limit + 1 - body.size()));
         return true;
     });
-    if (!complete) return;  // the error handler answers
+    if (!complete) {
+        // The library gave up reading: a malformed body, or one whose next bytes did not come within
+        // the read timeout (then the error handler says so).
+        const auto quiet = std::chrono::steady_clock::now() - lastBytes;
+        if (!tlsBodyRefusal && quiet >= std::chrono::milliseconds(limits::kReadSeconds * 900)) tlsBodyRefusal = errors::kTimeout;
+        return;
+    }
     send(api.handle(toRequest(req, std::move(body))), res);
 }
 
 void HttpServer::Impl::install() {
     server.set_read_timeout(limits::kReadSeconds, 0);
     server.set_write_timeout(limits::kWriteSeconds, 0);
-    server.set_keep_alive_max_count(limits::kKeepAliveRequests);
-    server.set_keep_alive_timeout(limits::kKeepAliveSeconds);
+    server.set_keep_alive_max_count(limits::kRequestsPerConnection);
     // Past kDrainBytes a body with a length is refused before it is read, one without by withBody.
     server.set_payload_max_length(limits::kDrainBytes);
     server.new_task_queue = [] { return new httplib::ThreadPool(limits::kHttpThreads); };
@@ -100,7 +113,7 @@ void HttpServer::Impl::install() {
     };
     server.Get(any, plain);
     server.Options(any, plain);
-    server.Delete(any, plain);
+    server.Delete(any, reading);
     server.Post(any, reading);
     server.Put(any, reading);
     server.Patch(any, reading);
@@ -110,11 +123,11 @@ void HttpServer::Impl::install() {
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         Response r;
-        if (tlsBodyRefusal == errors::kTimeout) {
-            r = errors::response(408, errors::kTimeout, "The request body arrived too slowly.");
-        } else if (res.status == 413 || tlsBodyRefusal == errors::kTooLarge) {
+        // A length past the limit is the answer whatever became of the bytes that came.
+        if (res.status == 413 || tlsBodyRefusal == errors::kTooLarge) {
             r = errors::response(413, errors::kTooLarge, "The request body is far larger than any endpoint takes.");
-            r.setHeader("Connection", "close");
+        } else if (tlsBodyRefusal == errors::kTimeout) {
+            r = errors::response(408, errors::kTimeout, "The request body did not arrive in time.");
         } else if (res.status == 414) {
             r = errors::response(414, errors::kBadRequest, "The request's path and query are too long.");
         } else if (res.status == 431) {

@@ -18,19 +18,19 @@ inline constexpr size_t kHeaderBytes = 16 * 1024;     // all header names and va
 inline constexpr size_t kHeaderCount = 64;
 
 // Slow clients: each read or write may wait this long, and a whole request body must arrive within
-// kBodySeconds; a kept-alive connection serves at most kKeepAliveRequests requests and waits
-// kKeepAliveSeconds for the next.
+// kBodySeconds.
 inline constexpr int kReadSeconds = 5;
 inline constexpr int kWriteSeconds = 5;
 inline constexpr int kBodySeconds = 30;
-inline constexpr int kKeepAliveRequests = 100;
-inline constexpr int kKeepAliveSeconds = 5;
+// One request per connection: the HTTP library goes on reading a connection after a body it stopped
+// reading (too large, too slow), and would take the rest of that body for requests of their own.
+inline constexpr int kRequestsPerConnection = 1;
 inline constexpr int kHttpThreads = 16;
 inline constexpr int kListenBacklog = 1024;  // connections waiting to be accepted
 
 // Rate limits: a bucket per client address and one per bearer token, each refilled at this many
 // requests a second (--rate-limit) and holding kBurstSeconds of them. Buckets of clients quiet for a
-// minute are forgotten; at most kRateKeys are kept (the fullest are dropped first).
+// few seconds are forgotten (a full bucket is no bucket); at most kRateKeys are kept (the fullest are dropped first).
 inline constexpr double kDefaultRequestsPerSecond = 20;
 inline constexpr double kBurstSeconds = 2;
 inline constexpr size_t kRateKeys = 100000;

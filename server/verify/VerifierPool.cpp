@@ -58,7 +58,10 @@ void VerifierPool::Impl::verify(Store& store, const std::string& worker, const J
     std::optional<Verdict> verdict = judge(job, played);
     if (!verdict) {
         // Left to its lease: claimed again (here or elsewhere) when it runs out.
-        if (played.kind == Playback::Kind::Unavailable) {
+        if (stopping.load()) {
+            qe::log(qe::LogLevel::Info, kTag, "run %lld: stopped during its playback; it will be claimed again",
+                    (long long)job.runId);
+        } else if (played.kind == Playback::Kind::Unavailable) {
             qe::log(qe::LogLevel::Error, kTag, "run %lld not played back: %s", (long long)job.runId, played.why.c_str());
             nap = kLongestNap;
         } else {

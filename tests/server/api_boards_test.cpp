@@ -13,11 +13,11 @@ namespace {
 using namespace apitest;
 
 struct Fixture {
-    records_test::RecordsProcess service{{"--verifiers", "0", "--rate-limit", "1000"}};
+    OwnService own{{"--verifiers", "0", "--rate-limit", "1000"}};
+    records_test::RecordsProcess& service = own.process;
     std::unique_ptr<httplib::Client> client = service.client();
     std::unique_ptr<records::Store> store = records::openStore(service.database());
-    // Scores above anything the other tests give, so this test's players lead a shared database.
-    const int base = 1500000000 + int(std::time(nullptr) % 10000000) * 10;
+    const int base = 1000000;
     std::vector<NewPlayer> players;
 
     long long run(const NewPlayer& p, int score) {
@@ -72,6 +72,46 @@ TEST(ApiBoards, TopEntriesLimitWindowsAndAroundMe) {
     EXPECT_EQ(status.value("score", 0), f.base + 5);
     EXPECT_EQ(status["ranks"]["score"], 1);
     EXPECT_GE(status["ranks"]["dead"].get<int>(), 1);
+}
+
+// Windows follow the time the service accepted a run: runs accepted last week and before today are
+// put in the store with those times (the API would stamp them now), and the API's windows sort them.
+TEST(ApiBoards, WindowsUseTheTimeTheRunWasAccepted) {
+    Fixture f;
+    ASSERT_TRUE(f.service.listening()) << f.service.log();
+    const int64_t now = std::time(nullptr);
+    const int64_t dayStart = records::windowStart(records::Window::Day, now);
+    const int64_t weekStart = records::windowStart(records::Window::Week, now);
+    struct Case {
+        int64_t acceptedAt;
+        int score;
+    };
+    const Case cases[] = {{now, 30}, {dayStart - 1, 20}, {weekStart - 1, 10}};
+    for (const Case& c : cases) {
+        const NewPlayer p = registerPlayer(*f.client);
+        f.players.push_back(p);
+        records::NewRun run;
+        run.playerId = p.id;
+        run.runHash = "window-test-" + std::to_string(c.acceptedAt);
+        run.file = "not played back here";
+        run.acceptedAt = c.acceptedAt;
+        run.claimedScore = c.score;
+        int64_t id = 0;
+        ASSERT_EQ(f.store->submitRun(run, id), records::Store::Submitted::Queued);
+        verify(*f.store, id, c.score, 100);
+    }
+    auto names = [&](const std::string& window) {
+        std::vector<std::string> out;
+        for (const auto& e : board(*f.client, "score", "window=" + window)) out.push_back(e["name"]);
+        return out;
+    };
+    const std::string today = f.players[0].name, earlier = f.players[1].name, lastWeek = f.players[2].name;
+    EXPECT_EQ(names("all"), (std::vector<std::string>{today, earlier, lastWeek}));
+    EXPECT_EQ(names("day"), (std::vector<std::string>{today}));
+    // Before today is this week unless today is Monday.
+    const std::vector<std::string> week =
+        dayStart > weekStart ? std::vector<std::string>{today, earlier} : std::vector<std::string>{today};
+    EXPECT_EQ(names("week"), week);
 }
 
 TEST(ApiBoards, BadQueriesAndAroundMeWithoutAToken) {

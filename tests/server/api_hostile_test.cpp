@@ -33,7 +33,8 @@ void endlessChunks(int fd) {
 }
 
 TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
-    records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "1000"});
+    OwnService own({"--verifiers", "0", "--rate-limit", "1000"});
+    records_test::RecordsProcess& service = own.process;
     ASSERT_TRUE(service.listening()) << service.log();
     auto client = service.client();
     auto store = records::openStore(service.database());
@@ -42,19 +43,7 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
     const long long id = submit(*client, p.token, variant("seed", std::to_string(p.id + 555000)));
     verify(*store, id, 17, 100);
     const std::string auth = "Authorization: Bearer " + p.token + "\r\n";
-    // The whole boards on a database of its own; on a shared one, where other tests add players as
-    // this one runs, this player's own entries.
     auto boards = [&] {
-        if (records_test::sharedDatabase()) {
-            std::string mine;
-            for (const char* b : {"score", "dead"}) {
-                const std::string path = std::string("/v1/boards/") + b + "?around=me&limit=1";
-                // Ranks move as others arrive; the name and the value are this player's.
-                for (const auto& e : body(client->Get(path.c_str(), bearer(p.token))).value("entries", nlohmann::json::array()))
-                    mine += e.value("name", "") + "=" + std::to_string(e.value("value", -1LL)) + ";";
-            }
-            return mine;
-        }
         return board(*client, "score", "limit=100").dump() + board(*client, "dead", "limit=100").dump() +
                board(*client, "score", "window=day&limit=100").dump();
     };
@@ -102,14 +91,26 @@ TEST(ApiHostile, EachRequestIsRefusedAndNothingChanges) {
         {"a body that never ends",
          "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n", 413, "too_large",
          endlessChunks, 60},
+        {"a request hidden in a body refused unread",
+         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 20000000\r\n\r\n" +
+             request("PUT", "/v1/players/me", auth, R"({"name": "Smuggled"})"), 413, "too_large", {}, 10},
         {"a body that stops coming",
-         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 100000\r\n\r\nQMRP", 400, "bad_request", {}, 30},
+         "POST /v1/runs HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 100000\r\n\r\nQMRP", 408, "timeout", {}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const RawAnswer answer = rawExchange(service.port(), c.bytes, std::chrono::seconds(c.waitSeconds), c.feed);
-        if (*c.code) EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
-        else EXPECT_EQ(answer.status, c.status) << answer.head;
+        // One answer, then the connection closes: nothing left of the request is taken for another.
+        EXPECT_TRUE(answer.closed);
+        if (c.status == 405) {
+            EXPECT_NE(answer.head.find("\r\nAllow: "), std::string::npos) << answer.head;
+        }
+        EXPECT_EQ(answer.after.substr(0, 100), "");
+        if (*c.code) {
+            EXPECT_EQ(rawErrorMismatch(answer, c.status, c.code), "");
+        } else {
+            EXPECT_EQ(answer.status, c.status) << answer.head;
+        }
         EXPECT_EQ(boards(), before);
         const httplib::Result alive = client->Get("/v1/boards/score");
         EXPECT_TRUE(alive && alive->status == 200) << "the service stopped answering";

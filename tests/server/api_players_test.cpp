@@ -38,7 +38,16 @@ TEST(ApiPlayers, RegistrationGivesANameAndATokenShownOnce) {
         tokens.insert(p.token);
         ids.insert(p.id);
     }
-    EXPECT_EQ(tokens.size(), 5u);
+    // A POST with neither a length nor chunks has an empty body, answered at once (not after the
+    // read timeout); curl -X POST sends one.
+    const RawAnswer bare = rawExchange(service.port(), "POST /v1/players HTTP/1.1\r\nHost: x\r\n\r\n",
+                                       std::chrono::seconds(3));
+    EXPECT_EQ(bare.status, 201) << bare.head << bare.body;
+    const nlohmann::json bareJson = nlohmann::json::parse(bare.body, nullptr, false);
+    ASSERT_TRUE(bareJson.is_object());
+    tokens.insert(bareJson.value("token", ""));
+
+    EXPECT_EQ(tokens.size(), 6u);
     EXPECT_EQ(ids.size(), 5u);
     const std::string log = service.log();
     for (const std::string& token : tokens) EXPECT_EQ(log.find(token), std::string::npos) << "a token in the log";

@@ -12,12 +12,12 @@ namespace {
 using namespace apitest;
 
 TEST(ApiRuns, AFileIsQueuedOnceAndADuplicateIsRefused) {
-    records_test::RecordsProcess service({"--verifiers", "0"});
+    OwnService own({"--verifiers", "0"});
+    records_test::RecordsProcess& service = own.process;
     ASSERT_TRUE(service.listening()) << service.log();
     auto client = service.client();
     const NewPlayer first = registerPlayer(*client), second = registerPlayer(*client);
-    // A run of its own on a shared database: the seed makes the identity new.
-    const std::string run = variant("seed", std::to_string(first.id * 7919 % 1000003));
+    const std::string run = verifytest::goldenRun();
 
     const long long id = submit(*client, first.token, run);
     ASSERT_GT(id, 0);
@@ -39,7 +39,8 @@ TEST(ApiRuns, AFileIsQueuedOnceAndADuplicateIsRefused) {
 }
 
 TEST(ApiRuns, WhatCanBeToldAtOnceIsRefusedAtOnce) {
-    records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "1000"});
+    OwnService own({"--verifiers", "0", "--rate-limit", "1000"});
+    records_test::RecordsProcess& service = own.process;
     ASSERT_TRUE(service.listening()) << service.log();
     auto client = service.client();
     const NewPlayer p = registerPlayer(*client);
@@ -76,9 +77,7 @@ TEST(ApiRuns, WhatCanBeToldAtOnceIsRefusedAtOnce) {
     const httplib::Result r = client->Post("/v1/runs", bearer(p.token), huge, "application/octet-stream");
     EXPECT_EQ(errorMismatch(r, 413, "too_large"), "");
     const long long next = submit(*client, p.token, cases[0].file);
-    if (!records_test::sharedDatabase()) {
-        EXPECT_EQ(next, lastId + 1) << "the 413 made a run";
-    }
+    EXPECT_EQ(next, lastId + 1) << "the 413 made a run";
 }
 
 TEST(ApiRuns, SubmittingNeedsAPlayerAndUnknownRunsAreNotFound) {

@@ -49,6 +49,29 @@ TEST(ApiSecurity, RateLimitAnswers429WithRetryAfter) {
     EXPECT_GE(burst(*client, 5, {}, nullptr), 5) << "the bucket refills";
 }
 
+// Buckets are per address and per token: another address is not held back by the first, while one
+// token is held back on every address it comes from.
+TEST(ApiSecurity, AddressesHaveBucketsOfTheirOwnAndATokenHasOne) {
+    records_test::RecordsProcess service({"--verifiers", "0", "--rate-limit", "5"});
+    ASSERT_TRUE(service.listening()) << service.log();
+    const NewPlayer p = registerPlayer(*service.client());
+    auto statusFrom = [&](const std::string& from, const std::string& headers) {
+        const std::string get = "GET /v1/boards/score HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + headers + "\r\n";
+        return rawExchange(service.port(), get, std::chrono::seconds(10), {}, from).status;
+    };
+    auto exhaust = [&](const std::string& from, const std::string& headers) {
+        for (int i = 0; i < 100; ++i)
+            if (statusFrom(from, headers) == 429) return true;
+        return false;
+    };
+    ASSERT_TRUE(exhaust("127.0.0.1", ""));
+    EXPECT_EQ(statusFrom("127.0.0.2", ""), 200) << "another address has a bucket of its own";
+    const std::string auth = "Authorization: Bearer " + p.token + "\r\n";
+    ASSERT_TRUE(exhaust("127.0.0.3", auth));
+    EXPECT_EQ(statusFrom("127.0.0.4", ""), 200);
+    EXPECT_EQ(statusFrom("127.0.0.4", auth), 429) << "the token's bucket is empty wherever it comes from";
+}
+
 TEST(ApiSecurity, DefaultLimitAllowsTenASecondAndTheFlagRaisesIt) {
     struct Case {
         std::vector<std::string> args;
@@ -111,6 +134,9 @@ TEST(ApiSecurity, CommandLineRefusals) {
         {{"--verify-only", "--verifiers", "0"}, 2, "needs at least one verifier"},
         {{"--frobnicate"}, 2, "unknown option --frobnicate"},
         {{"--database"}, 2, "--database needs a value"},
+        // Nothing listens on port 1: the database cannot be opened, and its secrets stay out of the log.
+        {{"--database", "postgresql://player:s3cret@127.0.0.1:1/records?password=s3cret"}, 3,
+         "cannot open the database postgresql://127.0.0.1:1/records:"},
     };
     records_test::TempFolder folder;
     for (const Case& c : cases) {
@@ -120,6 +146,7 @@ TEST(ApiSecurity, CommandLineRefusals) {
         EXPECT_EQ(out.status, c.status) << c.args[0] << "\n" << out.output;
         EXPECT_NE(out.output.find(c.words), std::string::npos) << out.output;
         EXPECT_EQ(out.output.find("listening"), std::string::npos);
+        EXPECT_EQ(out.output.find("s3cret"), std::string::npos) << out.output;
     }
 }
 
@@ -130,8 +157,8 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
     if (!nobody) GTEST_SKIP() << "no user nobody";
     records_test::TempFolder folder;
     ASSERT_EQ(chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    const std::string database = records_test::sharedDatabase() ? "" : folder.file("records.db");
-    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database);
+    e2etest::PrivateDatabase database(folder);
+    records_test::RecordsProcess service({"--verifiers", "1", "--user", "nobody"}, database.url());
     ASSERT_TRUE(service.listening()) << service.log();
     std::ifstream procStatus("/proc/" + std::to_string(service.pid()) + "/status");
     std::string line, uids;
@@ -144,11 +171,9 @@ TEST(ApiSecurity, UserDropsPrivilegesOnceOpen) {
         EXPECT_EQ(id, long(nobody->pw_uid)) << uids;
     }
     // It writes, through the connections opened before the drop and the verifier's opened after it,
-    // and its verifier plays a run back as nobody (on a fresh database: on a shared one the golden run
-    // may be another's already).
+    // and its verifier plays a run back as nobody.
     auto client = service.client();
     const NewPlayer p = registerPlayer(*client);
-    if (records_test::sharedDatabase()) return;
     const long long id = submit(*client, p.token, verifytest::goldenRun());
     ASSERT_GT(id, 0);
     std::string status;

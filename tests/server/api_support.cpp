@@ -57,19 +57,18 @@ nlohmann::json board(httplib::Client& client, const std::string& name, const std
 }
 
 void verify(records::Store& store, long long runId, int score, int endFrame) {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const std::optional<records::Job> job = store.claimRun("api-test", std::time(nullptr), 1);
-        if (!job) break;
-        if (job->runId != runId) continue;
-        records::Verdict verdict;
-        verdict.verified = true;
-        verdict.score = score;
-        verdict.endFrame = endFrame;
-        ASSERT_TRUE(store.finishRun(job->runId, "api-test", verdict, std::time(nullptr)));
-        return;
-    }
-    FAIL() << "run " << runId << " could not be claimed";
+    const std::optional<records::Job> job = store.claimRun("api-test", std::time(nullptr), 60);
+    ASSERT_TRUE(job.has_value()) << "run " << runId << " is not in the queue";
+    ASSERT_EQ(job->runId, runId);
+    records::Verdict verdict;
+    verdict.verified = true;
+    verdict.score = score;
+    verdict.endFrame = endFrame;
+    ASSERT_TRUE(store.finishRun(job->runId, "api-test", verdict, std::time(nullptr)));
 }
+
+OwnService::OwnService(std::vector<std::string> args)
+    : database(folder), process(std::move(args), database.url()) {}
 
 std::string variant(const std::string& key, const std::string& value) {
     return verifytest::withHeader(verifytest::goldenRun(), key.c_str(), value);
@@ -86,9 +85,18 @@ std::string variant(const std::string& key, const std::string& value) {
 namespace apitest {
 
 RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds timeout,
-                      const std::function<void(int fd)>& feed) {
+                      const std::function<void(int fd)>& feed, const std::string& from) {
     RawAnswer answer;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return answer;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
@@ -111,19 +119,21 @@ RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        got.append(buffer, size_t(n));
-        // One answer is enough: stop once its body is all there.
-        const size_t end = got.find("\r\n\r\n");
-        const size_t length = got.find("Content-Length: ");
-        if (end != std::string::npos && length != std::string::npos && length < end &&
-            got.size() >= end + 4 + std::stoul(got.substr(length + 16)))
+        if (n <= 0) {
+            answer.closed = true;
             break;
+        }
+        got.append(buffer, size_t(n));
     }
     close(fd);
     const size_t end = got.find("\r\n\r\n");
     answer.head = got.substr(0, end);
-    answer.body = end == std::string::npos ? "" : got.substr(end + 4);
+    if (end != std::string::npos) {
+        const size_t length = answer.head.find("Content-Length: ");
+        const size_t bodyBytes = length == std::string::npos ? got.size() : std::stoul(answer.head.substr(length + 16));
+        answer.body = got.substr(end + 4, bodyBytes);
+        answer.after = got.size() > end + 4 + bodyBytes ? got.substr(end + 4 + bodyBytes) : "";
+    }
     if (got.rfind("HTTP/1.1 ", 0) == 0 && got.size() > 12) answer.status = std::atoi(got.c_str() + 9);
     return answer;
 }

@@ -9,9 +9,19 @@
 #include <string>
 
 #include "server/store/Store.h"
+#include "tests/server/e2e_support.h"
 #include "tests/server/records_process.h"
 
 namespace apitest {
+
+// The real service on a database of its own: a fresh SQLite file, or a new database made on the
+// PostgreSQL server of QM_RECORDS_DATABASE, for tests whose runs no other test's verifiers may take.
+struct OwnService {
+    explicit OwnService(std::vector<std::string> args);
+    records_test::TempFolder folder;
+    e2etest::PrivateDatabase database;
+    records_test::RecordsProcess process;
+};
 
 struct NewPlayer {
     long long id = 0;
@@ -34,8 +44,8 @@ nlohmann::json runStatus(httplib::Client& client, long long id);
 nlohmann::json board(httplib::Client& client, const std::string& board, const std::string& query = "");
 
 // A verdict given straight to the store (the verifiers are off in the API tests): for tests about
-// how the API reads boards, never about verification. On a shared database other tests' runs may be
-// claimed on the way; their lease of a second runs out at once.
+// how the API reads boards, never about verification. The database must be the test's own (no other
+// verifier takes its runs).
 void verify(records::Store& store, long long runId, int score, int endFrame);
 
 // The golden replay with a header value changed (so that it is a run of its own).
@@ -49,10 +59,13 @@ namespace apitest {
 // may keep writing until it returns), reads until the service closes or timeout passes.
 struct RawAnswer {
     int status = 0;            // 0 when no status line came
-    std::string head, body;
+    std::string head, body;    // of the first answer (its Content-Length long)
+    std::string after;         // whatever came after the first answer
+    bool closed = false;       // the service closed the connection within the timeout
 };
 RawAnswer rawExchange(int port, const std::string& request, std::chrono::seconds timeout,
-                      const std::function<void(int fd)>& feed = {});
+                      const std::function<void(int fd)>& feed = {}, const std::string& from = "");
+// from: the local address to send from (another loopback address, e.g. "127.0.0.2"), "" for any.
 // "" when answer is status with the error code and a sentence, else what differs.
 std::string rawErrorMismatch(const RawAnswer& answer, int status, const std::string& code);
 

@@ -4,6 +4,7 @@
 // score their best, no run is left pending, and the boards hold nothing else.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -32,7 +33,7 @@ std::vector<PlayerRuns> dealRuns(const RecordsProcess& service, const TempFolder
     std::vector<std::thread> sessions;
     for (size_t i = 0; i < seeds.size(); ++i)
         sessions.emplace_back([&, i] {
-            recorded[i] = recordAutoplay(dir.file("rec-" + std::to_string(i)), runSeed(seeds[i]), 60000);
+            recorded[i] = recordAutoplay(dir.file("rec-" + std::to_string(i)), seeds[i], 60000);
         });
     for (std::thread& t : sessions) t.join();
     std::vector<PlayerRuns> out(players);
@@ -68,7 +69,6 @@ void expectEachRunCountedOnce(const RecordsProcess& service, const std::vector<P
         EXPECT_EQ(ownValue(service, "score", p.player.token), best) << p.player.name;
         total += p.files.size();
     }
-    if (records_test::sharedDatabase()) return;
     const nlohmann::json dead = board(service, "dead");
     EXPECT_EQ(dead.size(), all.size()) << dead.dump();
     long long counted = 0;
@@ -85,7 +85,8 @@ bool running(pid_t pid) {
 
 TEST(EndToEndFaults, AVerifierKilledMidPlaybackLeavesEveryRunVerifiedOnce) {
     TempFolder dir;
-    const std::string db = records_test::testDatabase(dir);
+    PrivateDatabase database(dir);
+    const std::string db = database.url();
     RecordsProcess service({"--verifiers", "0"}, db);
     ASSERT_TRUE(service.listening()) << service.log();
     // First in the queue, a run that would play for ever: the first verifier is surely killed in it.
@@ -126,12 +127,18 @@ TEST(EndToEndFaults, AVerifierKilledMidPlaybackLeavesEveryRunVerifiedOnce) {
 
 TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
     TempFolder dir;
-    const std::string db = records_test::testDatabase(dir);
+    PrivateDatabase database(dir);
+    const std::string db = database.url();
     const std::vector<std::string> flags = {"--rate-limit", "100000", "--verify-wall", "5", "--verify-lease", "6"};
     auto service = std::make_unique<RecordsProcess>(flags, db);
     ASSERT_TRUE(service->listening()) << service->log();
     std::vector<PlayerRuns> all = dealRuns(*service, dir, {41, 42}, 4);
 
+    // A client writing to the killed service gets EPIPE, not the signal that would end this process.
+    struct IgnorePipe {
+        void (*was)(int) = signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { signal(SIGPIPE, was); }
+    } ignorePipe;
     // Each player streams their runs; the service dies under them once a few have been accepted and
     // its verifiers are playing one back.
     std::atomic<int> accepted{0};
@@ -146,10 +153,13 @@ TEST(EndToEndFaults, TheServiceKilledUnderLoadVerifiesEveryAcceptedRunOnce) {
             }
         });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((accepted < 6 || childrenOf(service->pid()).empty()) && std::chrono::steady_clock::now() < until) {
+    bool playing = false;
+    while (!playing && std::chrono::steady_clock::now() < until) {
+        playing = accepted >= 6 && !childrenOf(service->pid()).empty();
+        if (!playing) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_FALSE(childrenOf(service->pid()).empty()) << "killed with no playback under way";
     service->kill9();
+    EXPECT_TRUE(playing) << "killed with no playback under way";
     for (std::thread& t : clients) t.join();
     int answered = 0;
     for (const PlayerRuns& p : all)

@@ -17,7 +17,7 @@ using records_test::TempFolder;
 
 // One real run of the game, recorded by a short autoplay session.
 std::string recordedRun(const TempFolder& dir, int seed) {
-    std::vector<std::string> runs = recordAutoplay(dir.file("rec"), runSeed(seed), 12000);
+    std::vector<std::string> runs = recordAutoplay(dir.file("rec"), seed, 12000);
     EXPECT_FALSE(runs.empty()) << "the autoplay session recorded no run";
     return runs.empty() ? std::string() : readBytes(runs.front());
 }
@@ -36,9 +36,10 @@ bool boardShows(const nlohmann::json& entries, const std::string& name, long lon
 }
 
 TEST(EndToEnd, ARecordedRunReachesBothBoardsOnceWhoeverSendsItAgain) {
-    RecordsProcess service;
-    ASSERT_TRUE(service.listening()) << service.log();
     TempFolder dir;
+    PrivateDatabase db(dir);
+    RecordsProcess service({}, db.url());
+    ASSERT_TRUE(service.listening()) << service.log();
     const std::string run = recordedRun(dir, 21);
     ASSERT_FALSE(run.empty());
     const long long score = headerNumber(run, "score");
@@ -54,11 +55,9 @@ TEST(EndToEnd, ARecordedRunReachesBothBoardsOnceWhoeverSendsItAgain) {
     EXPECT_TRUE(verdict.contains("ranks") && verdict["ranks"].value("score", 0LL) >= 1) << verdict.dump();
     EXPECT_EQ(ownValue(service, "score", player.token), score);
     EXPECT_EQ(ownValue(service, "dead", player.token), 1);
-    if (!records_test::sharedDatabase()) {
-        for (const char* window : {"day", "week", "all"}) {
-            EXPECT_TRUE(boardShows(board(service, "score", window), player.name, score)) << window;
-            EXPECT_TRUE(boardShows(board(service, "dead", window), player.name, 1)) << window;
-        }
+    for (const char* window : {"day", "week", "all"}) {
+        EXPECT_TRUE(boardShows(board(service, "score", window), player.name, score)) << window;
+        EXPECT_TRUE(boardShows(board(service, "dead", window), player.name, 1)) << window;
     }
     const nlohmann::json boardsBefore = allBoards(service);
 
@@ -80,13 +79,14 @@ TEST(EndToEnd, ARecordedRunReachesBothBoardsOnceWhoeverSendsItAgain) {
     EXPECT_EQ(ownValue(service, "dead", player.token), 1);
     EXPECT_EQ(ownValue(service, "dead", other.token), 0);
     EXPECT_EQ(ownValue(service, "score", other.token), 0);
-    if (!records_test::sharedDatabase()) EXPECT_EQ(allBoards(service), boardsBefore);
+    EXPECT_EQ(allBoards(service), boardsBefore);
 }
 
 TEST(EndToEnd, AlteredAndBrokenRunsAreRefusedAndChangeNoBoard) {
-    RecordsProcess service;
-    ASSERT_TRUE(service.listening()) << service.log();
     TempFolder dir;
+    PrivateDatabase db(dir);
+    RecordsProcess service({}, db.url());
+    ASSERT_TRUE(service.listening()) << service.log();
     const std::string run = recordedRun(dir, 22);
     ASSERT_FALSE(run.empty());
     // An honest run first, so that the boards have something to keep.
@@ -126,7 +126,7 @@ TEST(EndToEnd, AlteredAndBrokenRunsAreRefusedAndChangeNoBoard) {
     EXPECT_EQ(ownValue(service, "dead", cheat.token), 0);
     EXPECT_EQ(ownValue(service, "score", cheat.token), 0);
     EXPECT_EQ(ownValue(service, "dead", honest.token), 1);
-    if (!records_test::sharedDatabase()) EXPECT_EQ(allBoards(service), boardsBefore);
+    EXPECT_EQ(allBoards(service), boardsBefore);
     EXPECT_EQ(service.log().find(cheat.token), std::string::npos) << "a token reached the log";
 }
 

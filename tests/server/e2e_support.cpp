@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <pqxx/pqxx>
 
 namespace e2etest {
 
@@ -83,9 +84,31 @@ long long ownValue(const records_test::RecordsProcess& service, const char* whic
     return body["entries"][0].value("value", -1LL);
 }
 
-int runSeed(int fixed) {
-    if (!records_test::sharedDatabase()) return fixed;
-    return int(std::random_device()() % 1000000000u);
+PrivateDatabase::PrivateDatabase(const records_test::TempFolder& folder) {
+    if (!records_test::sharedDatabase()) {
+        url_ = folder.file("records.db");
+        return;
+    }
+    server_ = std::getenv("QM_RECORDS_DATABASE");
+    std::mt19937_64 gen(std::random_device{}());
+    name_ = "qm_test_" + std::to_string(gen() % 1000000000000ULL);
+    pqxx::connection c(server_);
+    pqxx::nontransaction w(c);
+    w.exec("CREATE DATABASE " + name_);
+    // postgresql://user@host:port/records -> the same server, the new database.
+    const size_t slash = server_.find('/', server_.find("://") + 3);
+    url_ = server_.substr(0, slash) + "/" + name_;
+}
+
+PrivateDatabase::~PrivateDatabase() {
+    if (name_.empty()) return;
+    try {
+        pqxx::connection c(server_);
+        pqxx::nontransaction w(c);
+        w.exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "cannot drop the test's database " << name_ << ": " << e.what();
+    }
 }
 
 VerifierProcess::VerifierProcess(const std::string& database, const std::string& logPath, std::vector<std::string> extra) {

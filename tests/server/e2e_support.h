@@ -37,9 +37,21 @@ nlohmann::json board(const records_test::RecordsProcess& service, const char* wh
 // The player's value on a board, 0 when not on it.
 long long ownValue(const records_test::RecordsProcess& service, const char* which, const std::string& token);
 
-// Seeds for recorded runs: fixed on a database of the test's own, fresh on a shared one, where the
-// same run recorded by another test would be a duplicate.
-int runSeed(int fixed);
+// A database of the test's own, so that what it checks is all there is: an SQLite file in folder, or,
+// when the tests run against a PostgreSQL server (QM_RECORDS_DATABASE), a new database made on that
+// server for this test alone and dropped after (other tests' verifiers share the common one and
+// would take this test's runs).
+class PrivateDatabase {
+public:
+    explicit PrivateDatabase(const records_test::TempFolder& folder);
+    ~PrivateDatabase();
+    PrivateDatabase(const PrivateDatabase&) = delete;
+    PrivateDatabase& operator=(const PrivateDatabase&) = delete;
+    const std::string& url() const { return url_; }
+
+private:
+    std::string server_, name_, url_;
+};
 
 // The running (not zombie) children of process pid.
 std::vector<pid_t> childrenOf(pid_t pid);
