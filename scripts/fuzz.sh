@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${FUZZ_JOBS:-4}
-ALL="plist sprite_sheet particles font skeleton atlas layout shapes script png store"
+ALL="plist sprite_sheet particles font skeleton atlas layout shapes script png store records_request"
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 # The seed files of a target, one a line.
@@ -30,6 +30,7 @@ seeds() {
     script) ls tests/e2e/scripts/*.txt ;;
     png) ls Resources/SD/atlas/*.png Resources/SD/motion*.png ;;
     store) ls tests/fuzz/seeds/store/* ;;
+    records_request) ;;  # its seeds are all in tests/fuzz/seeds/records_request/
   esac
   if [ -d "tests/fuzz/seeds/$1" ] && [ "$1" != store ]; then ls "tests/fuzz/seeds/$1"/* 2>/dev/null || true; fi
 }

@@ -10,7 +10,7 @@ PACKAGES=(
   libx11-dev x11-apps imagemagick
   default-jdk-headless
   clang-14 libclang-rt-14-dev
-  libcpp-httplib-dev libpqxx-dev libutf8proc-dev libssl-dev
+  libcpp-httplib-dev libpqxx-dev libutf8proc-dev libssl-dev postgresql
   libnss-wrapper
 )
 if [ "${1:-}" = "--assets" ]; then

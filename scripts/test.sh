@@ -2,6 +2,8 @@
 # Builds everything and runs every test: the one command CI runs.
 #   1. the whole suite in build/, then the engine's, the skeleton runtime's and the game's test
 #      programs once more each whole in one process;
+#   1b. the records service's tests again against a real PostgreSQL server started for them
+#      (tests/server/pg_cluster.sh; QM_SKIP_PG=1 leaves it out);
 #   2. the engine's, the skeleton runtime's and the game's tests and the full-loop runs of the real
 #      binary again under AddressSanitizer and UBSan, in build-asan/ (the JVM bridge is left out: a
 #      JVM does not run under the sanitizer).
@@ -9,7 +11,8 @@
 #      out);
 #   4. every fuzz target of tests/fuzz (clang, libFuzzer, ASan, UBSan; build-fuzz/) replaying its seeds
 #      and the crashers kept as regressions, once each (QM_SKIP_FUZZ=1 leaves it out);
-#   5. the browser build and its test in headless Chromium (QM_SKIP_WEB=1 leaves it out).
+#   5. the browser build and its test in headless Chromium, then the run it recorded verified by the
+#      native records service (QM_SKIP_WEB=1 leaves it out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage's wall time, printed as it ends and again all together at the end (also after a failure).
@@ -39,6 +42,13 @@ for program in engine_tests skeleton_tests game_tests; do
 done
 for job in "${whole[@]}"; do wait "$job"; done
 stage_done "tests"
+
+if [ "${QM_SKIP_PG:-0}" != 1 ]; then
+  # One test at a time: they share the one database and its queue, and one test's verifiers would
+  # claim (and hold the leases of) another's runs. About a minute.
+  tests/server/pg_cluster.sh ctest --test-dir "$BUILD" --output-on-failure -j1 -L '^server_tests$'
+  stage_done "PostgreSQL tests"
+fi
 
 if [ "${QM_SKIP_ASAN:-0}" != 1 ]; then
   ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
@@ -78,6 +88,9 @@ fi
 #    a failed run is tried once more before it counts; both runs are printed.
 if [ "${QM_SKIP_WEB:-0}" != 1 ]; then
   bash scripts/setup.sh --web
+  rm -f build-web/browser-run.qmr
   bash scripts/web_test.sh || { echo "web: the browser test failed; trying once more" >&2; bash scripts/web_test.sh; }
+  # The run the browser test copied out of the page verifies on the native service.
+  QM_BROWSER_REPLAY="$PWD/build-web/browser-run.qmr" "$BUILD/tests/server_tests" --gtest_filter='EndToEndBrowser.*'
   stage_done "browser build and test"
 fi

@@ -2,8 +2,9 @@
 // a phone gets, an installable app, a first run reached with touch events (fullscreen asked, the
 // screen kept awake), pixels of the game scene, going to the background and back with sound, the
 // buzz of the fall and progress that survives a reload, the portrait prompt, a notched phone whose
-// safe area keeps every button on the canvas, sharing the result picture, an offline start, and a new
-// build taking over whole. The steps share one browser profile and run in order. Run by
+// safe area keeps every button on the canvas, sharing the result picture, the built-in player's run
+// copied out as a replay file (the native service verifies it), an offline start, and a new build
+// taking over whole. The steps share one browser profile and run in order. Run by
 // scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -526,6 +527,25 @@ test('share hands one PNG of the tier\'s size to the share sheet; only a complet
   const saved = path.join(scratch, 'download.png');
   await download.saveAs(saved);
   assert.deepEqual(pngSize(fs.readFileSync(saved)), [512, 512]);
+});
+
+// The run the built-in player just played, as the page's file system keeps it: copied out (to
+// QM_WEB_REPLAY_OUT, or beside the site) so that the native records service can verify it.
+test('the built-in player\'s run is kept as a replay file, copied out for the native service', async () => {
+  const file = await page.evaluate(() => {
+    const runs = Module.FS.readdir('/save/replays').filter((n) => /^run-\d+\.qmr$/.test(n));
+    runs.sort((a, b) => Number(a.match(/\d+/)[0]) - Number(b.match(/\d+/)[0]));
+    const last = runs[runs.length - 1];
+    return last ? { name: last, bytes: Array.from(Module.FS.readFile('/save/replays/' + last)) } : null;
+  });
+  assert.ok(file, 'no replay in /save/replays');
+  const bytes = Buffer.from(file.bytes);
+  assert.equal(bytes.subarray(0, 4).toString('latin1'), 'QMRP', `${file.name} is not a replay`);
+  const header = bytes.subarray(16, 16 + bytes.readUInt32LE(12)).toString('utf8');
+  assert.match(header, /^platform=web$/m);
+  assert.match(header, /^score=[1-9]\d*$/m, 'the built-in player\'s run scored nothing');
+  const out = process.env.QM_WEB_REPLAY_OUT || path.join(path.dirname(SITE), 'browser-run.qmr');
+  fs.writeFileSync(out, bytes);
 });
 
 // The files a phone of each tier downloads, gzipped as a server would send them.
