@@ -1,7 +1,5 @@
 #include "server/api/RunFile.h"
 
-#include <cstring>
-
 #include "Classes/RunRecorder.h"
 #include "engine/base/Recording.h"
 #include "server/api/Limits.h"
@@ -10,27 +8,34 @@
 namespace records {
 namespace {
 
-// Header keys that do not change what was played: the build that wrote it and the time it ended.
-bool informational(const std::string& key) { return key == "build" || key == "at"; }
-
 void appendU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
 }
 
-// The identity of a decoded file: SHA-256 over its first 12 bytes (magic, layout and gameplay
-// versions), the length and bytes of the header lines other than "build" and "at" in their order,
-// then everything after the header up to, not including, the checksum (which covers those lines).
-std::string runIdentity(const std::string& bytes, const qe::Recording& recording) {
-    std::string kept;
-    for (const auto& [key, value] : recording.header)
-        if (!informational(key)) kept += key + "=" + value + "\n";
-    uint32_t headerLength = 0;
-    std::memcpy(&headerLength, bytes.data() + 12, 4);  // little-endian on every machine we build for
-    const size_t bodyStart = 16 + size_t(headerLength);
-    std::string hashed = bytes.substr(0, 12);
-    appendU32(hashed, uint32_t(kept.size()));
-    hashed += kept;
-    hashed.append(bytes, bodyStart, bytes.size() - 4 - bodyStart);
+void appendU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += char((v >> (8 * i)) & 0xff);
+}
+
+// The header keys that decide what is played and what it claims, in a fixed order.
+const char* const kIdentityKeys[] = {"seed", "rescue", "nuton", "pillow", "push", "cannon", "hiscore",
+                                     "score", "nuts", "death", "end_frame"};
+
+// The identity of a run as it was played, not of the bytes that carry it: SHA-256 over the gameplay
+// version, the starting state and the outcome (as numbers, in a fixed order), the number of frames
+// and every digest. Two files that play the same (another build or time, another screen line, an
+// unknown key, a touch moved within its half) are one run, so a copy of someone's run stays theirs;
+// a file whose digests were altered to look new fails its playback instead.
+std::string runIdentity(const qe::Recording& recording) {
+    std::string hashed = "QMRUN1";
+    appendU32(hashed, recording.contentVersion);
+    for (const char* key : kIdentityKeys) {
+        long long v = 0;
+        if (!recording.integer(key, v)) v = -1;
+        appendU64(hashed, uint64_t(v));
+    }
+    appendU64(hashed, uint64_t(recording.frameTimes.size()));
+    appendU64(hashed, uint64_t(recording.checks.size()));
+    for (uint64_t check : recording.checks) appendU64(hashed, check);
     return tokens::sha256Hex(hashed);
 }
 
@@ -62,7 +67,7 @@ RunFile readRunFile(const std::string& bytes) {
     const qe::RecordingDecodeResult decoded = qe::decodeRecording(bytes);
     if (!decoded.ok) return refused("damaged", decoded.error, tokens::sha256Hex(bytes));
     const qe::Recording& r = decoded.recording;
-    const std::string hash = runIdentity(bytes, r);
+    const std::string hash = runIdentity(r);
     if (r.contentVersion != tq::kGameplayVersion)
         return refused("gameplay_version", "its gameplay version is " + std::to_string(r.contentVersion), hash);
     if (!startStateValid(r)) return refused("start_state", "its starting state is outside the catalogue", hash);

@@ -30,12 +30,18 @@ TEST(ApiRuns, AFileIsQueuedOnceAndADuplicateIsRefused) {
     const std::string again = verifytest::withHeader(verifytest::withHeader(run, "at", "12345"), "build", "other");
     EXPECT_EQ(submit(*client, first.token, again), id);
 
-    const long long copy = submit(*client, second.token, again);
-    ASSERT_GT(copy, 0);
-    EXPECT_NE(copy, id);
-    const nlohmann::json refused = runStatus(*client, copy);
-    EXPECT_EQ(refused.value("status", ""), "refused");
-    EXPECT_EQ(refused.value("reason", ""), "duplicate");
+    // Someone else's copy is a duplicate, however its header is dressed: lines that change nothing of
+    // what is played (the build, the time, the screen, a key the game ignores) leave it the same run.
+    const std::string dressed[] = {again, verifytest::withHeader(run, "screen", "2273x1536"),
+                                   verifytest::withHeader(run, "mine", "yes")};
+    for (const std::string& copyFile : dressed) {
+        const long long copy = submit(*client, second.token, copyFile);
+        ASSERT_GT(copy, 0);
+        EXPECT_NE(copy, id);
+        const nlohmann::json refused = runStatus(*client, copy);
+        EXPECT_EQ(refused.value("status", ""), "refused");
+        EXPECT_EQ(refused.value("reason", ""), "duplicate");
+    }
 }
 
 TEST(ApiRuns, WhatCanBeToldAtOnceIsRefusedAtOnce) {
