@@ -87,8 +87,10 @@ TEST(EndToEnd, AlteredAndBrokenRunsAreRefusedAndChangeNoBoard) {
     PrivateDatabase db(dir);
     RecordsProcess service({}, db.url());
     ASSERT_TRUE(service.listening()) << service.log();
-    const std::string run = recordedRun(dir, 22);
-    ASSERT_FALSE(run.empty());
+    // Two runs of one session: the first sent honestly, the second never sent as it was played.
+    const std::vector<std::string> files = recordAutoplay(dir.file("rec"), 22, 30000);
+    ASSERT_GE(files.size(), 2u) << "the autoplay session recorded too few runs";
+    const std::string run = readBytes(files[0]), unsent = readBytes(files[1]);
     // An honest run first, so that the boards have something to keep.
     const Registered honest = registerPlayer(service);
     const Submitted ok = submit(service, honest.token, run);
@@ -106,7 +108,9 @@ TEST(EndToEnd, AlteredAndBrokenRunsAreRefusedAndChangeNoBoard) {
     const Case cases[] = {
         {"a higher score claimed", withHeader(run, "score", std::to_string(headerNumber(run, "score") + 5)), 202,
          "score_mismatch"},
-        {"one touch moved", withTouchMoved(run), 202, "digest_diverged"},
+        {"one touch moved", withTouchMoved(unsent), 202, "digest_diverged"},
+        // Someone else's run, however altered, still claims their play.
+        {"someone else's run with one touch moved", withTouchMoved(run), 202, "duplicate"},
         {"truncated", run.substr(0, run.size() * 2 / 3), 202, "damaged"},
         {"another gameplay version", withVersion(run, 2), 202, "gameplay_version"},
         {"a 5 MB body", std::string(5 << 20, 'Q'), 413, "too_large"},
