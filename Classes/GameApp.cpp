@@ -112,12 +112,9 @@ void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
 
 void GameApp::saveOnLeaving(bool onlyIfChanged) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
-    // While a replay is watched the game state is the replay's copy; the player's own is saved.
-    tq::WithRealGameState([onlyIfChanged] {
-        GlobalManager* gm = GlobalManager::getInstance();
-        if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
-        gm->saveGameState();
-    });
+    GlobalManager* gm = GlobalManager::getInstance();
+    if (onlyIfChanged && !gm->hasUnsavedChanges()) return;
+    gm->saveGameState();
 }
 
 void GameApp::setRecordTarget(const std::string& target) { tq::SetRecordTarget(target); }
