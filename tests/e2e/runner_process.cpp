@@ -25,7 +25,11 @@ TempDir::~TempDir() {
 }
 
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
-    const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
+    return waitForGame(startGame(args, dir, ""), dir, "");
+}
+
+GameProcess startGame(const std::vector<std::string>& args, const TempDir& dir, const std::string& tag) {
+    const std::string outPath = dir.file(".stdout" + tag), errPath = dir.file(".stderr" + tag);
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -46,11 +50,15 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
+    return GameProcess{pid};
+}
+
+RunResult waitForGame(GameProcess game, const TempDir& dir, const std::string& tag) {
     RunResult r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = readFile(outPath);
-    r.err = readFile(errPath);
+    if (game.pid > 0 && waitpid(game.pid, &status, 0) == game.pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = readFile(dir.file(".stdout" + tag));
+    r.err = readFile(dir.file(".stderr" + tag));
     return r;
 }
 

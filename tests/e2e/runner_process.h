@@ -27,6 +27,12 @@ private:
 
 // QM_GAME_BINARY with args, working directory dir, which is also its HOME.
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir);
+// The same, without waiting: several copies at once, each with its output kept under its own tag.
+struct GameProcess {
+    int pid = -1;
+};
+GameProcess startGame(const std::vector<std::string>& args, const TempDir& dir, const std::string& tag);
+RunResult waitForGame(GameProcess game, const TempDir& dir, const std::string& tag);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.
