@@ -14,6 +14,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/platform/PicturesFolderShare.h"
+#include "engine/platform/ProcessEnd.h"
 #include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
@@ -129,7 +130,8 @@ int main(int argc, char** argv) {
             o.frameHeight = h;
         }
     }
-    if (!o.headless) return runWindow(o, app);
+    // Saved, and the window closed: the process ends at once rather than after the whole teardown.
+    if (!o.headless) return qe::endProcessAfterSaving(runWindow(o, app));
     // Headless runs are silent: nothing to hear, and no audio device needed on a build machine. Tests
     // that need the real decoders set QM_HEADLESS_AUDIO=mixer (with SDL_AUDIODRIVER=dummy).
     const char* audio = std::getenv("QM_HEADLESS_AUDIO");
