@@ -13,7 +13,6 @@
 namespace tq {
 namespace {
 
-ReplayPlayback* active = nullptr;
 std::shared_ptr<ReplayPlayback> launchReplay;
 
 std::string baseName(const std::string& path) {
@@ -76,7 +75,6 @@ void ReplayPlayback::begin() {
     watched.selectedPush = start_.selectedPush;
     watched.selectedCannon = start_.selectedCannon;
     watched.highScore = start_.highScore;
-    active = this;
     qe::Director::getInstance()->setFrameHook([this](float dt) { return beginFrame(dt); });
     QE_LOGI(gamelog::kReplay, "playing %s: seed %ld, %zu frames, score %s", name_.c_str(), start_.seed,
             recording_.frameTimes.size(), recording_.value("score").c_str());
@@ -122,7 +120,6 @@ void ReplayPlayback::frameDone(const GameScene& scene) {
 }
 
 void ReplayPlayback::stop() {
-    if (active == this) active = nullptr;
     qe::Director* director = qe::Director::peekInstance();
     if (director) director->setFrameHook(nullptr);
 }
@@ -160,8 +157,6 @@ void ReplayPlayback::finish(End end) {
     else
         director->replaceScene(RecordsScene::createScene());
 }
-
-ReplayPlayback* ActivePlayback() { return active; }
 
 void SetLaunchReplay(std::shared_ptr<ReplayPlayback> playback) { launchReplay = std::move(playback); }
 

@@ -73,9 +73,6 @@ private:
     std::map<int, qe::Touch> touches_;
 };
 
-// The playback in progress, if any.
-ReplayPlayback* ActivePlayback();
-
 // --replay: the run the game plays at launch instead of the menu.
 void SetLaunchReplay(std::shared_ptr<ReplayPlayback> playback);
 std::shared_ptr<ReplayPlayback> TakeLaunchReplay();
