@@ -118,15 +118,12 @@ void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
 
 void GameApp::saveOnLeaving(bool quitting) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop
-    // While a replay is watched the game state is the replay's copy; the player's own is saved.
-    tq::WithRealGameState([quitting] {
-        GlobalManager* gm = GlobalManager::getInstance();
-        if (quitting && !gm->hasUnsavedChanges()) return;
-        if (gm->saveGameState() || !quitting) return;
-        // The last save of the process: what it could not store is gone, and the log says so once.
-        qe::log(qe::LogLevel::Warning, gamelog::kSave, "progress not saved at quit (%s); what changed since the last save is lost",
-                qe::KeyValueStore::getInstance().status().reason.c_str());
-    });
+    GlobalManager* gm = GlobalManager::getInstance();
+    if (quitting && !gm->hasUnsavedChanges()) return;
+    if (gm->saveGameState() || !quitting) return;
+    // The last save of the process: what it could not store is gone, and the log says so once.
+    qe::log(qe::LogLevel::Warning, gamelog::kSave, "progress not saved at quit (%s); what changed since the last save is lost",
+            qe::KeyValueStore::getInstance().status().reason.c_str());
 }
 
 void GameApp::setRecordTarget(const std::string& target) { tq::SetRecordTarget(target); }

@@ -67,6 +67,8 @@ GameScene::~GameScene() {
 
 bool GameScene::init() {
     if (!qe::Layer::init()) return false;
+    // A watched run counts into a state of its own; only the player's is ever saved.
+    state = playback ? &playback->watched : GlobalManager::getInstance();
     // The run's one draw from the process stream; every draw of the run comes from its own stream, so
     // the seed (and the run's input) fixes the whole run.
     tq::EnsureSceneDrawn(tq::SceneKind::Run);
@@ -113,10 +115,9 @@ bool GameScene::init() {
     highScoreCheered = false;
 
     audio->setBackgroundMusicVolume(0.25f);
-    GlobalManager* gm = GlobalManager::getInstance();
-    gm->runsSinceFollow += 1;
-    gm->runsSinceInvite += 1;
-    if (!playback) gm->countRun();
+    state->runsSinceFollow += 1;
+    state->runsSinceInvite += 1;
+    if (!playback) state->countRun();
 
     createTutorial();
     return true;
@@ -295,7 +296,7 @@ void GameScene::update(float dt) {
         nutText->setString(tq::StringFromInt(nutsCollected));
         shownNuts = nutsCollected;
     }
-    if (score > GlobalManager::getInstance()->getHighScore() && !highScoreCheered) {
+    if (score > state->getHighScore() && !highScoreCheered) {
         highScoreCheered = true;
         playEffect("hiscore/highscore1.wav");
     }
@@ -339,10 +340,10 @@ void GameScene::updateGameOver(float dt) {
     gameOverTime += dt;
     if (gameOverTime > 0.5f && !resultShown) {
         resultShown = true;
-        // A watched run ends here: no result scene, nothing counted (ReplayPlayback::finish).
+        // A watched run ends here: no result scene, and what it counted stays in its own state.
         if (playback) return;
         keepFinishedRun();
-        GlobalManager::getInstance()->lastScore = score;
+        state->lastScore = score;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
     }

@@ -28,6 +28,7 @@ class Button;
 }  // namespace qe
 
 class Backdrop;
+class GlobalManager;
 class NutNode;
 class PlayerNode;
 namespace tq {
@@ -180,6 +181,8 @@ public:
     // A live run records itself; a watched one plays its recording back and records nothing.
     tq::RunRecorder* recorder = nullptr;
     std::shared_ptr<tq::ReplayPlayback> playback;
+    // What the run reads and counts into: the player's game state, or a watched run's own copy.
+    GlobalManager* state = nullptr;
 
 protected:
     GameScene() = default;

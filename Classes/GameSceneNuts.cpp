@@ -21,7 +21,7 @@ void GameScene::updateNuts(float dt) {
     if (tutorialActive) nutTimer = 0;
     if (nutTimer > 3) {
         nutTimer = 0;
-        if (GlobalManager::getInstance()->nutsOn) createNewNut();
+        if (state->nutsOn) createNewNut();
     }
     qe::Vec2 pillow = pillowNode->getPosition();
     for (NutNode* nut : nutNodes) {
@@ -37,7 +37,7 @@ void GameScene::updateNuts(float dt) {
 void GameScene::catchNut(NutNode* nut) {
     nut->removeMe = true;
     nutsCollected += 1;
-    GlobalManager::getInstance()->addNuts(1);
+    state->addNuts(1);
     nutCounter->setAnimation(0, "roll", false);
     nutText->setVisible(false);
     nutText->runAction(qe::Sequence::create(qe::DelayTime::create(0.4f), qe::CallFunc::create([this] { nutCallback(); }),

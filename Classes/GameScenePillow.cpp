@@ -39,7 +39,7 @@ qe::Vec2 anchorInNode(const qe::Node* node) {
 }  // namespace
 
 void GameScene::createPillow() {
-    GlobalManager* gm = GlobalManager::getInstance();
+    GlobalManager* gm = state;
     pillowNode = qe::Node::create();
     pillowNode->setPosition(designWidth() / 2, 262.5f);
 
@@ -79,7 +79,7 @@ void GameScene::createPillow() {
 bool GameScene::tqTouchBegan(qe::Touch* touch, qe::Event* event) {
     braking = false;
     movingRight = !(touch->getLocation().x < designWidth() / 2);
-    if (GlobalManager::getInstance()->selectedPush == 3) {
+    if (state->selectedPush == 3) {
         if (auto* whistle = dynamic_cast<qe::SkeletonAnimation*>(motorSprite->getChildByName("whistle")))
             whistle->setAnimation(0, movingRight ? "right" : "left", false);
     }

@@ -100,7 +100,7 @@ void GameScene::rescuePlayer(PlayerNode* player) {
     float h = qe::Director::getInstance()->getWinSize().height;
     player->rescued = true;
     score += 1;
-    GlobalManager::getInstance()->rescuePlayer();
+    state->rescuePlayer();
     scoreCounter->setAnimation(0, "roll", false);
     scoreText->setVisible(false);
     scoreText->runAction(qe::Sequence::create(qe::DelayTime::create(0.4f),

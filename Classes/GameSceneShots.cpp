@@ -26,7 +26,7 @@ qe::SkeletonAnimation* loadSkeleton(const std::string& name) {
 }  // namespace
 
 void GameScene::createCannon() {
-    int cannon = GlobalManager::getInstance()->selectedCannon;
+    int cannon = state->selectedCannon;
     QE_ASSERT(cannon >= 0 && cannon < 3, "selectedCannon names a cannon of the catalogue");
     cannonSkeleton = loadSkeleton(kCannons[cannon]);
     cannonSkeleton->setPosition(160, 320);
@@ -78,7 +78,7 @@ void GameScene::createNewActivePlayer() {
         // One emitter per shot: once spent it leaves the tree instead of piling up on the cannon.
         smoke->setAutoRemoveOnFinish(true);
         cannonSkeleton->addChild(smoke, -1);
-        smoke->setVisible(GlobalManager::getInstance()->selectedCannon != 1);
+        smoke->setVisible(state->selectedCannon != 1);
     }
 
     player->streak = qe::MotionStreak::create(0.5f, 12, 45, qe::Color3B(193, 170, 106), "motionTex.png");

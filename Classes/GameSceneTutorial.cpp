@@ -17,7 +17,7 @@ qe::Action* blink() {
 void GameScene::createTutorial() {
     tutorialActive = true;
     tutorialStep = 0;
-    if (GlobalManager::getInstance()->getRescueCount() > 2) {
+    if (state->getRescueCount() > 2) {
         tutorialActive = false;
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "engine/base/Assert.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
@@ -88,6 +89,9 @@ void GlobalManager::loadGameState() {
 }
 
 bool GlobalManager::saveGameState() {
+    // Only the player's own state is ever written; a copy (a watched run's) saving would put its
+    // totals over the player's.
+    QE_ASSERT(this == sharedManager, "saveGameState called on a copy of the game state");
     // After an error stop the game never ran: whatever is in memory is not the player's progress, and
     // the save file is left exactly as it was, whichever path (quit, signal, background) asks.
     if (qe::errorStopRaised()) {

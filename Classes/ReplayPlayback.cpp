@@ -13,7 +13,6 @@
 namespace tq {
 namespace {
 
-ReplayPlayback* active = nullptr;
 std::shared_ptr<ReplayPlayback> launchReplay;
 
 std::string baseName(const std::string& path) {
@@ -69,16 +68,13 @@ std::shared_ptr<ReplayPlayback> ReplayPlayback::load(const std::string& path, Th
 }
 
 void ReplayPlayback::begin() {
-    GlobalManager* gm = GlobalManager::getInstance();
-    real_ = *gm;
-    holdingReal_ = true;
-    gm->rescueCount = start_.rescueCount;
-    gm->nutsOn = start_.nutsOn;
-    gm->selectedPillow = start_.selectedPillow;
-    gm->selectedPush = start_.selectedPush;
-    gm->selectedCannon = start_.selectedCannon;
-    gm->highScore = start_.highScore;
-    active = this;
+    watched = *GlobalManager::getInstance();
+    watched.rescueCount = start_.rescueCount;
+    watched.nutsOn = start_.nutsOn;
+    watched.selectedPillow = start_.selectedPillow;
+    watched.selectedPush = start_.selectedPush;
+    watched.selectedCannon = start_.selectedCannon;
+    watched.highScore = start_.highScore;
     qe::Director::getInstance()->setFrameHook([this](float dt) { return beginFrame(dt); });
     QE_LOGI(gamelog::kReplay, "playing %s: seed %ld, %zu frames, score %s", name_.c_str(), start_.seed,
             recording_.frameTimes.size(), recording_.value("score").c_str());
@@ -123,10 +119,7 @@ void ReplayPlayback::frameDone(const GameScene& scene) {
     }
 }
 
-void ReplayPlayback::restore() {
-    if (holdingReal_) *GlobalManager::getInstance() = real_;
-    holdingReal_ = false;
-    if (active == this) active = nullptr;
+void ReplayPlayback::stop() {
     qe::Director* director = qe::Director::peekInstance();
     if (director) director->setFrameHook(nullptr);
 }
@@ -134,7 +127,7 @@ void ReplayPlayback::restore() {
 void ReplayPlayback::abandon() {
     if (finished_) return;
     finished_ = true;
-    restore();
+    stop();
 }
 
 void ReplayPlayback::finish(End end) {
@@ -142,9 +135,9 @@ void ReplayPlayback::finish(End end) {
     finished_ = true;
     int score = scene_ ? scene_->score : 0;
     long long endFrame = static_cast<long long>(nextFrame_) - 1;
-    // The scene steps no more: what it would count now would land in the real state.
+    // The scene steps no more: without the frame hook it would play on with live frame times.
     if (scene_) scene_->pause();
-    restore();
+    stop();
     qe::setRunFact("replay", "score", score);
     qe::setRunFact("replay", "end_frame", endFrame);
     qe::setRunFact("replay", "digests_checked", digestsChecked_);
@@ -163,28 +156,6 @@ void ReplayPlayback::finish(End end) {
         director->end();
     else
         director->replaceScene(RecordsScene::createScene());
-}
-
-void ReplayPlayback::withRealState(const std::function<void()>& fn) {
-    if (!holdingReal_) {
-        fn();
-        return;
-    }
-    GlobalManager* gm = GlobalManager::getInstance();
-    GlobalManager watched = *gm;
-    *gm = real_;
-    fn();
-    real_ = *gm;
-    *gm = watched;
-}
-
-ReplayPlayback* ActivePlayback() { return active; }
-
-void WithRealGameState(const std::function<void()>& fn) {
-    if (active)
-        active->withRealState(fn);
-    else
-        fn();
 }
 
 void SetLaunchReplay(std::shared_ptr<ReplayPlayback> playback) { launchReplay = std::move(playback); }

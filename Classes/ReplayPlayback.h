@@ -1,12 +1,12 @@
 #pragma once
 // Watching a recorded run: a game scene built from the recording's seed and starting state, stepped
 // with the recorded frame times and given the recorded touches before each frame through the
-// director's frame hook, while live touches do not reach it. It runs on a copy of the game state:
-// the real one is put back when the run ends (or the scene goes), so nothing is counted or saved, no
-// prompt comes nearer and no result scene is shown. The digests the recording took every second are
+// director's frame hook, while live touches do not reach it. The run counts into a game state of its
+// own (watched), never the player's: so nothing it does is counted or saved, no prompt comes nearer
+// and no result scene is shown, while a setting changed meanwhile (the mute key) lands in the
+// player's state and is saved from there. The digests the recording took every second are
 // compared as the run goes; the outcome goes to the log and the runner's report
 // ("replay": {"score", "end_frame", "digests_checked", "diverged_at"}).
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +35,8 @@ public:
     const qe::Recording& recording() const { return recording_; }
     const RunStart& start() const { return start_; }
 
-    // Keeps the real game state, puts the run's starting state in its place and installs the frame
-    // hook; the scene is built next and handed over with attach.
+    // Copies the player's game state into watched with the run's starting state over it and installs
+    // the frame hook; the scene is built next and handed over with attach.
     void begin();
     void attach(GameScene* scene) { scene_ = scene; }
     // The frame hook: while the scene steps, delivers the next recorded frame's touches and returns its
@@ -47,17 +47,18 @@ public:
     // How watching ended: the run handed over, the recording ran out without it, or the watcher
     // went back.
     enum class End { HandedOver, RanOut, Stopped };
-    // The real state comes back, the outcome is logged and reported, then Then happens. Once.
+    // The frame hook goes, the outcome is logged and reported, then Then happens. Once.
     void finish(End end);
-    // The scene goes without finishing: only the real state comes back.
+    // The scene goes without finishing: only the frame hook goes.
     void abandon();
     bool finished() const { return finished_; }
-    // Runs fn with the real game state in place (a save while a replay is watched).
-    void withRealState(const std::function<void()>& fn);
+
+    // The watched run's game state; it is never saved (saveGameState refuses any but the player's).
+    GlobalManager watched = *GlobalManager::getInstance();
 
 private:
     ReplayPlayback() = default;
-    void restore();
+    void stop();
 
     qe::Recording recording_;
     RunStart start_;
@@ -65,19 +66,12 @@ private:
     std::string name_;
     int screenWidth_ = 0, screenHeight_ = 0;
     GameScene* scene_ = nullptr;
-    GlobalManager real_ = *GlobalManager::getInstance();
-    bool holdingReal_ = false;
     bool finished_ = false;
     size_t nextFrame_ = 0, nextTouch_ = 0;
     unsigned digestsChecked_ = 0;
     long long divergedAt_ = -1;
     std::map<int, qe::Touch> touches_;
 };
-
-// The playback in progress, if any.
-ReplayPlayback* ActivePlayback();
-// Runs fn with the real game state in place, whether or not a replay is being watched.
-void WithRealGameState(const std::function<void()>& fn);
 
 // --replay: the run the game plays at launch instead of the menu.
 void SetLaunchReplay(std::shared_ptr<ReplayPlayback> playback);

@@ -14,6 +14,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/HeadlessRunner.h"
 #include "engine/platform/PicturesFolderShare.h"
+#include "engine/platform/ProcessEnd.h"
 #include "engine/platform/QuitSignal.h"
 #include "engine/platform/RunnerOptions.h"
 #include "engine/platform/RunnerSetup.h"
@@ -40,12 +41,16 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
         qe::printRunnerError(setup.error, false);
         return setup.status;
     }
+    // A second copy on the same folder says so in its window and leaves every file there alone.
+    qe::SetupResult locked = errorStop ? qe::SetupResult{} : qe::lockWritableFolder();
+    const bool alreadyRunning = locked.status == qe::kExitAlreadyRunning;
+    if (alreadyRunning) qe::printRunnerError(locked.error, false);
     chooseWindowAudio();
     int w = o.frameSizeGiven ? o.frameWidth : 1136;
     int h = o.frameSizeGiven ? o.frameHeight : 768;
     const std::string dir = qe::FileUtils::getInstance().getWritablePath();
     std::optional<qe::WindowPlacement> remembered;
-    if (!o.frameSizeGiven && !o.fullscreen) remembered = qe::loadWindowPlacement(dir);
+    if (!o.frameSizeGiven && !o.fullscreen && !alreadyRunning) remembered = qe::loadWindowPlacement(dir);
     qe::View* window = qe::createWindowView("Vorrik", w, h, o.fullscreen);
     if (!window || !window->getRenderer()) {
         if (window) window->release();
@@ -62,15 +67,21 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     });
     window->release();
     qe::FrameLoop loop(app);
-    if (errorStop) {
+    if (errorStop || alreadyRunning) {
         window->setDesignResolutionSize(float(w), float(h), qe::ResolutionPolicy::NoBorder);
-        qe::Director::getInstance()->runWithScene(qe::createErrorScene(setup.error));
+        qe::Director::getInstance()->runWithScene(
+            alreadyRunning ? qe::createErrorScene(locked.error, "The game is already running.")
+                           : qe::createErrorScene(setup.error));
     } else if (!loop.launch()) {
         qe::printRunnerError("the game did not launch", false);
         qe::Director::destroyInstance();
         return qe::kExitFailure;
     }
     loop.runRealtime();
+    if (alreadyRunning) {
+        qe::Director::destroyInstance();
+        return qe::kExitAlreadyRunning;
+    }
     if (sdlWindow)
         if (std::optional<qe::WindowPlacement> place = sdlWindow->placement()) qe::saveWindowPlacement(dir, *place);
     loop.finish();
@@ -119,7 +130,8 @@ int main(int argc, char** argv) {
             o.frameHeight = h;
         }
     }
-    if (!o.headless) return runWindow(o, app);
+    // Saved, and the window closed: the process ends at once rather than after the whole teardown.
+    if (!o.headless) return qe::endProcessAfterSaving(runWindow(o, app));
     // Headless runs are silent: nothing to hear, and no audio device needed on a build machine. Tests
     // that need the real decoders set QM_HEADLESS_AUDIO=mixer (with SDL_AUDIODRIVER=dummy).
     const char* audio = std::getenv("QM_HEADLESS_AUDIO");

@@ -64,6 +64,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qm_set_autoplay(int on, int seed) {
     theLoop->setAutopilot([](unsigned frame) { Autoplay::instance().frame(frame); });
 }
 
+// Another tab of the site takes the game over (web/shell/boot.js): what changed is saved (the page
+// then copies the save out and lets its lock go), the sound stops and no frame runs again here.
+extern "C" EMSCRIPTEN_KEEPALIVE void qm_hand_over() {
+    if (!theLoop) return;
+    theLoop->finish();
+    qe::AudioEngine::getInstance().setBackend(qe::makeSilentBackend());
+    emscripten_cancel_main_loop();
+    QE_LOGI(qe::logtag::kWeb, "handed the game over to another tab");
+}
+
 int main() {
     qe::FileUtils& files = qe::FileUtils::getInstance();
     files.setResourceRoot(kResourceRoot);

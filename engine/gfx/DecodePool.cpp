@@ -42,6 +42,7 @@ void DecodePool::run(const JobPtr& job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job->state_.store(Job::kDone, std::memory_order_release);
+        --running_;
     }
     finished_.notify_all();
 }
@@ -53,6 +54,7 @@ void DecodePool::wait(const JobPtr& job) {
         if (it != queue_.end()) {
             queue_.erase(it);
             job->state_.store(Job::kRunning, std::memory_order_relaxed);
+            ++running_;
             lock.unlock();
             run(job);
             return;
@@ -74,9 +76,21 @@ bool DecodePool::runQueuedJob() {
         job = std::move(queue_.front());
         queue_.pop_front();
         job->state_.store(Job::kRunning, std::memory_order_relaxed);
+        ++running_;
     }
     run(job);
     return true;
+}
+
+void DecodePool::finishAll() {
+    for (;;) {
+        while (runQueuedJob()) {
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [&] { return running_ == 0; });
+        // A job may have queued another meanwhile.
+        if (queue_.empty()) return;
+    }
 }
 
 void DecodePool::workerLoop() {
@@ -89,6 +103,7 @@ void DecodePool::workerLoop() {
             job = std::move(queue_.front());
             queue_.pop_front();
             job->state_.store(Job::kRunning, std::memory_order_relaxed);
+            ++running_;
         }
         run(job);
     }

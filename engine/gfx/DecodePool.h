@@ -45,6 +45,9 @@ public:
     bool waitFor(const JobPtr& job, std::chrono::microseconds limit);
     // Runs the oldest queued job on this thread; false when the queue is empty.
     bool runQueuedJob();
+    // Runs every queued job here and waits for those the workers have started: all work submitted
+    // so far is done (a process about to end without its teardown finishes its pictures first).
+    void finishAll();
     unsigned workerCount() const { return static_cast<unsigned>(threads_.size()); }
 
     // The process-wide pool: one worker per core but one, at least 2 and at most 4; none where the
@@ -60,6 +63,7 @@ private:
     std::condition_variable wake_;      // a job was queued, or the pool is stopping
     std::condition_variable finished_;  // a job is done
     std::deque<JobPtr> queue_;
+    unsigned running_ = 0;  // jobs started and not yet done
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

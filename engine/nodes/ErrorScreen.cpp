@@ -10,8 +10,8 @@
 
 namespace qe {
 
-std::vector<std::string> errorScreenLines(const std::string& message, size_t columns) {
-    std::vector<std::string> lines = {"The game cannot start.", ""};
+std::vector<std::string> errorScreenLines(const std::string& message, size_t columns, const std::string& heading) {
+    std::vector<std::string> lines = {heading, ""};
     std::string line, word;
     auto flushWord = [&] {
         // A word longer than a line (a long path) is cut into pieces that fit.
@@ -40,7 +40,7 @@ std::vector<std::string> errorScreenLines(const std::string& message, size_t col
     return lines;
 }
 
-Scene* createErrorScene(const std::string& message) {
+Scene* createErrorScene(const std::string& message, const std::string& heading) {
     Director* director = Director::getInstance();
     Scene* scene = Scene::create();
     scene->setName("ErrorScene");
@@ -55,7 +55,7 @@ Scene* createErrorScene(const std::string& message) {
     scene->addChild(backdrop);
 
     int w = 0, h = 0;
-    std::vector<uint8_t> px = renderBuiltinText(errorScreenLines(message), 1, 0xf0f0f0ffu, w, h);
+    std::vector<uint8_t> px = renderBuiltinText(errorScreenLines(message, 56, heading), 1, 0xf0f0f0ffu, w, h);
     Texture* text = Texture::createWithRGBA(px.data(), w, h);
     text->setLinear(false);  // whole pixels of the bitmap font stay sharp when scaled up
     Sprite* label = Sprite::createWithTexture(text);

@@ -40,6 +40,12 @@ int runHeadless(const RunnerOptions& o, Application& app, std::function<void(uns
         if (setup.status == kExitDataError && !o.reportFile.empty()) RunReport().write(o.reportFile, 0, 0);
         return setup.status;
     }
+    // A second copy on the same folder stops here, before anything of the save is opened.
+    setup = lockWritableFolder();
+    if (setup.status != kExitOk) {
+        printRunnerError(setup.error, false);
+        return setup.status;
+    }
 
     const int w = o.frameWidth, h = o.frameHeight;
     const bool noRender = o.noRender;

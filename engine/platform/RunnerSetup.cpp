@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/base/FileUtils.h"
+#include "engine/base/FolderLock.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
 #include "engine/scene/ErrorStop.h"
@@ -51,6 +52,26 @@ SetupResult applyCommonOptions(const RunnerOptions& o, const std::string& compil
     QE_LOGI(logtag::kRunner, "saving in %s", writable.c_str());
     if (o.seedGiven) srand48(o.seed);
     return r;
+}
+
+SetupResult lockWritableFolder() {
+    // Held until the process ends; a later call for another folder (tests) moves it there.
+    static FolderLock held;
+    const std::string dir = FileUtils::getInstance().getWritablePath();
+    if (held.state() == FolderLock::State::Held && held.folder() == dir) return {};
+    FolderLock lock = FolderLock::tryLock(dir);
+    switch (lock.state()) {
+    case FolderLock::State::Held:
+        held = std::move(lock);
+        return {};
+    case FolderLock::State::Busy: {
+        std::string who = lock.holderPid() > 0 ? " (process " + std::to_string(lock.holderPid()) + ")" : "";
+        return {kExitAlreadyRunning, "the game is already running on " + dir + who + "; this copy leaves the save alone"};
+    }
+    default:
+        QE_LOGW(logtag::kStore, "%s; another copy on this folder would not be kept out", lock.error().c_str());
+        return {};
+    }
 }
 
 void printRunnerError(const std::string& message, bool withUsage) {

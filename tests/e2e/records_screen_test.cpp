@@ -1,7 +1,8 @@
 // The records screen through the real binary, driven by a script: the menu's leaderboard button opens
 // it with the best runs and the totals of the save; a run with a kept replay has a watch button and
 // one without has none; watching plays the run and comes back (by its back button, or at the run's
-// end, without a result scene), and nothing of the save or the replay folder changes.
+// end, without a result scene), and nothing of the save or the replay folder changes, not even when
+// the mute key saves the settings while the run is watched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,6 +140,21 @@ TEST(RecordsScreen, AReplayWatchedToItsEndComesBackWithoutAResultScene) {
     EXPECT_EQ(tree(dir, "end.json")["scene"], "RecordsScene");
     EXPECT_EQ(progress(dir), before);
     EXPECT_EQ(readFile(dir.file("data/replays/run-1.qmr")), readFile(QM_TEST_DATA "/replay_golden.qmr"));
+}
+
+TEST(RecordsScreen, MutingWhileWatchingKeepsTheSettingAndLeavesTheProgressAlone) {
+    TempDir dir("records-mute");
+    prepareSave(dir);
+    const std::vector<long> before = progress(dir);
+    // The mute key well into the watched run (rescues counted by then), then the run to its end and
+    // back on the records screen, where quitting saves again.
+    auto r = run(dir, kOpen + "110 tap 2000 1150\n1600 key m down\n1601 key m up\n3480 ui end.json\n3481 quit\n",
+              3500);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(tree(dir, "end.json")["scene"], "RecordsScene");
+    EXPECT_EQ(progress(dir), before) << "the watched run's totals were saved over the player's";
+    EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "musicon"), 0) << "the mute was not kept";
+    EXPECT_EQ(e2e::storedValue(dir.file("data/save.db"), "sfxon"), 0) << "the mute was not kept";
 }
 
 }  // namespace

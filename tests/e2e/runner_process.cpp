@@ -30,22 +30,29 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir) {
 
 RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
                   const std::string& cwd) {
-    pid_t pid = spawnGame(args, dir, env, cwd);
+    return waitForGame(GameProcess{spawnGame(args, dir, env, cwd, "")}, dir, "");
+}
+
+GameProcess startGame(const std::vector<std::string>& args, const TempDir& dir, const std::string& tag) {
+    return GameProcess{spawnGame(args, dir, {}, dir.path().string(), tag)};
+}
+
+RunResult waitForGame(GameProcess game, const TempDir& dir, const std::string& tag) {
     RunResult r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = readFile(dir.file(".stdout"));
-    r.err = readFile(dir.file(".stderr"));
+    if (game.pid > 0 && waitpid(game.pid, &status, 0) == game.pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = readFile(dir.file(".stdout" + tag));
+    r.err = readFile(dir.file(".stderr" + tag));
     return r;
 }
 
 int spawnGame(const std::vector<std::string>& args, const TempDir& dir) {
-    return spawnGame(args, dir, {}, dir.path().string());
+    return spawnGame(args, dir, {}, dir.path().string(), "");
 }
 
 int spawnGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
-              const std::string& cwd) {
-    const std::string outPath = dir.file(".stdout"), errPath = dir.file(".stderr");
+              const std::string& cwd, const std::string& tag) {
+    const std::string outPath = dir.file(".stdout" + tag), errPath = dir.file(".stderr" + tag);
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -35,8 +35,15 @@ RunResult runGame(const std::vector<std::string>& args, const TempDir& dir, cons
                   const std::string& cwd);
 // The same, started and left running: its process id (its output goes to dir's .stdout and .stderr).
 int spawnGame(const std::vector<std::string>& args, const TempDir& dir);
+// With env and cwd as runGame takes them, and its output kept under tag (".stdout" + tag).
 int spawnGame(const std::vector<std::string>& args, const TempDir& dir, const EnvChanges& env,
-              const std::string& cwd);
+              const std::string& cwd, const std::string& tag);
+// The same, without waiting: several copies at once, each with its output kept under its own tag.
+struct GameProcess {
+    int pid = -1;
+};
+GameProcess startGame(const std::vector<std::string>& args, const TempDir& dir, const std::string& tag);
+RunResult waitForGame(GameProcess game, const TempDir& dir, const std::string& tag);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 // The integer under key in the save store at db (opened read-only), or -1 when it is absent.

@@ -7,6 +7,13 @@
 #   window_test.sh GAME X11_WINDOW close|term
 #     a nut caught in the menu (seed 13 drops the first one on the idle pillow) is in save.db after
 #     the window is closed, or after SIGTERM, and a relaunch reads it.
+#   window_test.sh GAME X11_WINDOW quit
+#     with the sound mixer playing the music (SDL's dummy audio driver), closing the window ends the
+#     process soon after, with the nut caught in the menu saved first; the time from the close to the
+#     exit is printed ("quit took N ms") and bounded only generously.
+#   window_test.sh GAME X11_WINDOW second
+#     with the save folder held by another copy (a lock on its instance.lock), the window says the game
+#     is already running, stderr names the folder, closing it exits 4 and nothing else is in the folder.
 #   window_test.sh GAME X11_WINDOW fullscreen
 #     --fullscreen shows the whole menu over the whole screen, F11 gives the window back at its
 #     default size with the whole menu in it, and F11 again fills the screen again.
@@ -81,7 +88,8 @@ launch)
   if grep -E "not found|no sprite frame" "$tmp/err" >&2; then fail "the launch logged missing files"; fi
   grep -q "resources: $repo/Resources/" "$tmp/err" || fail "the resource root was not made absolute"
   ;;
-close|term)
+close|term|quit)
+  [ "$mode" = quit ] && export SDL_AUDIODRIVER=dummy
   mkdir -p "$XDG_DATA_HOME/quillmoor"
   db=$XDG_DATA_HOME/quillmoor/save.db
   sqlite3 "$db" "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL); INSERT INTO kv VALUES('nut', 10);"
@@ -96,6 +104,17 @@ close|term)
   [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'nut'")" = 10 ] || fail "the nut was saved before quitting"
   if [ "$mode" = close ]; then
     close_and_expect_exit_0
+  elif [ "$mode" = quit ]; then
+    grep -q "using the silent backend" "$tmp/err" && fail "the mixer did not open SDL's dummy device"
+    start=$(date +%s%N)
+    "$x11" close Vorrik || fail "could not ask the window to close"
+    status=0
+    wait "$pid" || status=$?
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    pid=
+    [ "$status" -eq 0 ] || fail "closing the window gave exit status $status"
+    echo "window test quit: quit took $took ms"
+    [ "$took" -lt 1500 ] || fail "the process ran on for $took ms after its window closed"
   else
     kill -TERM "$pid"
     status=0
@@ -121,6 +140,28 @@ fullscreen)
   wait_for_picture "$tmp/full.png"
   close_and_expect_exit_0
   ;;
-*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|fullscreen" >&2; exit 2 ;;
+second)
+  folder=$XDG_DATA_HOME/quillmoor
+  mkdir -p "$folder"
+  # The other copy: this shell holds the lock file's flock, as the game holds it.
+  exec 9>"$folder/instance.lock"
+  flock -n 9 || fail "cannot lock the folder for the test"
+  launch
+  for _ in $(seq 1 100); do grep -q "already running" "$tmp/err" && break; sleep 0.1; done
+  grep -q "quillmoor: the game is already running on $folder/" "$tmp/err" || fail "stderr does not say the game is already running"
+  # The plain message screen: its dark backdrop fills most of the window.
+  sleep 1
+  shoot "$tmp/shot.png"
+  top=$(convert "$tmp/shot.png" -format %c histogram:info:- | sort -rn | head -1)
+  case "$top" in *"#181A20"*) ;; *) fail "the window does not show the message screen (most common colour: $top)" ;; esac
+  "$x11" close Vorrik || fail "could not ask the window to close"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  exec 9>&-
+  [ "$status" -eq 4 ] || fail "the second copy exited with $status, not 4"
+  [ "$(ls -A "$folder")" = instance.lock ] || fail "the second copy touched the folder: $(ls -A "$folder")"
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|quit|second|fullscreen" >&2; exit 2 ;;
 esac
 echo "window test $mode: ok"

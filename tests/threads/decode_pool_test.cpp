@@ -109,6 +109,33 @@ TEST(DecodePool, TheWorkIsLetGoOnceItRanAndAPoolGoingAwayDropsWhatNoOneStarted) 
     EXPECT_EQ(runs.load(), 7);
 }
 
+TEST(DecodePool, FinishingAllLeavesNoJobQueuedOrRunningIncludingOnesQueuedMeanwhile) {
+    for (unsigned workers : {0u, 1u, 3u}) {
+        SCOPED_TRACE(workers);
+        DecodePool pool(workers);
+        std::atomic<int> runs{0};
+        std::vector<DecodePool::JobPtr> jobs;
+        for (int i = 0; i < 12; ++i)
+            jobs.push_back(pool.submit([&runs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                runs.fetch_add(1);
+            }));
+        // A job that queues another as it ends, as a picture save chains the next one.
+        DecodePool::JobPtr chained;
+        std::atomic<bool> queued{false};
+        jobs.push_back(pool.submit([&] {
+            chained = pool.submit([&runs] { runs.fetch_add(1); });
+            queued.store(true);
+        }));
+        pool.finishAll();
+        EXPECT_EQ(runs.load(), 13);
+        for (const auto& job : jobs) EXPECT_TRUE(job->done());
+        ASSERT_TRUE(queued.load());
+        EXPECT_TRUE(chained->done());
+        EXPECT_FALSE(pool.runQueuedJob());
+    }
+}
+
 TEST(DecodePool, TheSharedPoolHasAtLeastTwoWorkersWhereThreadsExist) {
     EXPECT_GE(DecodePool::defaultWorkerCount(), 2u);
     EXPECT_LE(DecodePool::defaultWorkerCount(), 4u);

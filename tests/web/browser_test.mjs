@@ -1,10 +1,11 @@
 // The browser build in a real headless Chromium, against the real page served on 127.0.0.1: the tier
 // a phone gets, an installable app, a first run reached with touch events (fullscreen asked, the
 // screen kept awake), pixels of the game scene, going to the background and back with sound, the
-// buzz of the fall and progress that survives a reload, the portrait prompt, a notched phone whose
-// safe area keeps every button on the canvas, sharing the result picture, the built-in player's run
-// copied out as a replay file (the native service verifies it), an offline start, and a new build
-// taking over whole. The steps share one browser profile and run in order. Run by
+// buzz of the fall and progress that survives a reload, one tab at a time with the game moved to a
+// second tab and back, the portrait prompt, a notched phone whose safe area keeps every button on the
+// canvas, sharing the result picture, the built-in player's run copied out as a replay file (the
+// native service verifies it), an offline start, and a new build taking over whole. The steps share
+// one browser profile and run in order. Run by
 // scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -369,9 +370,54 @@ test('the death that ends the run is saved to IndexedDB and a reload keeps it', 
   assert.equal(after.progress.rescue, before.progress.rescue);
 });
 
+async function stateOf(p) {
+  return p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_debug_state())));
+}
+
+test('a second tab says the game is open in another; its button moves play there with the save, and back', async (t) => {
+  const second = await openPage(PHONE);
+  try {
+    await second.goto(baseUrl);
+    await second.locator('#elsewhere').waitFor({ state: 'visible', timeout: 30000 });
+    assert.equal(await second.locator('#elsewhere-text').textContent(), 'The game is open in another tab.');
+    // The waiting tab loaded nothing of the game and opened no save.
+    assert.equal(await second.evaluate(() => Module.started || typeof Module._qm_debug_state === 'function' ||
+      typeof FS !== 'undefined'), false);
+    const framesBefore = (await state()).frames;
+    await page.waitForTimeout(300);
+    assert.ok((await state()).frames > framesBefore, 'the first tab stopped before being asked');
+
+    const pressed = Date.now();
+    await second.locator('#elsewhere-button').click();
+    await waitStarted(second);
+    t.diagnostic(`play moved to the second tab ${Date.now() - pressed} ms after its button was pressed`);
+    await page.locator('#elsewhere').waitFor({ state: 'visible', timeout: 30000 });
+    assert.equal(await page.locator('#elsewhere-text').textContent(), 'The game moved to another tab.');
+    const left = await state();
+    await page.waitForTimeout(300);
+    assert.equal((await state()).frames, left.frames, 'the first tab still runs frames');
+    // What the first tab had when it stopped is what the second loaded from IndexedDB.
+    assert.equal(await second.evaluate(() => Module.saveLoaded), true);
+    assert.deepEqual((await stateOf(second)).progress, left.progress);
+    assert.deepEqual(left.store, left.progress, 'the first tab stopped with unsaved progress');
+
+    // And back: the first tab's button reloads it and takes the game over again.
+    await page.locator('#elsewhere-button').click();
+    await waitStarted(page);
+    await second.locator('#elsewhere').waitFor({ state: 'visible', timeout: 30000 });
+    assert.equal(await second.locator('#elsewhere-text').textContent(), 'The game moved to another tab.');
+    assert.deepEqual((await state()).progress, (await stateOf(second)).progress);
+    assert.ok(consoleLines.some((l) => l.includes('WEB: handed the game over to another tab')));
+  } finally {
+    await second.close();
+  }
+});
+
 test('in portrait the page asks to turn the phone and starts the game once it is turned', async () => {
   const portrait = await openPage({ width: PHONE.height, height: PHONE.width });
   await portrait.goto(baseUrl);
+  // The first tab has the game: this one asks for it, and gives it back at the end.
+  await portrait.locator('#elsewhere-button').click();
   await portrait.waitForTimeout(1500);
   assert.equal(await portrait.locator('#turn').isVisible(), true);
   assert.equal(await portrait.evaluate(() => Module.started), false);
@@ -380,6 +426,8 @@ test('in portrait the page asks to turn the phone and starts the game once it is
   assert.equal(await portrait.locator('#turn').isVisible(), false);
   assert.equal(await portrait.evaluate(() => Module.tier), 'HD');
   await portrait.close();
+  await page.locator('#elsewhere-button').click();
+  await waitStarted(page);
 });
 
 // A 19.5:9 phone held sideways, 844 x 390 CSS pixels at 3 device pixels each, with its notch on the
@@ -662,7 +710,11 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
     page = await openPage(PHONE);
     seen = recordWorkerResponses(page);
     workers.mark(`load 2 begins; caches: ${await first.evaluate(keptCaches)}`);
-    const atMenu = await loadToMenu(page, () => page.goto(baseUrl));
+    // The first tab has the game, so this one asks for it with its button and the first hands over.
+    const atMenu = await loadToMenu(page, async () => {
+      await page.goto(baseUrl);
+      await page.locator('#elsewhere-button').click();
+    });
     assert.equal(await page.evaluate(() => Module.build), newBuild, `load 2 ran the old build: ${JSON.stringify(seen)}${history()}`);
     assert.equal(seen.filter((r) => r.path === '/').length, 1, `load 2 was not one page load: ${JSON.stringify(seen)}`);
     assert.ok(seen.some((r) => r.path === '/quillmoor.wasm') && seen.some((r) => r.path === '/hd.data'), JSON.stringify(seen));
@@ -672,7 +724,7 @@ test('a rebuild with a changed asset: the next load installs it, the one after r
     assert.deepEqual(kept, { ok: true, build: newBuild });
     assert.equal(await page.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), true,
       `the new worker took charge with a page of the old one open${history()}`);
-    t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began (warm cache)`);
+    t.diagnostic(`first menu frame of the new build ${atMenu.toFixed(0)} ms after the navigation began (warm cache, with the hand-over)`);
 
     // Load 3, once both pages are closed: the new worker takes charge and the old build's cache goes.
     await first.close();

@@ -2,6 +2,10 @@
 // pixels with the game's own thresholds, loads the shared package, that tier's package and the game,
 // mounts the save folder on IndexedDB and copies the saved progress in before the game starts, and
 // copies the folder back out after every save the game commits.
+// One tab at a time has the game: the page holds a Web Lock for as long as it plays, and only the
+// tab holding it loads the game and opens the IndexedDB save. A second tab says the game is open in
+// another tab, with a button that moves play there: the playing tab saves, stops, copies the save
+// out, lets the lock go and says the game moved (a BroadcastChannel carries the request).
 // As an app: the service worker (sw.js) keeps the build for offline starts and serves the page from
 // the newest build it keeps whole; every file the page loads names the page's build, so the worker
 // never hands it another build's file. The first tap asks for fullscreen and a
@@ -69,6 +73,8 @@
   // Copies of the save folder to IndexedDB run one at a time; a save during a copy asks for one more.
   var sync = { running: false, pending: false, done: 0, failed: 0 };
   function syncOut() {
+    // After a hand-over this tab's copy of the save is stale: it never reaches IndexedDB again.
+    if (Module.handedOver) return;
     if (sync.running) {
       sync.pending = true;
       return;
@@ -86,6 +92,7 @@
         sync.pending = false;
         syncOut();
       }
+      syncSettled();
     });
   }
 
@@ -129,6 +136,8 @@
     onStoreCommitted: syncOut,
     onGameStarted: function () {
       Module.started = true;
+      // Asked to hand over while it was still loading.
+      if (tabs.handingOver) Module._qm_hand_over();
       if ('serviceWorker' in navigator) registerWorker();
       barFill.style.width = '100%';
       loading.classList.add('done');
@@ -136,6 +145,19 @@
     onNoWebGL: function () { fail('This browser cannot show the game: it has no WebGL.'); },
     onAbort: function (what) { fail('The game stopped: ' + what); },
   });
+
+  // Waiters for the copies to IndexedDB to be over (none running, none asked for).
+  var syncIdle = [];
+  function whenSynced(fn) {
+    if (!sync.running && !sync.pending) fn();
+    else syncIdle.push(fn);
+  }
+  function syncSettled() {
+    if (sync.running || sync.pending) return;
+    var waiting = syncIdle;
+    syncIdle = [];
+    waiting.forEach(function (fn) { fn(); });
+  }
 
   // A page closed or reloaded right after a save still gets its copy started.
   window.addEventListener('pagehide', function () {
@@ -366,6 +388,96 @@
     }
   };
 
+  // ---- one tab at a time ------------------------------------------------------------------------
+
+  var LOCK = 'quillmoor-save';
+  var TAKE_OVER = 'quillmoor-take-over';
+  var LOCK_WAIT_MS = 2000;
+  var elsewhere = document.getElementById('elsewhere');
+  var elsewhereText = document.getElementById('elsewhere-text');
+  var elsewhereButton = document.getElementById('elsewhere-button');
+  var tabs = { holding: false, handingOver: false, release: null, channel: null };
+  Module.tabs = tabs;
+
+  function showElsewhere(text, onPress) {
+    elsewhereText.textContent = text;
+    elsewhereButton.disabled = false;
+    elsewhereButton.onclick = function () {
+      elsewhereButton.disabled = true;
+      onPress();
+    };
+    loading.classList.add('done');
+    elsewhere.hidden = false;
+  }
+
+  // Holds the lock until this tab hands over; the game starts under it.
+  function holdLock() {
+    tabs.holding = true;
+    elsewhere.hidden = true;
+    loading.classList.remove('done');
+    begin();
+    return new Promise(function (resolve) { tabs.release = resolve; });
+  }
+
+  // Another tab asked for the game: save, stop, copy the save out, then let the lock go.
+  function handOver() {
+    if (!tabs.holding || tabs.handingOver) return;
+    tabs.handingOver = true;
+    Module.handingOver = true;
+    if (Module.started) Module._qm_hand_over();
+    whenSynced(function () {
+      Module.handedOver = true;
+      tabs.holding = false;
+      console.log('INFO: WEB: the game moved to another tab');
+      showElsewhere('The game moved to another tab.', function () {
+        sessionStorage.setItem(TAKE_OVER, '1');
+        location.reload();
+      });
+      tabs.release();
+    });
+  }
+
+  // This tab asks the one playing to hand over, and plays once the lock comes.
+  function takeOver() {
+    elsewhereText.textContent = 'Moving the game here…';
+    tabs.channel.postMessage({ type: 'take-over' });
+    navigator.locks.request(LOCK, holdLock);
+  }
+
+  function oneTabAtATime() {
+    if (!navigator.locks || typeof BroadcastChannel !== 'function') {
+      // An old browser, or a page not served securely: no way to know of other tabs.
+      console.warn('WARNING: WEB: no Web Locks here; another tab of the game could overwrite this one\'s save');
+      begin();
+      return;
+    }
+    tabs.channel = new BroadcastChannel(LOCK);
+    tabs.channel.onmessage = function (e) {
+      if (e.data && e.data.type === 'take-over') handOver();
+    };
+    // Back from "the game moved": ask for it at once.
+    if (sessionStorage.getItem(TAKE_OVER) === '1') {
+      sessionStorage.removeItem(TAKE_OVER);
+      takeOver();
+      return;
+    }
+    // A reload's old page lets its lock go a moment after the new page starts, so a busy lock is
+    // taken as another tab's only after a short wait.
+    var giveUp = new AbortController();
+    var timer = setTimeout(function () { giveUp.abort(); }, LOCK_WAIT_MS);
+    navigator.locks.request(LOCK, { signal: giveUp.signal }, function () {
+      clearTimeout(timer);
+      return holdLock();
+    }).catch(function (err) {
+      if (err && err.name === 'AbortError') {
+        showElsewhere('The game is open in another tab.', takeOver);
+      } else {
+        console.warn('WARNING: WEB: the tab lock failed (' + err + '); playing without it');
+        begin();
+      }
+    });
+  }
+
   // The tier and the launch frame are taken in landscape, the way the game is played.
   function begin() {
     if (!isPortrait()) {
@@ -380,5 +492,5 @@
     };
     query.addEventListener('change', onTurn);
   }
-  begin();
+  oneTabAtATime();
 })();
