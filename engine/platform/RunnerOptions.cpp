@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/FrameStep.h"
+
 namespace qe {
 namespace {
 
@@ -94,6 +96,8 @@ std::string apply(const FlagInfo& f, const std::string& value, RunnerOptions& o)
         break;
     case Flag::Dt:
         if (!parseSeconds(value, o.dt)) return "--dt wants a positive number of seconds, got '" + value + "'";
+        if (o.dt > kMaxFrameDt)
+            return "--dt " + value + " is above the longest frame step the game takes (0.1 s)";
         o.dtGiven = true;
         break;
     case Flag::Seed:

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/BoundedRead.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
 #include "engine/base/WholeFile.h"
@@ -64,11 +65,14 @@ WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displa
 }
 
 std::optional<WindowPlacement> loadWindowPlacement(const std::string& dir) {
-    std::ifstream f(dir + kFileName);
-    if (!f) return std::nullopt;
-    std::ostringstream text;
-    text << f.rdbuf();
-    auto p = parseWindowPlacement(text.str());
+    std::string text, reason;
+    ReadStatus read = readFileWithin(dir + kFileName, readlimit::kWindowPlacement, text, &reason);
+    if (read == ReadStatus::Missing) return std::nullopt;
+    if (read != ReadStatus::Ok) {
+        QE_LOGW(logtag::kWindow, "ignoring %s", reason.c_str());
+        return std::nullopt;
+    }
+    auto p = parseWindowPlacement(text);
     if (!p) QE_LOGW(logtag::kWindow, "ignoring %s%s: not a window placement", dir.c_str(), kFileName);
     return p;
 }
