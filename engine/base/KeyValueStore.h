@@ -18,6 +18,7 @@
 // the whole run of failures, and the next commit tries again; the first one that succeeds stores
 // everything still pending. A commit that fails says so (commitBatch returns false).
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,8 +54,10 @@ public:
         int value = 0;
         int64_t at = 0;  // seconds since the epoch
     };
-    // Appends an entry; outside a batch it is committed at once.
-    void addLeaderboardEntry(const std::string& kind, int value, int64_t at);
+    // Appends an entry, then keeps of its kind only the keepBest highest values (the earlier first
+    // among equals), so the list holds what is shown and no more; rows trimmed from the file go in
+    // the same commit as the new one. Outside a batch it is committed at once.
+    void addLeaderboardEntry(const std::string& kind, int value, int64_t at, size_t keepBest = SIZE_MAX);
     // Every entry, stored or pending, in the order added.
     const std::vector<LeaderboardEntry>& leaderboardEntries() const { return entries_; }
 
@@ -98,6 +101,7 @@ private:
     std::set<std::string> dirty_;
     std::vector<LeaderboardEntry> entries_;
     size_t storedEntries_ = 0;  // entries_[storedEntries_...] are pending
+    bool rewriteBoard_ = false; // stored entries were trimmed: the next commit writes the list anew
     bool failing_ = false;      // a failure was logged and no commit has succeeded since
 };
 
