@@ -37,12 +37,13 @@ bool parseScreen(const std::string& text, long& w, long& h) {
 // area in design points (so the run) stays the same, and a header cannot make a headless replay
 // draw gigabytes of screen.
 void fitScreen(const std::string& name, long w, long h, int& outW, int& outH) {
-    long side = std::max(w, h);
-    if (side > kMaxReplayScreenSide) {
-        double s = double(kMaxReplayScreenSide) / double(side);
-        long fw = std::max(1L, std::lround(double(w) * s)), fh = std::max(1L, std::lround(double(h) * s));
-        QE_LOGW(gamelog::kReplay, "%s: its screen %ldx%ld is beyond the largest the game plays at (%d a side); "
-                "played at %ldx%ld, the same shape", name.c_str(), w, h, kMaxReplayScreenSide, fw, fh);
+    double s = std::min({1.0, double(kMaxReplayScreenSide) / double(std::max(w, h)),
+                         std::sqrt(double(kMaxReplayScreenPixels) / (double(w) * double(h)))});
+    if (s < 1.0) {
+        long fw = std::max(1L, long(double(w) * s)), fh = std::max(1L, long(double(h) * s));
+        QE_LOGW(gamelog::kReplay, "%s: its screen %ldx%ld is beyond the largest the game plays at (a 4K display: "
+                "%d a side, %lld pixels); played at %ldx%ld, the same shape", name.c_str(), w, h,
+                kMaxReplayScreenSide, kMaxReplayScreenPixels, fw, fh);
         w = fw;
         h = fh;
     }

@@ -20,9 +20,10 @@ class GameScene;
 
 namespace tq {
 
-// The largest screen a replay is played at, in pixels a side (a 4K display either way up); a larger
-// one in a header is scaled down to it, keeping its shape.
-const int kMaxReplayScreenSide = 4096;
+// The largest screen a replay is played at: a 4K display, either way up (no side beyond 3840 pixels,
+// no more pixels than 3840x2160); a larger one in a header is scaled down to it, keeping its shape.
+const int kMaxReplayScreenSide = 3840;
+const long long kMaxReplayScreenPixels = 3840LL * 2160;
 
 class ReplayPlayback {
 public:

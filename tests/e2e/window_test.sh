@@ -149,7 +149,7 @@ placement)
     [ -n "$ok" ] || fail "remembered '$remembered': the window is ${w}x${h} at $x,$y, not on the 1280x800 screen"
     echo "window test placement: remembered '$remembered' opened ${w}x${h} at $x,$y"
     peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
-    [ "$peak" -lt $((300 * 1024)) ] || fail "remembered '$remembered': peak memory ${peak} kB"
+    [ "$peak" -lt $((${QM_PEAK_LIMIT_MB:-300} * 1024)) ] || fail "remembered '$remembered': peak memory ${peak} kB"
     close_and_expect_exit_0
     if [ "$remembered" = huge ]; then
       grep -q "WARNING: WINDOW: ignoring $dir/window.txt is 1073741824 bytes" "$tmp/err" ||
