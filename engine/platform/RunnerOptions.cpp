@@ -167,7 +167,7 @@ const char* runnerUsage() {
     return "usage: quillmoor [--fullscreen] | --headless [--frame-size WxH] [--frames N] [--dt SECONDS] "
            "[--seed N] [--writable-dir DIR] [--resources DIR] [--script FILE] [--autoplay] [--no-render] "
            "[--log FILE] [--report FILE] [--loop-scene NAME --loops N] [--record FILE|DIR/] [--replay FILE]\n"
-           "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float)";
+           "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float, at most 0.1)";
 }
 
 }  // namespace qe
