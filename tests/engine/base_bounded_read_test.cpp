@@ -29,7 +29,9 @@ TEST(BoundedRead, ReadsWhatIsWithinTheLimitAndRefusesTheRestWithoutReadingIt) {
         {"exactly the limit", ten, 10, ReadStatus::Ok, 10},
         {"one byte over", ten, 9, ReadStatus::TooLarge, 0},
         {"a sparse gigabyte", sparse, 1u << 20, ReadStatus::TooLarge, 0},
-        {"a device without end", "/dev/zero", 1u << 20, ReadStatus::TooLarge, 0},
+        // Under 128 KiB: no block of the size glibc serves by mmap, whose freeing would move its threshold
+        // for the tests after this one in the process.
+        {"a device without end", "/dev/zero", 100000, ReadStatus::TooLarge, 0},
         {"a device within", "/dev/null", 16, ReadStatus::Ok, 0},
         {"missing", dir.path + "none.bin", 100, ReadStatus::Missing, 0},
         {"a folder", dir.path, 100, ReadStatus::Failed, 0},
