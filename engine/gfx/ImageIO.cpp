@@ -30,13 +30,7 @@ uint32_t bigEndian32(const uint8_t* p) {
 // before the decoder allocates the whole picture for it (a 110-byte file may claim 16 Mpx).
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-// What stb_image would otherwise meet unchecked in a PNG, read from the chunk list alone:
-// - a chunk longer than the rest of the file: stb grows its buffer to the claimed length first (a
-//   110-byte file asked for 2 GB) and only then finds the bytes missing;
-// - an empty first IDAT chunk: stb allocates its buffer for the compressed data on the first chunk
-//   that has bytes, and copies an empty one into that missing buffer (memcpy from a null pointer);
-// - data chunks too short to hold the picture's rows at any compression.
-// Anything else (not a PNG, an odd chunk list) goes on to stb's own checks.
+// A PNG's header fields that fix the size of its inflated image data.
 struct PngHeader {
     uint64_t width = 0, height = 0;
     unsigned depth = 0, colour = 0, interlace = 0;
