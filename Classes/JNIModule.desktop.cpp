@@ -16,9 +16,11 @@
 namespace {
 
 // One entry on the save store's leaderboard list, committed with the store's own rules (a failed
-// commit keeps it in memory for the next one).
-void recordOnLeaderboard(const char* kind, int value) {
-    qe::KeyValueStore::getInstance().addLeaderboardEntry(kind, value, static_cast<int64_t>(std::time(nullptr)));
+// commit keeps it in memory for the next one). The list keeps what a leaderboard shows: the ten best
+// scores, as the records screen shows ten runs, and the latest total of kills (the highest, as it
+// only grows); without the cut it gained two rows a run for ever.
+void recordOnLeaderboard(const char* kind, int value, size_t keep) {
+    qe::KeyValueStore::getInstance().addLeaderboardEntry(kind, value, static_cast<int64_t>(std::time(nullptr)), keep);
 }
 
 void acceptInvite() {
@@ -41,12 +43,12 @@ const StandInMethod kMethods[] = {
     {"JNIreportScores", "(I)V",
      [](const JNIModule::Arg& a) {
          qe::log(qe::LogLevel::Info, qe::logtag::kJni, "report score %d", a.number);
-         recordOnLeaderboard("score", a.number);
+         recordOnLeaderboard("score", a.number, 10);
      }},
     {"JNIreportKills", "(I)V",
      [](const JNIModule::Arg& a) {
          qe::log(qe::LogLevel::Info, qe::logtag::kJni, "report kills %d", a.number);
-         recordOnLeaderboard("kills", a.number);
+         recordOnLeaderboard("kills", a.number, 1);
      }},
     {"JNIfollowOnTwitter", "()V", [](const JNIModule::Arg&) { qe::log(qe::LogLevel::Info, qe::logtag::kJni, "offer to follow on Twitter"); }},
     {"JNIinviteOnFB", "()V",

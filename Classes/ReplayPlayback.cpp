@@ -1,6 +1,8 @@
 #include "ReplayPlayback.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "GameScene.h"
 #include "RecordsScene.h"
@@ -20,15 +22,32 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool parseScreen(const std::string& text, int& w, int& h) {
-    int a = 0, b = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || x != 'x' || a <= 0 || b <= 0 || a > 16384 ||
-        b > 16384)
-        return false;
-    w = a;
-    h = b;
-    return true;
+// "WxH" in pixels; any size is read, then fitted by fitScreen.
+bool parseScreen(const std::string& text, long& w, long& h) {
+    char* end = nullptr;
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    w = std::strtol(text.c_str(), &end, 10);
+    if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
+    h = std::strtol(end + 1, &end, 10);
+    return *end == '\0' && w > 0 && h > 0 && w < 1000000000L && h < 1000000000L;
+}
+
+// A screen beyond the largest the game plays at is scaled down to it, keeping its shape: the visible
+// area in design points (so the run) stays the same, and a header cannot make a headless replay
+// draw gigabytes of screen.
+void fitScreen(const std::string& name, long w, long h, int& outW, int& outH) {
+    double s = std::min({1.0, double(kMaxReplayScreenSide) / double(std::max(w, h)),
+                         std::sqrt(double(kMaxReplayScreenPixels) / (double(w) * double(h)))});
+    if (s < 1.0) {
+        long fw = std::max(1L, long(double(w) * s)), fh = std::max(1L, long(double(h) * s));
+        QE_LOGW(gamelog::kReplay, "%s: its screen %ldx%ld is beyond the largest the game plays at (a 4K display: "
+                "%d a side, %lld pixels); played at %ldx%ld, the same shape", name.c_str(), w, h,
+                kMaxReplayScreenSide, kMaxReplayScreenPixels, fw, fh);
+        w = fw;
+        h = fh;
+    }
+    outW = int(w);
+    outH = int(h);
 }
 
 }  // namespace
@@ -63,7 +82,8 @@ std::shared_ptr<ReplayPlayback> ReplayPlayback::load(const std::string& path, Th
         error = "cannot play the replay " + name + ": " + why;
         return nullptr;
     }
-    parseScreen(p->recording_.value("screen"), p->screenWidth_, p->screenHeight_);
+    long w = 0, h = 0;
+    if (parseScreen(p->recording_.value("screen"), w, h)) fitScreen(name, w, h, p->screenWidth_, p->screenHeight_);
     return p;
 }
 

@@ -20,6 +20,11 @@ class GameScene;
 
 namespace tq {
 
+// The largest screen a replay is played at: a 4K display, either way up (no side beyond 3840 pixels,
+// no more pixels than 3840x2160); a larger one in a header is scaled down to it, keeping its shape.
+const int kMaxReplayScreenSide = 3840;
+const long long kMaxReplayScreenPixels = 3840LL * 2160;
+
 class ReplayPlayback {
 public:
     // After the run: end the program (--replay) or go back to the records screen.
@@ -29,7 +34,8 @@ public:
     // damaged, truncated, of another gameplay version, or with a header the game cannot start from).
     static std::shared_ptr<ReplayPlayback> load(const std::string& path, Then then, std::string& error);
 
-    // The screen the run was played on, in pixels (0 when the header does not say).
+    // The screen the run was played on, in pixels, fitted within kMaxReplayScreenSide (0 when the
+    // header does not say).
     int screenWidth() const { return screenWidth_; }
     int screenHeight() const { return screenHeight_; }
     const qe::Recording& recording() const { return recording_; }

@@ -116,9 +116,13 @@ std::vector<KeptReplay> ListKeptReplays() {
         std::string name = e.path().filename().string();
         int number = runNumber(name);
         if (number == 0) continue;
+        // Read within the replay size limit: a huge file in the folder is skipped by its size alone.
         qe::RecordingDecodeResult read = qe::readRecordingFile(e.path().string());
         long long score = 0;
-        if (!read.ok || !read.recording.integer("score", score)) continue;
+        if (!read.ok || !read.recording.integer("score", score)) {
+            QE_LOGW(gamelog::kReplay, "skipping %s: %s", name.c_str(), read.ok ? "it has no score" : read.error.c_str());
+            continue;
+        }
         out.push_back({number, int(score), name});
     }
     std::sort(out.begin(), out.end(), [](const KeptReplay& a, const KeptReplay& b) { return a.number < b.number; });

@@ -14,12 +14,12 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file's text and full path; false when it cannot be read.
-bool readText(const std::string& file, std::string& fullPath, std::string& text) {
+// The file's text and full path; false when it cannot be read or is larger than limit bytes.
+bool readText(const std::string& file, uint64_t limit, std::string& fullPath, std::string& text) {
     FileUtils& files = FileUtils::getInstance();
     fullPath = file.empty() ? std::string() : files.fullPathForFilename(file);
     if (!fullPath.empty()) {
-        text = files.getStringFromFile(fullPath);
+        text = files.getStringFromFile(fullPath, limit);
         if (!text.empty()) return true;
     }
     return false;
@@ -37,7 +37,7 @@ std::shared_ptr<const SkeletonData> SkeletonCache::skeleton(const std::string& f
     auto it = skeletons_.find(file);
     if (it != skeletons_.end()) return it->second;
     std::string path, text;
-    if (!readText(file, path, text)) {
+    if (!readText(file, readlimit::kSkeleton, path, text)) {
         log(LogLevel::Warning, logtag::kSkeleton, "cannot read skeleton file '%s'; empty skeleton", file.c_str());
         return nullptr;
     }
@@ -51,7 +51,7 @@ std::shared_ptr<const TextureAtlas> SkeletonCache::atlas(const std::string& file
     auto it = atlases_.find(file);
     if (it != atlases_.end()) return it->second;
     std::string path, text;
-    if (!readText(file, path, text)) {
+    if (!readText(file, readlimit::kAtlas, path, text)) {
         log(LogLevel::Warning, logtag::kSkeleton, "cannot read atlas file '%s'; its skeletons draw nothing", file.c_str());
         return nullptr;
     }

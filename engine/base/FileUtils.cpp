@@ -9,6 +9,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/base/BoundedRead.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
 
@@ -122,34 +123,19 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
 
 bool FileUtils::isFileExist(const std::string& name) const { return !findFullPath(name).empty(); }
 
-bool FileUtils::getData(const std::string& name, std::vector<uint8_t>& out) const {
+bool FileUtils::getData(const std::string& name, std::vector<uint8_t>& out, uint64_t limit) const {
     out.clear();
     std::string path = fullPathForFilename(name);
     if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        QE_LOGW(logtag::kFile, "cannot open %s", path.c_str());
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) {
-        QE_LOGW(logtag::kFile, "cannot read %s", path.c_str());
-        return false;
-    }
-    out.resize(static_cast<size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-        QE_LOGW(logtag::kFile, "cannot read %s", path.c_str());
-        out.clear();
-        return false;
-    }
-    return true;
+    std::string reason;
+    if (readFileWithin(path, limit, out, &reason) == ReadStatus::Ok) return true;
+    QE_LOGW(logtag::kFile, "%s; not read", reason.c_str());
+    return false;
 }
 
-std::string FileUtils::getStringFromFile(const std::string& name) const {
+std::string FileUtils::getStringFromFile(const std::string& name, uint64_t limit) const {
     std::vector<uint8_t> data;
-    if (!getData(name, data)) return "";
+    if (!getData(name, data, limit)) return "";
     return std::string(data.begin(), data.end());
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/BoundedRead.h"
+
 namespace qe {
 
 // The user's home: HOME when it is an absolute path, else the home the password database gives the
@@ -36,9 +38,11 @@ public:
     std::string findFullPath(const std::string& name) const;
     // True when some search path has the file; logs nothing.
     bool isFileExist(const std::string& name) const;
-    // Whole file contents; false when missing or unreadable (out left empty).
-    bool getData(const std::string& name, std::vector<uint8_t>& out) const;
-    std::string getStringFromFile(const std::string& name) const;
+    // Whole file contents; false when missing, unreadable or larger than limit bytes (out left
+    // empty; logged, naming the file). Readers pass the limit of their kind (engine/base/BoundedRead.h);
+    // without one, a picture's, the largest kind of asset.
+    bool getData(const std::string& name, std::vector<uint8_t>& out, uint64_t limit = readlimit::kPicture) const;
+    std::string getStringFromFile(const std::string& name, uint64_t limit = readlimit::kPicture) const;
 
     // Writable directory, ending with '/', created if needed. Defaults to $XDG_DATA_HOME/quillmoor/
     // (else ~/.local/share/quillmoor/, the home as userHomeFolder() finds it); empty when none of

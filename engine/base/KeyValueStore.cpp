@@ -452,6 +452,7 @@ bool KeyValueStore::writePending(Fault& fault, int& rc) {
             }
         }
     }
+    if (rewriteBoard_ && !run(db_, "DELETE FROM leaderboard", f)) return fail();
     if (storedEntries_ < entries_.size()) {
         Statement add(db_, "INSERT INTO leaderboard(kind, value, at) VALUES(?1, ?2, ?3)");
         if (add.rc != SQLITE_OK) {
@@ -472,6 +473,7 @@ bool KeyValueStore::writePending(Fault& fault, int& rc) {
         }
     }
     if (!run(db_, "COMMIT", f)) return fail();
+    rewriteBoard_ = false;
     return true;
 }
 
@@ -532,8 +534,30 @@ void KeyValueStore::setIntegerForKey(const std::string& key, int value) {
 
 void KeyValueStore::setBoolForKey(const std::string& key, bool value) { setIntegerForKey(key, value ? 1 : 0); }
 
-void KeyValueStore::addLeaderboardEntry(const std::string& kind, int value, int64_t at) {
+void KeyValueStore::addLeaderboardEntry(const std::string& kind, int value, int64_t at, size_t keepBest) {
     entries_.push_back({kind, value, at});
+    std::vector<size_t> ofKind;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].kind == kind) ofKind.push_back(i);
+    if (ofKind.size() > keepBest) {
+        std::stable_sort(ofKind.begin(), ofKind.end(),
+                         [this](size_t a, size_t b) { return entries_[a].value > entries_[b].value; });
+        std::vector<bool> drop(entries_.size(), false);
+        for (size_t k = keepBest; k < ofKind.size(); ++k) drop[ofKind[k]] = true;
+        std::vector<LeaderboardEntry> kept;
+        size_t keptStored = 0;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (drop[i]) continue;
+            if (i < storedEntries_) ++keptStored;
+            kept.push_back(std::move(entries_[i]));
+        }
+        if (keptStored < storedEntries_) {
+            // Rows leave the file: the whole list is written again, in the commit that adds this one.
+            rewriteBoard_ = true;
+            storedEntries_ = 0;
+        }
+        entries_ = std::move(kept);
+    }
     if (batchDepth_ == 0) commitPending();
 }
 

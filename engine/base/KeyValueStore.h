@@ -24,6 +24,7 @@
 // tells what is wrong as data, for whoever shows it to the player.
 // Values are 64-bit in the file and in memory; the int getter saturates instead of wrapping.
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,8 +65,10 @@ public:
         int value = 0;
         int64_t at = 0;  // seconds since the epoch
     };
-    // Appends an entry; outside a batch it is committed at once.
-    void addLeaderboardEntry(const std::string& kind, int value, int64_t at);
+    // Appends an entry, then keeps of its kind only the keepBest highest values (the earlier first
+    // among equals), so the list holds what is shown and no more; rows trimmed from the file go in
+    // the same commit as the new one. Outside a batch it is committed at once.
+    void addLeaderboardEntry(const std::string& kind, int value, int64_t at, size_t keepBest = SIZE_MAX);
     // Every entry, stored or pending, in the order added.
     const std::vector<LeaderboardEntry>& leaderboardEntries() const { return entries_; }
 
@@ -133,6 +136,7 @@ private:
     std::vector<LeaderboardEntry> entries_;
     size_t storedEntries_ = 0;  // entries_[storedEntries_...] are pending
     Status status_;  // a fault was logged while status_ is not Saving
+    bool rewriteBoard_ = false; // stored entries were trimmed: the next commit writes the list anew
 };
 
 }  // namespace qe

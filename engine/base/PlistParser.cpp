@@ -143,7 +143,7 @@ PlistResult loadPlist(const std::string& name) {
         return {};
     }
     std::vector<uint8_t> data;
-    if (!files.getData(path, data)) {
+    if (!files.getData(path, data, readlimit::kPlist)) {
         QE_LOGW(logtag::kPlist, "cannot read %s", name.c_str());
         return {};
     }

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/BoundedRead.h"
+#include "engine/base/FrameStep.h"
 #include "engine/base/WholeFile.h"
 
 namespace qe {
@@ -131,6 +134,13 @@ bool decodeBody(Reader& in, Recording& r, std::string& error) {
         float dt = bitsFloat(bits);
         if (!std::isfinite(dt) || dt < 0) {
             error = "it holds a frame time that is not a time";
+            return false;
+        }
+        if (dt > kMaxFrameDt) {
+            char text[96];
+            std::snprintf(text, sizeof text, "it holds a frame time of %g s, above the longest frame step (%g s)", dt,
+                          kMaxFrameDt);
+            error = text;
             return false;
         }
         if (count == 0 || count > kMaxCount - r.frameTimes.size()) {
@@ -304,15 +314,17 @@ bool writeRecordingFile(const std::string& path, const Recording& recording, std
 }
 
 RecordingDecodeResult readRecordingFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    ReadStatus read = readFileWithin(path, readlimit::kReplay, bytes);
+    if (read != ReadStatus::Ok) {
         RecordingDecodeResult r;
-        r.error = "it cannot be read";
+        r.error = read == ReadStatus::TooLarge
+                      ? "it is larger than the " + std::to_string(readlimit::kReplay / readlimit::kMiB) +
+                            " MB a replay may have"
+                      : "it cannot be read";
         return r;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return decodeRecording(bytes.str());
+    return decodeRecording(bytes);
 }
 
 }  // namespace qe

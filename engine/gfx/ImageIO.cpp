@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "engine/base/WholeFile.h"
 #include "engine/gfx/PngInPlace.h"
@@ -28,38 +30,86 @@ uint32_t bigEndian32(const uint8_t* p) {
 // before the decoder allocates the whole picture for it (a 110-byte file may claim 16 Mpx).
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
+// A PNG's header fields that fix the size of its inflated image data.
+struct PngHeader {
+    uint64_t width = 0, height = 0;
+    unsigned depth = 0, colour = 0, interlace = 0;
+};
+
+// The bytes the image data must inflate to: each row of each pass with its filter byte.
+uint64_t inflatedSize(const PngHeader& h) {
+    unsigned channels = h.colour == 2 ? 3 : h.colour == 4 ? 2 : h.colour == 6 ? 4 : 1;
+    auto rows = [&](uint64_t w, uint64_t rowsCount) { return w == 0 ? 0 : rowsCount * (1 + (w * channels * h.depth + 7) / 8); };
+    if (h.interlace == 0) return rows(h.width, h.height);
+    static const unsigned kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& p : kAdam7) {
+        uint64_t w = h.width > p[0] ? (h.width - p[0] + p[2] - 1) / p[2] : 0;
+        uint64_t hh = h.height > p[1] ? (h.height - p[1] + p[3] - 1) / p[3] : 0;
+        if (hh > 0) total += rows(w, hh);
+    }
+    return total;
+}
+
 // What stb_image would otherwise meet unchecked in a PNG, read from the chunk list alone:
 // - a chunk longer than the rest of the file: stb grows its buffer to the claimed length first (a
 //   110-byte file asked for 2 GB) and only then finds the bytes missing;
 // - an empty first IDAT chunk: stb allocates its buffer for the compressed data on the first chunk
 //   that has bytes, and copies an empty one into that missing buffer (memcpy from a null pointer);
 // - data chunks too short to hold the picture's rows at any compression.
-// Anything else (not a PNG, an odd chunk list) goes on to stb's own checks.
-bool pngChunksPlausible(const std::vector<uint8_t>& d) {
+// Anything else (not a PNG, an odd chunk list) goes on to stb's own checks. With idat given, the
+// image data is gathered into it for inflatesWithin.
+bool pngChunksPlausible(const std::vector<uint8_t>& d, PngHeader* header = nullptr,
+                        std::vector<uint8_t>* idat = nullptr) {
     static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (d.size() < 33 || std::memcmp(d.data(), kSignature, 8) != 0 || std::memcmp(&d[12], "IHDR", 4) != 0)
         return true;
-    uint64_t width = bigEndian32(&d[16]), height = bigEndian32(&d[20]);
-    unsigned depth = d[24], colour = d[25];
-    unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    uint64_t rowBytes = (width * channels * depth + 7) / 8;
-    uint64_t rawBytes = height * (1 + rowBytes);  // every row has its filter byte
+    PngHeader h;
+    h.width = bigEndian32(&d[16]);
+    h.height = bigEndian32(&d[20]);
+    h.depth = d[24];
+    h.colour = d[25];
+    h.interlace = d[28];
+    if (header) *header = h;
     uint64_t dataBytes = 0;
     bool anyData = false;
     size_t at = 8;
     while (at + 8 <= d.size()) {
         uint32_t length = bigEndian32(&d[at]);
         const uint8_t* type = &d[at + 4];
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        if (uint64_t(length) + 12 > d.size() - at) return false;
         if (std::memcmp(type, "IDAT", 4) == 0) {
             if (!anyData && length == 0) return false;
             anyData = true;
             dataBytes += length;
+            if (idat) idat->insert(idat->end(), &d[at + 8], &d[at + 8] + length);
         }
-        if (std::memcmp(type, "IEND", 4) == 0) break;
-        if (uint64_t(length) + 12 > d.size() - at) return false;
         at += 12 + size_t(length);
     }
-    return !anyData || dataBytes * kMaxDeflateRatio + 64 >= rawBytes;
+    return !anyData || dataBytes * kMaxDeflateRatio + 64 >= inflatedSize(h);
+}
+
+// stb_image inflates a PNG's data into a buffer that it doubles as the data asks, up to 2 GB
+// whatever the header says: a 2 MB file of a 16x16 picture could cost that. The data is inflated
+// here first into a buffer of the size the header gives, and refused when it wants more.
+bool inflatesWithin(const PngHeader& h, const std::vector<uint8_t>& idat) {
+    uint64_t expected = inflatedSize(h);
+    if (expected == 0 || expected > uint64_t(std::numeric_limits<int>::max())) return false;
+    std::unique_ptr<char[]> out(new (std::nothrow) char[size_t(expected)]);
+    if (!out || idat.size() > size_t(std::numeric_limits<int>::max())) return false;
+    int n = stbi_zlib_decode_buffer(out.get(), int(expected), reinterpret_cast<const char*>(idat.data()),
+                                    int(idat.size()));
+    return n >= 0 && uint64_t(n) <= expected;
+}
+
+// Chunks plausible and, for a PNG with image data, that data inflates to no more than its rows.
+bool pngWithinItsHeader(const std::vector<uint8_t>& d) {
+    PngHeader h;
+    std::vector<uint8_t> idat;
+    if (!pngChunksPlausible(d, &h, &idat)) return false;
+    return idat.empty() || inflatesWithin(h, idat);
 }
 }  // namespace
 
@@ -89,7 +139,7 @@ namespace {
 stbi_uc* decodeCheckedRgba(const std::vector<uint8_t>& fileData, int& width, int& height, int& comp) {
     if (!fitsInt(fileData)) return nullptr;
     if (!readImageSize(fileData, width, height) || !imageSizeAllowed(width, height)) return nullptr;
-    if (!pngChunksPlausible(fileData)) return nullptr;
+    if (!pngWithinItsHeader(fileData)) return nullptr;
     return stbi_load_from_memory(fileData.data(), int(fileData.size()), &width, &height, &comp, 4);
 }
 

@@ -2,24 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
+#include "engine/base/BoundedRead.h"
+#include "engine/base/Log.h"
+#include "engine/base/LogTags.h"
 #include "engine/gfx/Texture.h"
 
 namespace qe {
 
 namespace {
-// Reads a whole file by its full path; worker threads use this rather than FileUtils, whose
+// Reads a whole picture file by its full path; worker threads use this rather than FileUtils, whose
 // search-path lookups belong to the main thread.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0) return false;
-    out.resize(static_cast<size_t>(size));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+    std::string reason;
+    if (readFileWithin(path, readlimit::kPicture, out, &reason) == ReadStatus::Ok) return !out.empty();
+    QE_LOGW(logtag::kTexture, "%s; not decoded", reason.c_str());
+    return false;
 }
 
 }  // namespace

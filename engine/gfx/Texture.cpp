@@ -89,7 +89,7 @@ unsigned currentGLContextGeneration() { return g_contextGeneration; }
 Texture* Texture::createWithFile(const std::string& fullPath) {
     std::vector<uint8_t> data;
     int w = 0, h = 0;
-    if (!FileUtils::getInstance().getData(fullPath, data) || !readImageSize(data, w, h)) {
+    if (!FileUtils::getInstance().getData(fullPath, data, readlimit::kPicture) || !readImageSize(data, w, h)) {
         QE_LOGW(logtag::kTexture, "cannot read a picture from %s", fullPath.c_str());
         return nullptr;
     }
@@ -378,7 +378,7 @@ bool Texture::decode() const {
         ok = adoptPending();  // its map was made on the worker
     } else {
         std::vector<uint8_t> data;
-        ok = FileUtils::getInstance().getData(path_, data) && decodeExpected(data, width_, height_, decoded_);
+        ok = FileUtils::getInstance().getData(path_, data, readlimit::kPicture) && decodeExpected(data, width_, height_, decoded_);
         if (ok) opacity_ = OpacityMap::fromRGBA(decoded_.pixels.get(), width_, height_);
     }
     if (!ok || decoded_.width != width_ || decoded_.height != height_) {

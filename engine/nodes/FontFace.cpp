@@ -103,8 +103,9 @@ FontFace* FontFace::get(const std::string& fontFile) {
 std::unique_ptr<FontFace> FontFace::read(const std::string& fontFile) {
     std::unique_ptr<FontFace> face(new FontFace());
     std::string path = FileUtils::getInstance().findFullPath(fontFile);
-    if (path.empty() || !FileUtils::getInstance().getData(path, face->data_)) {
-        QE_LOGW(logtag::kFont, "cannot find font %s; its labels draw nothing", fontFile.c_str());
+    if (path.empty() || !FileUtils::getInstance().getData(path, face->data_, readlimit::kFont)) {
+        QE_LOGW(logtag::kFont, "cannot %s font %s; its labels draw nothing", path.empty() ? "find" : "read",
+                fontFile.c_str());
         return nullptr;
     }
     face->info_.reset(new Info());

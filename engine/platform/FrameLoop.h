@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/base/FrameStep.h"
 #include "engine/platform/InputApplier.h"
 #include "engine/platform/Script.h"
 
@@ -15,9 +16,7 @@ namespace qe {
 class Application;
 class Director;
 
-// A real window feeds the measured frame time, but never more than this: a stall (a breakpoint,
-// a dragged window) then costs time instead of one giant physics step.
-constexpr float kMaxFrameDt = 0.1f;
+// A real window feeds the measured frame time, but never more than kMaxFrameDt.
 float clampFrameDt(float measuredSeconds);
 
 // What one frame cost, for the runner's report.

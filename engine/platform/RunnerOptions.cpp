@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/base/FrameStep.h"
+
 namespace qe {
 namespace {
 
@@ -94,6 +96,8 @@ std::string apply(const FlagInfo& f, const std::string& value, RunnerOptions& o)
         break;
     case Flag::Dt:
         if (!parseSeconds(value, o.dt)) return "--dt wants a positive number of seconds, got '" + value + "'";
+        if (o.dt > kMaxFrameDt)
+            return "--dt " + value + " is above the longest frame step the game takes (0.1 s)";
         o.dtGiven = true;
         break;
     case Flag::Seed:
@@ -163,7 +167,7 @@ const char* runnerUsage() {
     return "usage: quillmoor [--fullscreen] | --headless [--frame-size WxH] [--frames N] [--dt SECONDS] "
            "[--seed N] [--writable-dir DIR] [--resources DIR] [--script FILE] [--autoplay] [--no-render] "
            "[--log FILE] [--report FILE] [--loop-scene NAME --loops N] [--record FILE|DIR/] [--replay FILE]\n"
-           "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float)";
+           "       headless defaults: --frame-size 2272x1536 --frames 600 --dt 1/60 (float, at most 0.1)";
 }
 
 }  // namespace qe

@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/base/BoundedRead.h"
+
 namespace qe {
 namespace {
 
@@ -239,15 +241,14 @@ ScriptParseResult parseScript(const std::string& text, const std::string& fileNa
 }
 
 ScriptParseResult loadScript(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    std::string text, reason;
+    ReadStatus read = readFileWithin(path, readlimit::kScript, text, &reason);
+    if (read != ReadStatus::Ok) {
         ScriptParseResult r;
-        r.error = "script " + path + ": cannot read the file";
+        r.error = read == ReadStatus::TooLarge ? "script " + reason : "script " + path + ": cannot read the file";
         return r;
     }
-    std::ostringstream text;
-    text << f.rdbuf();
-    return parseScript(text.str(), path);
+    return parseScript(text, path);
 }
 
 }  // namespace qe

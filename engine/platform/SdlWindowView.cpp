@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
 
@@ -294,19 +296,29 @@ std::optional<WindowPlacement> SdlWindowView::placement() const {
 }
 
 void SdlWindowView::restorePlacement(const WindowPlacement& remembered) {
-    WindowPlacement p = fitToDisplays(remembered, displayBounds());
     SDL_Window* w = context().window();
+    // The window's frame (title bar, borders) must fit on the display too: the placement is of the
+    // inside, so each display's usable area is shrunk by the frame.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    std::vector<Rect> usable = displayBounds(true);
+    for (Rect& d : usable)
+        d = Rect(d.minX() + float(left), d.minY() + float(top), std::max(0.0f, d.size.width - float(left + right)),
+                 std::max(0.0f, d.size.height - float(top + bottom)));
+    int opening = SDL_GetWindowDisplayIndex(w);
+    WindowPlacement p = fitToDisplays(remembered, usable, opening < 0 ? 0 : size_t(opening));
     SDL_SetWindowSize(w, p.width, p.height);
     if (p.hasPosition) SDL_SetWindowPosition(w, p.x, p.y);
     syncFrameSize();
 }
 
-std::vector<Rect> SdlWindowView::displayBounds() {
+std::vector<Rect> SdlWindowView::displayBounds(bool usable) {
     std::vector<Rect> out;
     int n = SDL_GetNumVideoDisplays();
     for (int i = 0; i < n; ++i) {
         SDL_Rect r;
-        if (SDL_GetDisplayBounds(i, &r) == 0) out.emplace_back(float(r.x), float(r.y), float(r.w), float(r.h));
+        if ((usable ? SDL_GetDisplayUsableBounds(i, &r) : SDL_GetDisplayBounds(i, &r)) == 0)
+            out.emplace_back(float(r.x), float(r.y), float(r.w), float(r.h));
     }
     return out;
 }

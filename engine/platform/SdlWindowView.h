@@ -36,11 +36,11 @@ public:
     // Where the window is and how large (window units), for the next launch; nothing in fullscreen,
     // whose size is the display's and no window to come back to.
     std::optional<WindowPlacement> placement() const;
-    // Opens the window where it was: the remembered size, raised to the minimum, and the position
-    // when it lies on one of today's displays (else the window stays centred).
+    // Opens the window where it was, fitted to the display it opens on (fitToDisplays): never
+    // larger than that display's usable area, and wholly on it.
     void restorePlacement(const WindowPlacement& p);
-    // The displays' rectangles in the desktop's coordinates.
-    static std::vector<Rect> displayBounds();
+    // The displays' rectangles in the desktop's coordinates; with usable, without panels and docks.
+    static std::vector<Rect> displayBounds(bool usable = false);
 
 protected:
     // The window keeps its picture unless the system said otherwise (exposed, shown, resized) or the

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/BoundedRead.h"
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
 #include "engine/base/WholeFile.h"
@@ -15,8 +16,6 @@ namespace {
 const char* const kFileName = "window.txt";
 // Sizes past this are no window anyone had.
 constexpr int kMaxSide = 16384;
-// The part of the window that must be on a display for its position to count.
-constexpr int kGrabWidth = 100, kGrabHeight = 40;
 
 bool readInt(const std::string& t, int& out) {
     if (t.empty() || t.size() > 6) return false;
@@ -24,6 +23,31 @@ bool readInt(const std::string& t, int& out) {
     if (start == t.size() || t.find_first_not_of("0123456789", start) != std::string::npos) return false;
     out = std::stoi(t);
     return true;
+}
+
+// The display under most of the window, else the nearest one (by the gap between the two).
+size_t displayFor(const Rect& window, const std::vector<Rect>& displays) {
+    size_t best = 0;
+    double bestOverlap = 0, bestGap = -1;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const Rect& d = displays[i];
+        double ow = std::min(d.maxX(), window.maxX()) - std::max(d.minX(), window.minX());
+        double oh = std::min(d.maxY(), window.maxY()) - std::max(d.minY(), window.minY());
+        if (ow > 0 && oh > 0) {
+            if (ow * oh > bestOverlap) {
+                bestOverlap = ow * oh;
+                best = i;
+            }
+            continue;
+        }
+        if (bestOverlap > 0) continue;
+        double gap = std::max(0.0, -ow) + std::max(0.0, -oh);
+        if (bestGap < 0 || gap < bestGap) {
+            bestGap = gap;
+            best = i;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -46,29 +70,46 @@ std::string formatWindowPlacement(const WindowPlacement& p) {
     return pos + " " + std::to_string(p.width) + " " + std::to_string(p.height) + "\n";
 }
 
-WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displays) {
+WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displays, size_t opening) {
     p.width = std::clamp(p.width, kMinWindowWidth, kMaxSide);
     p.height = std::clamp(p.height, kMinWindowHeight, kMaxSide);
-    if (!p.hasPosition) return p;
-    bool seen = false;
-    for (const Rect& d : displays) {
-        // The grab region lies wholly on this display.
-        if (p.x >= d.minX() && p.y >= d.minY() && p.x + kGrabWidth <= d.maxX() && p.y + kGrabHeight <= d.maxY())
-            seen = true;
-    }
-    if (!seen) {
-        QE_LOGI(logtag::kWindow, "the remembered position %d,%d is on no display; the window opens centred", p.x, p.y);
+    if (displays.empty()) {
         p.hasPosition = false;
+        return p;
     }
+    size_t on = opening < displays.size() ? opening : 0;
+    if (p.hasPosition) {
+        on = displayFor(Rect(float(p.x), float(p.y), float(p.width), float(p.height)), displays);
+        const Rect& d = displays[on];
+        if (d.maxX() <= float(p.x) || float(p.x + p.width) <= d.minX() || d.maxY() <= float(p.y) ||
+            float(p.y + p.height) <= d.minY())
+            QE_LOGI(logtag::kWindow, "the remembered position %d,%d is on no display; moved on to the nearest", p.x, p.y);
+    }
+    const Rect& d = displays[on];
+    const int left = int(d.minX()), top = int(d.minY());
+    const int w = int(d.size.width), h = int(d.size.height);
+    // The minimum wins over a display smaller than it.
+    p.width = std::max(kMinWindowWidth, std::min(p.width, w));
+    p.height = std::max(kMinWindowHeight, std::min(p.height, h));
+    if (!p.hasPosition) {
+        p.x = left + (w - p.width) / 2;
+        p.y = top + (h - p.height) / 2;
+        p.hasPosition = true;
+    }
+    p.x = std::max(left, std::min(p.x, left + w - p.width));
+    p.y = std::max(top, std::min(p.y, top + h - p.height));
     return p;
 }
 
 std::optional<WindowPlacement> loadWindowPlacement(const std::string& dir) {
-    std::ifstream f(dir + kFileName);
-    if (!f) return std::nullopt;
-    std::ostringstream text;
-    text << f.rdbuf();
-    auto p = parseWindowPlacement(text.str());
+    std::string text, reason;
+    ReadStatus read = readFileWithin(dir + kFileName, readlimit::kWindowPlacement, text, &reason);
+    if (read == ReadStatus::Missing) return std::nullopt;
+    if (read != ReadStatus::Ok) {
+        QE_LOGW(logtag::kWindow, "ignoring %s", reason.c_str());
+        return std::nullopt;
+    }
+    auto p = parseWindowPlacement(text);
     if (!p) QE_LOGW(logtag::kWindow, "ignoring %s%s: not a window placement", dir.c_str(), kFileName);
     return p;
 }

@@ -25,10 +25,14 @@ constexpr int kMinWindowHeight = 384;
 std::optional<WindowPlacement> parseWindowPlacement(const std::string& text);
 std::string formatWindowPlacement(const WindowPlacement& p);
 
-// The size raised to the minimum and, for a position, kept only when the window's top-left corner
-// region (where its title bar is grabbed) lies on one of the displays; a display unplugged since
-// would otherwise open the window where no one can see it.
-WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displays);
+// The remembered window fitted to the display it opens on, given the displays' usable rectangles
+// (without panels and docks): the display under most of the window, else the one nearest to it (a
+// display unplugged since, a position saved on a larger desktop), else, for a window without a
+// position, `opening`. The size is raised to the minimum and cut to that display (a size saved on a
+// 4K monitor, or 16384x16384, opens at most as large as a small screen's usable area), and the
+// window is moved wholly on to it, centred when it had no position. Without a known display only
+// the size is bounded (to the minimum and 16384) and no position is kept.
+WindowPlacement fitToDisplays(WindowPlacement p, const std::vector<Rect>& displays, size_t opening = 0);
 
 // The file in dir (ending with a separator); nothing when it is absent or unreadable.
 std::optional<WindowPlacement> loadWindowPlacement(const std::string& dir);

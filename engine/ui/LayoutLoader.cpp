@@ -250,7 +250,7 @@ Node* loadLayoutFromString(const std::string& text, const std::string& source) {
 
 Node* loadLayout(const std::string& file) {
     std::string path = FileUtils::getInstance().findFullPath(file);
-    std::string text = path.empty() ? std::string() : FileUtils::getInstance().getStringFromFile(path);
+    std::string text = path.empty() ? std::string() : FileUtils::getInstance().getStringFromFile(path, readlimit::kLayout);
     if (path.empty() || text.empty()) {
         log(LogLevel::Warning, logtag::kLayout, "%s: missing or empty", file.c_str());
         return nullptr;

@@ -63,7 +63,11 @@ struct Damage {
     std::function<std::string()> content;
     const char* logged;  // a fragment of the log line the damage gives
     Outcome outcome;
+    uintmax_t sparseSize = 0;  // when set, the file is then made this long (sparse: no disk is used)
+    bool drawn = false;        // played drawn (offscreen), for damage that only decoding the pictures meets
 };
+
+constexpr uintmax_t kGiB = uintmax_t(1) << 30;
 
 const Damage kDamages[] = {
     // Fonts: the labels cannot do without theirs.
@@ -171,6 +175,18 @@ const Damage kDamages[] = {
      "WARNING: AUDIO: bounce/bou1.wav: it has 0 channels", Outcome::PlaysOn},
     {"TruncatedMusic", "audio/bgMusic.mp3", [] { return shipped("audio/bgMusic.mp3").substr(0, 300000); },
      "WARNING: AUDIO: bgMusic.mp3: cut short: its frame at byte", Outcome::PlaysOn},
+    // Huge files, refused by their size before a byte is read, and a PNG whose data inflates to
+    // 2 GB refused once its picture's rows are inflated.
+    {"HugeSheet", "HDR/fallSheet2d.plist", [] { return std::string(); },
+     "fallSheet2d.plist is 1073741824 bytes, more than the 8388608 such a file may have", Outcome::ErrorStop, kGiB},
+    {"HugeFont", "HEADTH__.TTF", [] { return std::string(); },
+     "HEADTH__.TTF is 1073741824 bytes, more than the 33554432 such a file may have", Outcome::ErrorStop, kGiB},
+    {"HugeSkeleton", "spine/explosion.json", [] { return std::string(); },
+     "explosion.json is 1073741824 bytes, more than the 16777216 such a file may have", Outcome::PlaysOn, kGiB},
+    {"HugeSheetPicture", "HDR/menuSheet2d.png", [] { return std::string(); },
+     "menuSheet2d.png is 1073741824 bytes, more than the 83886080 such a file may have", Outcome::ErrorStop, kGiB},
+    {"PngBomb", "HDR/atlas/pillowHDR.png", [] { return testpng::bombPng(372, 152, 2047, true); },
+     "WARNING: TEXTURE: cannot decode", Outcome::PlaysOn, 0, true},
 };
 
 // A mirror of Resources/ whose files are links to the shipped ones, except the damaged file.
@@ -185,6 +201,7 @@ void mirrorResources(const fs::path& to, const Damage& d) {
     }
     fs::remove(to / d.file);
     writeFile((to / d.file).string(), d.content());
+    if (d.sparseSize) fs::resize_file(to / d.file, d.sparseSize);
 }
 
 // A save store with progress in it, as a player who has played before has (the game keeps its store
@@ -217,16 +234,17 @@ TEST_P(DamagedResources, LogsTheDamageAndPlaysOnOrStopsAtTheErrorScreen) {
     // The real mixer on SDL's silent device, so the music is decoded as a player's machine would.
     setenv("QM_HEADLESS_AUDIO", "mixer", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    auto r = runGame({"--headless", "--no-render", "--autoplay", "--seed", "4", "--frames", "900", "--resources",
-                      dir.file("res"), "--writable-dir", dir.file("data"), "--log", dir.file("log.txt"), "--report",
-                      dir.file("report.json")},
-                     dir);
+    std::vector<std::string> args = {"--headless", "--autoplay", "--seed", "4", "--frames", "900", "--resources",
+                                     dir.file("res"), "--writable-dir", dir.file("data"), "--log", dir.file("log.txt"),
+                                     "--report", dir.file("report.json")};
+    if (!d.drawn) args.insert(args.begin() + 1, "--no-render");
+    auto r = runGame(args, dir);
     const std::string log = readFile(dir.file("log.txt"));
     EXPECT_NE(log.find(d.logged), std::string::npos) << log;
     std::vector<std::string> scenes = e2e::reportedScenes(dir.file("report.json"));
-    const nlohmann::json report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
-    ASSERT_TRUE(report.is_object() && report["peak_rss_mb"].is_number()) << readFile(dir.file("report.json"));
-    EXPECT_LT(report["peak_rss_mb"].get<double>(), 300.0);
+    nlohmann::json report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
+    ASSERT_TRUE(report.is_object() && report.contains("peak_rss_mb")) << "no report";
+    EXPECT_LT(report["peak_rss_mb"].get<double>(), QM_PEAK_LIMIT_MB);
     if (d.outcome == Outcome::PlaysOn) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(log.find("ERROR: STARTUP"), std::string::npos) << log;
@@ -248,6 +266,31 @@ TEST_P(DamagedResources, LogsTheDamageAndPlaysOnOrStopsAtTheErrorScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Resources, DamagedResources, ::testing::ValuesIn(kDamages),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Huge files in the writable folder: a 1 GB replay among the kept ones, listed when a finished run's
+// replay is kept, is skipped by its size, and the run's own replay is kept beside it.
+TEST(DamagedResourcesHugeFiles, AHugeReplayInTheReplaysFolderIsSkippedWhenTheRunIsKept) {
+    TempDir dir("huge-replay");
+    fs::create_directories(dir.path() / "data/replays");
+    writeFile(dir.file("data/replays/run-1.qmr"), "");
+    fs::resize_file(dir.file("data/replays/run-1.qmr"), kGiB);
+    // Play from the menu, then the tutorial's two taps; with this seed the run ends before frame 1,100.
+    writeFile(dir.file("script.txt"), "150 tap 1136 768\n300 tap 1700 768\n330 tap 500 768\n");
+    auto r = runGame({"--headless", "--no-render", "--frame-size", "1136x768", "--frames", "1200", "--seed", "3",
+                      "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"), "--script", dir.file("script.txt"),
+                      "--log", dir.file("log.txt"), "--report", dir.file("report.json")},
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readFile(dir.file("log.txt"));
+    EXPECT_NE(log.find("WARNING: REPLAY: skipping run-1.qmr: it is larger than the 64 MB a replay may have"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(dir.file("data/replays/run-2.qmr"))) << log;
+    EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")).back(), "DeathScene");
+    nlohmann::json report = nlohmann::json::parse(readFile(dir.file("report.json")), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_LT(report["peak_rss_mb"].get<double>(), QM_PEAK_LIMIT_MB);
+}
 
 // Without its resource folder the game stops the same way.
 TEST(DamagedResourcesFolder, AMissingResourceFolderIsAnErrorStop) {

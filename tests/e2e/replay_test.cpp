@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -152,11 +154,50 @@ TEST(Replay, GoldenReplayReachesItsKnownEnd) {
     EXPECT_EQ(q.replay["diverged_at"], -1);
 }
 
+// A header's screen far beyond any display is played at the largest the game plays at, the same
+// shape: the run is the same, and drawn (its first frames, cut from the golden run) the memory is
+// what a 4K display costs.
+TEST(Replay, AHugeScreenInTheHeaderIsPlayedAtTheLargestSupported) {
+    TempDir dir("replay-huge-screen");
+    qe::Recording r = decoded(kGolden);
+    r.set("screen", "16384x16384");
+    e2e::writeFile(dir.file("huge.qmr"), qe::encodeRecording(r));
+    Played whole = play(dir.file("huge.qmr"), dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.replay["score"], kGoldenScore);
+    EXPECT_EQ(whole.replay["diverged_at"], -1);
+    EXPECT_NE(whole.err.find("huge.qmr: its screen 16384x16384 is beyond the largest the game plays at"),
+              std::string::npos)
+        << whole.err;
+    EXPECT_NE(whole.err.find("played at 2880x2880, the same shape"), std::string::npos) << whole.err;
+
+    r.frameTimes.resize(30);
+    r.set("end_frame", "29");
+    r.touches.erase(std::remove_if(r.touches.begin(), r.touches.end(), [](const qe::RecordedTouch& t) { return t.frame >= 30; }),
+                    r.touches.end());
+    r.checks.clear();
+    e2e::writeFile(dir.file("short.qmr"), qe::encodeRecording(r));
+    e2e::RunResult drawn = runGame({"--headless", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
+                                    "--replay", dir.file("short.qmr"), "--report", dir.file("drawn.json")},
+                                   dir);
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    nlohmann::json report = nlohmann::json::parse(readFile(dir.file("drawn.json")), nullptr, false);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_LT(report["peak_rss_mb"].get<double>(), QM_PEAK_LIMIT_MB);
+}
+
 std::string withVersion(std::string bytes, uint32_t version) {
     for (int i = 0; i < 4; ++i) bytes[8 + i] = char((version >> (8 * i)) & 0xFF);
     uint32_t crc = qe::crc32(bytes.substr(0, bytes.size() - 4));
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = char((crc >> (8 * i)) & 0xFF);
     return bytes;
+}
+
+// The golden replay with one frame's time changed, re-encoded whole (a valid file otherwise).
+std::string withFrameTime(float dt) {
+    qe::Recording r = decoded(kGolden);
+    r.frameTimes[100] = dt;
+    return qe::encodeRecording(r);
 }
 
 TEST(Replay, DamagedOrOtherVersionFilesAreRefusedWithOneLine) {
@@ -179,11 +220,20 @@ TEST(Replay, DamagedOrOtherVersionFilesAreRefusedWithOneLine) {
         {"random", noise, "not a replay"},
         {"flipped", flipped, "damaged"},
         {"version", withVersion(golden, 2), "gameplay version 2"},
+        // Frame times no frame has: handed to the physics they ran for minutes at full CPU.
+        {"frame-1000s", withFrameTime(1000), "a frame time of 1000 s, above the longest frame step (0.1 s)"},
+        {"frame-3e38s", withFrameTime(3e38f), "above the longest frame step (0.1 s)"},
+        {"frame-inf", withFrameTime(std::numeric_limits<float>::infinity()), "a frame time that is not a time"},
+        {"1GB", "", "larger than the 64 MB a replay may have"},
     };
     for (const Case& c : cases) {
         TempDir dir(std::string("replay-bad-") + c.name);
         e2e::writeFile(dir.file("bad.qmr"), c.bytes);
+        if (std::string(c.name) == "1GB") fs::resize_file(dir.file("bad.qmr"), uintmax_t(1) << 30);  // sparse
+        auto started = std::chrono::steady_clock::now();
         e2e::RunResult r = runGame(common(dir, {"--replay", dir.file("bad.qmr")}), dir);
+        // Refused before any frame: a generous bound against a run that steps for minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.name;
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find("cannot play the replay bad.qmr"), std::string::npos) << c.name << ": " << r.err;

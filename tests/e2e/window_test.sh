@@ -17,6 +17,10 @@
 #   window_test.sh GAME X11_WINDOW fullscreen
 #     --fullscreen shows the whole menu over the whole screen, F11 gives the window back at its
 #     default size with the whole menu in it, and F11 again fills the screen again.
+#   window_test.sh GAME X11_WINDOW placement
+#     on a 1280x800 screen, a remembered window too large for it (saved on a 4K monitor, 16384x16384,
+#     off the screen) opens wholly on the screen, and a 1 GB window.txt is ignored with its line,
+#     at a small cost in memory.
 set -euo pipefail
 game=$1 x11=$2 mode=$3
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,7 +28,9 @@ for tool in xvfb-run xwd convert compare sqlite3; do
   command -v "$tool" >/dev/null || { echo "window test: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 if [ -z "${QM_UNDER_XVFB:-}" ]; then
-  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1400x1000x24" bash "$0" "$@"
+  screen=1400x1000
+  [ "$mode" = placement ] && screen=1280x800
+  QM_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 ${screen}x24" bash "$0" "$@"
 fi
 
 tmp=$(mktemp -d)
@@ -162,6 +168,39 @@ second)
   [ "$status" -eq 4 ] || fail "the second copy exited with $status, not 4"
   [ "$(ls -A "$folder")" = instance.lock ] || fail "the second copy touched the folder: $(ls -A "$folder")"
   ;;
-*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|quit|second|fullscreen" >&2; exit 2 ;;
+placement)
+  dir=$XDG_DATA_HOME/quillmoor
+  mkdir -p "$dir"
+  for remembered in "- - 16384 16384" "0 0 3840 2160" "5000 -3000 1136 768" huge; do
+    if [ "$remembered" = huge ]; then
+      rm -f "$dir/window.txt"
+      truncate -s 1G "$dir/window.txt"  # sparse: it costs no disk
+    else
+      echo "$remembered" >"$dir/window.txt"
+    fi
+    launch
+    # The window manager's part (none runs here) is the game's own: wait until it has placed it.
+    ok=
+    for _ in $(seq 1 50); do
+      read -r x y w h < <("$x11" geometry Vorrik) || fail "no geometry"
+      if [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] &&
+        [ "$w" -ge 568 ] && [ "$h" -ge 384 ]; then ok=1; break; fi
+      sleep 0.1
+    done
+    [ -n "$ok" ] || fail "remembered '$remembered': the window is ${w}x${h} at $x,$y, not on the 1280x800 screen"
+    echo "window test placement: remembered '$remembered' opened ${w}x${h} at $x,$y"
+    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
+    [ "$peak" -lt $((${QM_PEAK_LIMIT_MB:-300} * 1024)) ] || fail "remembered '$remembered': peak memory ${peak} kB"
+    close_and_expect_exit_0
+    if [ "$remembered" = huge ]; then
+      grep -q "WARNING: WINDOW: ignoring $dir/window.txt is 1073741824 bytes" "$tmp/err" ||
+        fail "the 1 GB window.txt gave no line"
+    fi
+    # What it writes back is the placement it opened at.
+    read -r x y w h <"$dir/window.txt"
+    [ "$w" -le 1280 ] && [ "$h" -le 800 ] || fail "remembered '$remembered': wrote back $(cat "$dir/window.txt")"
+  done
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|quit|second|fullscreen|placement" >&2; exit 2 ;;
 esac
 echo "window test $mode: ok"

@@ -147,7 +147,7 @@ TEST_F(WindowTest, DrawsAnUnchangedFrameAgainOnlyWhenTheWindowMayNoLongerShowIt)
 }
 
 // The window keeps a minimum size, reports where it is for the next launch, opens where it was
-// when that lies on a display (and centred when not), and a new size reaches the director's layers.
+// fitted wholly on to the screen, and a new size reaches the director's layers.
 TEST_F(WindowTest, KeepsAMinimumSizeRemembersItsPlaceAndTellsTheDirectorOfANewSize) {
     int minW = 0, minH = 0;
     SDL_Window* sdl = SDL_GL_GetCurrentWindow();
@@ -173,15 +173,30 @@ TEST_F(WindowTest, KeepsAMinimumSizeRemembersItsPlaceAndTellsTheDirectorOfANewSi
     EXPECT_NEAR(qe::Director::getInstance()->getVisibleSize().height, 1536, 0.5);
     EXPECT_NEAR(qe::Director::getInstance()->getVisibleSize().width, 1000 * 1536 / 450.0, 1);
 
-    // A size below the minimum is raised; a position past the only display is dropped.
-    view->restorePlacement({5000, 5000, 300, 200, true});
-    view->pollEvents();
-    p = view->placement();
-    ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(p->width, qe::kMinWindowWidth);
-    EXPECT_EQ(p->height, qe::kMinWindowHeight);
-    EXPECT_LT(p->x, 1280);
-    EXPECT_LT(p->y, 800);
+    // Fitted to the screen: a size below the minimum raised, a position past the only display
+    // moved on to it, a size from a larger monitor (or a damaged file's) cut to it.
+    struct Case {
+        qe::WindowPlacement remembered;
+        int x, y, w, h;
+    } cases[] = {
+        {{5000, 5000, 300, 200, true}, 1280 - qe::kMinWindowWidth, 800 - qe::kMinWindowHeight, qe::kMinWindowWidth,
+         qe::kMinWindowHeight},
+        {{0, 0, 3840, 2160, true}, 0, 0, 1280, 800},
+        {{0, 0, 16384, 16384, false}, 0, 0, 1280, 800},
+        {{-4000, 300, 800, 600, true}, 0, 200, 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qe::formatWindowPlacement(c.remembered));
+        view->restorePlacement(c.remembered);
+        view->pollEvents();
+        p = view->placement();
+        ASSERT_TRUE(p.has_value());
+        EXPECT_EQ(p->width, c.w);
+        EXPECT_EQ(p->height, c.h);
+        EXPECT_EQ(p->x, c.x);
+        EXPECT_EQ(p->y, c.y);
+        EXPECT_EQ(view->getFrameSize(), qe::Size(float(c.w), float(c.h)));
+    }
 }
 
 SDL_Event controller(Uint32 type, int which, int what, int value = 0) {

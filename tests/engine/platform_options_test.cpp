@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--dt", "nan"}, "--dt"},
         BadLine{{"--dt", "inf"}, "--dt"},
         BadLine{{"--dt", "fast"}, "--dt"},
+        BadLine{{"--dt", "100"}, "above the longest frame step"},
+        BadLine{{"--dt", "0.1001"}, "above the longest frame step"},
         BadLine{{"--seed", "1.5"}, "--seed"},
         BadLine{{"--seed", ""}, "--seed"},
         BadLine{{"--script", ""}, "--script wants a non-empty value"},

@@ -73,7 +73,12 @@ TEST_F(PlatformTest, ReportedScoresAndKillsLandInTheLeaderboardBesideTheSavedGam
     GlobalManager::getInstance()->saveGameState();
     pm->reportScores(0, 7);
     pm->reportScores(12, 8);
-    EXPECT_EQ(leaderboard(), (std::vector<std::string>{"score 0", "kills 7", "score 12", "kills 8"}));
+    // The list keeps what a leaderboard shows: the ten best scores and the latest total of kills.
+    EXPECT_EQ(leaderboard(), (std::vector<std::string>{"score 0", "score 12", "kills 8"}));
+    for (int run = 1; run <= 10; ++run) pm->reportScores(run, 8 + run);
+    EXPECT_EQ(leaderboard(), (std::vector<std::string>{"score 12", "score 2", "score 3", "score 4", "score 5",
+                                                       "score 6", "score 7", "score 8", "score 9", "score 10",
+                                                       "kills 18"}));
     EXPECT_TRUE(logged("INFO: JNI: report score 0"));
     qe::KeyValueStore::resetInstance();
     EXPECT_EQ(qe::KeyValueStore::getInstance().getIntegerForKey("killed", -1), 7) << "the save is untouched";

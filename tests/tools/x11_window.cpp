@@ -4,6 +4,7 @@
 //   x11_window wait TITLE SECONDS   exit 0 once the window exists, 1 when it did not come in time
 //   x11_window close TITLE          exit 0 when the window takes WM_DELETE_WINDOW and was asked to
 //   x11_window key TITLE KEYSYM     exit 0 when the key (an X keysym name: F11, space) was sent
+//   x11_window geometry TITLE       prints "x y width height" of the window on the screen
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -74,12 +75,24 @@ bool sendKey(Display* d, Window w, const char* keysymName) {
     return sent;
 }
 
+// Where the window is on the screen and how large, as "x y width height".
+bool printGeometry(Display* d, Window w) {
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return false;
+    std::printf("%d %d %d %d\n", x, y, a.width, a.height);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool key = argc > 3 && std::strcmp(argv[1], "key") == 0;
-    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0 && !key)) {
-        std::fprintf(stderr, "usage: x11_window wait TITLE SECONDS | close TITLE | key TITLE KEYSYM\n");
+    const bool geometry = argc > 2 && std::strcmp(argv[1], "geometry") == 0;
+    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0 && !key && !geometry)) {
+        std::fprintf(stderr, "usage: x11_window wait TITLE SECONDS | close TITLE | key TITLE KEYSYM | geometry TITLE\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -97,6 +110,10 @@ int main(int argc, char** argv) {
             else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (status != 0) std::fprintf(stderr, "x11_window: no window \"%s\" after %g s\n", title.c_str(), seconds);
+    } else if (geometry) {
+        Window w = findByTitle(d, DefaultRootWindow(d), title, 3);
+        if (!w) std::fprintf(stderr, "x11_window: no window \"%s\"\n", title.c_str());
+        else status = printGeometry(d, w) ? 0 : 1;
     } else if (key) {
         Window w = findByTitle(d, DefaultRootWindow(d), title, 3);
         if (!w) std::fprintf(stderr, "x11_window: no window \"%s\"\n", title.c_str());
