@@ -274,6 +274,8 @@ TEST(DamagedResourcesHugeFiles, AHugeReplayInTheReplaysFolderIsSkippedWhenTheRun
     fs::create_directories(dir.path() / "data/replays");
     writeFile(dir.file("data/replays/run-1.qmr"), "");
     fs::resize_file(dir.file("data/replays/run-1.qmr"), kGiB);
+    // A save whose last finished run is that replay, so the start keeps it in the folder.
+    e2e::writeStoredValues(dir.file("data/save.db"), {{"killed", 1}, {"lastreplay", 1}});
     // Play from the menu, then the tutorial's two taps; with this seed the run ends before frame 1,100.
     writeFile(dir.file("script.txt"), "150 tap 1136 768\n300 tap 1700 768\n330 tap 500 768\n");
     auto r = runGame({"--headless", "--no-render", "--frame-size", "1136x768", "--frames", "1200", "--seed", "3",
