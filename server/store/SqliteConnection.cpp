@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -15,6 +17,7 @@ namespace records::sql {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kWalRetryMs = 10;
 
 // Writers of one file in this process take turns on a mutex: SQLite's own busy handler sleeps in
 // growing steps (up to 100 ms) and would leave the write lock idle while writers doze. Other
@@ -51,7 +54,7 @@ public:
         exec("PRAGMA foreign_keys = ON");
         if (path_ != ":memory:") {
             turn_ = &writerTurn(path_);
-            exec("PRAGMA journal_mode = WAL");
+            walMode();
             // NORMAL: a commit is in the WAL before the answer, so a killed service loses nothing;
             // only a power cut or a crash of the machine may take back the last commits (the file
             // stays whole). FULL would wait for the disk on every submission: ten times slower here.
@@ -62,6 +65,20 @@ public:
             const std::string text = sqlText(Stmt(i), Dialect::Sqlite);
             if (sqlite3_prepare_v3(db_, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statements_[i], nullptr) != SQLITE_OK)
                 fail(std::string("cannot prepare ") + stmtName(Stmt(i)));
+        }
+    }
+
+    // Turning a new file to WAL needs it alone for a moment, and SQLite answers "locked" at once,
+    // without waiting, while another service is opening the same new file: try again a while.
+    void walMode() {
+        for (int waitedMs = 0;; waitedMs += kWalRetryMs) {
+            try {
+                exec("PRAGMA journal_mode = WAL");
+                return;
+            } catch (const RetryableError&) {
+                if (waitedMs >= kBusyTimeoutMs) throw;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kWalRetryMs));
+            }
         }
     }
 

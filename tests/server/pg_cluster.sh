@@ -26,6 +26,7 @@ stop() {
   rm -rf "$DIR"
 }
 trap stop EXIT
+trap 'exit 130' INT TERM  # through the EXIT trap: the server never outlives the script
 
 as_owner "$BIN/initdb" -D "$DIR/data" -U postgres -A trust -E UTF8 --locale=C --no-sync >"$DIR/initdb.log" 2>&1 ||
   { cat "$DIR/initdb.log" >&2; exit 1; }
