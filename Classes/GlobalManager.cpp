@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include <utility>
+
+#include "engine/base/Assert.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
@@ -70,8 +73,30 @@ void GlobalManager::loadGameState() {
     for (int i = 0; i < 9; i++) {
         if (bought[i]) items.push_back(ItemNode{catalogue[i].type, catalogue[i].id});
     }
+    loadSelections();
     loadRunRecords();
     lastStored = persisted();
+}
+
+// A selection names an owned item of its type; anything else (a save from before the selections were
+// kept, or an edited one) starts with the type's default item, so a run never asks for a missing look.
+void GlobalManager::loadSelections() {
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    const std::pair<const char*, int> keys[] = {{"selpillow", 1}, {"selpush", 2}, {"selcannon", 3}};
+    for (const auto& [key, type] : keys) {
+        int id = store.getIntegerForKey(key, 0);
+        if (id != 0 && (getItemCost(id, type) == 0 || !isItemBought(id, type))) {
+            qe::log(qe::LogLevel::Warning, gamelog::kSave, "save.db: %s = %d names no owned item; the first one is selected",
+                    key, id);
+            id = 0;
+        }
+        selectionOf(type) = id;
+    }
+}
+
+int& GlobalManager::selectionOf(int type) {
+    QE_ASSERT(type >= 1 && type <= 3, "item types are 1 pillow, 2 push motor, 3 cannon");
+    return type == 1 ? selectedPillow : type == 2 ? selectedPush : selectedCannon;
 }
 
 bool GlobalManager::saveGameState() {
@@ -90,6 +115,9 @@ bool GlobalManager::saveGameState() {
     store.setBoolForKey("nuton", nutsOn);
     store.setBoolForKey("musicon", musicOn);
     store.setBoolForKey("sfxon", sfxOn);
+    store.setIntegerForKey("selpillow", selectedPillow);
+    store.setIntegerForKey("selpush", selectedPush);
+    store.setIntegerForKey("selcannon", selectedCannon);
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }
@@ -102,11 +130,12 @@ bool GlobalManager::saveGameState() {
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
            highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
-           bought == o.bought && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
+           bought == o.bought && selected == o.selected && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}, runCount, {}, lastReplay};
+    Persisted p{nuts,     rescueCount, deathCount, highScore, nutsOn,    musicOn,
+                sfxOn,    {},          {selectedPillow, selectedPush, selectedCannon}, runCount, {}, lastReplay};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
     for (const RunRecord& r : records) p.records.insert(p.records.end(), {r.score, r.nuts, r.deathKind, r.at, r.replay});
     return p;

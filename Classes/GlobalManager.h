@@ -57,6 +57,7 @@ public:
     // Pays and records the item, then saves; nothing happens when the nuts do not cover the cost.
     void buyItem(int id, int type);
 
+    // The selected item of each type (stored as "selpillow", "selpush" and "selcannon").
     int selectedPillow = 0;
     int selectedPush = 0;
     int selectedCannon = 0;
@@ -81,7 +82,11 @@ public:
     // runs (their replays are all taken as saved), 0 before the first.
     int lastReplay = 0;
 
+    // The selection field of an item type.
+    int& selectionOf(int type);
+
 private:
+    void loadSelections();
     void loadRunRecords();
     void saveRunRecords();
     GlobalManager();
@@ -90,6 +95,7 @@ private:
         int nuts, rescueCount, deathCount, highScore;
         bool nutsOn, musicOn, sfxOn;
         std::vector<bool> bought;
+        std::vector<int> selected;
         int runCount;
         std::vector<int> records;  // each record's fields in order
         int lastReplay;
