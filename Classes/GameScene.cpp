@@ -257,6 +257,7 @@ void GameScene::placeHud() {
     if (pauseButton) pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
     if (tutorialLeft) tutorialLeft->setPosition(a.bottomLeft);
     if (tutorialRight) tutorialRight->setPosition(a.bottomRight);
+    placeTutorialGoal();
 }
 
 void GameScene::onScreenResized() {
@@ -343,6 +344,7 @@ void GameScene::updateGameOver(float dt) {
         if (playback) return;
         keepFinishedRun();
         GlobalManager::getInstance()->lastScore = score;
+        GlobalManager::getInstance()->lastNuts = nutsCollected;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
     }

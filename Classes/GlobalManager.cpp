@@ -67,6 +67,7 @@ void GlobalManager::loadGameState() {
     nutsOn = store.getBoolForKey("nuton", true);
     musicOn = store.getBoolForKey("musicon", true);
     sfxOn = store.getBoolForKey("sfxon", true);
+    foxHintSeen = store.getBoolForKey("foxhint", false);
 
     bool bought[9];
     for (int i = 0; i < 9; i++) bought[i] = store.getBoolForKey(catalogue[i].key, false);
@@ -115,6 +116,7 @@ bool GlobalManager::saveGameState() {
     store.setBoolForKey("nuton", nutsOn);
     store.setBoolForKey("musicon", musicOn);
     store.setBoolForKey("sfxon", sfxOn);
+    store.setBoolForKey("foxhint", foxHintSeen);
     store.setIntegerForKey("selpillow", selectedPillow);
     store.setIntegerForKey("selpush", selectedPush);
     store.setIntegerForKey("selcannon", selectedCannon);
@@ -130,12 +132,13 @@ bool GlobalManager::saveGameState() {
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
            highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
+           foxHintSeen == o.foxHintSeen &&
            bought == o.bought && selected == o.selected && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts,     rescueCount, deathCount, highScore, nutsOn,    musicOn,
-                sfxOn,    {},          {selectedPillow, selectedPush, selectedCannon}, runCount, {}, lastReplay};
+    Persisted p{nuts,   rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, foxHintSeen, {},
+                {selectedPillow, selectedPush, selectedCannon}, runCount, {}, lastReplay};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
     for (const RunRecord& r : records) p.records.insert(p.records.end(), {r.score, r.nuts, r.deathKind, r.at, r.replay});
     return p;

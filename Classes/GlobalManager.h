@@ -66,6 +66,10 @@ public:
     // Sound effects play (stored as "sfxon"); a setting beside the music's.
     bool sfxOn = true;
     int lastScore = 0;
+    // Nuts caught in the run that just ended, written beside lastScore for the result.
+    int lastNuts = 0;
+    // The one-time fox hint has shown (stored as "foxhint").
+    bool foxHintSeen = false;
     int runsSinceFollow = 0;
     int runsSinceInvite = 0;
     std::vector<ItemNode> items;
@@ -93,7 +97,7 @@ private:
     // The persisted fields as last loaded or stored, for hasUnsavedChanges.
     struct Persisted {
         int nuts, rescueCount, deathCount, highScore;
-        bool nutsOn, musicOn, sfxOn;
+        bool nutsOn, musicOn, sfxOn, foxHintSeen;
         std::vector<bool> bought;
         std::vector<int> selected;
         int runCount;

@@ -147,6 +147,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->nutsOn = false;
     gm->musicOn = false;
     gm->sfxOn = false;
+    gm->foxHintSeen = true;
     gm->selectedCannon = 2;
     gm->lastScore = 9;
     gm->runsSinceInvite = 2;
@@ -158,7 +159,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
                                        {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1},
                                        {"runs", 4},     {"recs", 0},    {"lastreplay", 6}, {"selpillow", 0},
-                                       {"selpush", 0},  {"selcannon", 2}};
+                                       {"selpush", 0},  {"selcannon", 2}, {"foxhint", 1}};
     EXPECT_EQ(saved(), want);
 
     qe::KeyValueStore::resetInstance();  // as at the next launch
@@ -170,6 +171,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_FALSE(gm->nutsOn);
     EXPECT_FALSE(gm->musicOn);
     EXPECT_FALSE(gm->sfxOn);
+    EXPECT_TRUE(gm->foxHintSeen);
     EXPECT_TRUE(gm->isItemBought(2, 3));
     EXPECT_EQ(gm->selectedCannon, 2);
     EXPECT_EQ(gm->lastScore, 0);
