@@ -258,6 +258,7 @@ void GameScene::placeHud() {
     if (tutorialLeft) tutorialLeft->setPosition(a.bottomLeft);
     if (tutorialRight) tutorialRight->setPosition(a.bottomRight);
     placeTutorialGoal();
+    placeReplayBadge();
 }
 
 void GameScene::onScreenResized() {

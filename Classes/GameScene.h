@@ -169,6 +169,7 @@ public:
     qe::Label* foxHint = nullptr;
     PlayerNode* hintedFox = nullptr;
     qe::Label* missedWord = nullptr;
+    qe::Label* replayBadge = nullptr;  // while a recorded run is watched
     bool paused = false;
     qe::ui::Button* pauseButton = nullptr;   // on the HUD
     qe::Layer* pauseLayer = nullptr;         // the overlay while paused, above the three layers
@@ -221,6 +222,8 @@ private:
     void followFox();
     void dropFoxHint();
     void showMissed(float x);
+    void createReplayBadge();
+    void placeReplayBadge();
     // The centre nearest at for a box of half-size half that keeps it whole on the screen.
     static qe::Vec2 insideScreen(qe::Vec2 at, qe::Size half);
     void playEffect(const char* path);

@@ -9,6 +9,8 @@
 #include "GameTexts.h"
 #include "GlobalManager.h"
 #include "PlayerNode.h"
+#include "RecordsScene.h"
+#include "ReplayPlayback.h"
 #include "engine/action/Actions.h"
 #include "engine/nodes/Label.h"
 #include "engine/nodes/ParticleSystem.h"
@@ -128,4 +130,24 @@ void GameScene::showMissed(float x) {
     missedWord->setScale(0.6f);
     missedWord->runAction(qe::EaseOut::create(qe::ScaleTo::create(0.2f, 1.0f), 2));
     hudLayer->addChild(missedWord, 5);
+}
+
+// A watched run says so, with the day it was played, so it is never taken for a new run.
+void GameScene::createReplayBadge() {
+    std::string date;
+    try {
+        date = tq::RecordDate(static_cast<int>(std::stol(playback->recording().value("at"))));
+    } catch (const std::exception&) {
+        // A replay from before its date was kept: the badge alone.
+    }
+    replayBadge = makeWord((std::string(texts::kReplayBadge) + (date.empty() ? "" : "  " + date)).c_str(), 90);
+    replayBadge->setName("replayBadge");
+    replayBadge->setTextColor(qe::Color4B(255, 206, 84, 255));
+    hudLayer->addChild(replayBadge, 5);
+    placeReplayBadge();
+}
+
+// Under the counters' row, in the middle of the top edge.
+void GameScene::placeReplayBadge() {
+    if (replayBadge) replayBadge->setPosition(tq::GetAlignPointsNonMenu().top - qe::Vec2(0, 300));
 }
