@@ -75,7 +75,7 @@ std::vector<uint8_t> box(const std::string& png, float x0, float y0, float x1, f
     return out;
 }
 
-TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
+TEST(MenuFlow, APurchaseAndItsSelectionSurviveARelaunch) {
     const std::vector<std::string> shot = {"--frame-size", "568x384", "--frames", "200"};
     auto run = [&](const TempDir& dir, const char* script) {
         std::vector<std::string> args = headless(dir, shot);

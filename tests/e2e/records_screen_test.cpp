@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/gfx/ImageIO.h"
 #include "runner_process.h"
 
 namespace {
@@ -93,6 +94,32 @@ TEST(RecordsScreen, ShowsTheBestRunsAndTotalsWithAWatchButtonOnlyWhereAReplayIsK
     EXPECT_NE(node(t, "watch1"), nullptr);
     EXPECT_EQ(node(t, "watch2"), nullptr) << "the second run's replay is gone";
     EXPECT_EQ(node(t, "score3"), nullptr);
+}
+
+// Drawn for real at a quarter of the design size: down the gap between the last column and the watch
+// buttons, over all ten rows, the plate is one colour (the menu's picture has panels there).
+TEST(RecordsScreen, NothingOfTheMenuShowsThroughTheList) {
+    TempDir dir("records-plate");
+    fs::create_directories(dir.file("data/replays"));
+    std::vector<std::pair<std::string, long>> save = {{"runs", 10}, {"recs", 10}};
+    for (int i = 0; i < 10; ++i) save.push_back({"rec" + std::to_string(i) + ".score", 10 - i});
+    e2e::writeStoredValues(dir.file("data/save.db"), save);
+    e2e::writeFile(dir.file("s.txt"), "70 tap 386 583\n100 shot " + dir.file("records.png") + "\n");
+    auto r = runGame({"--headless", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"), "--frame-size",
+                      "568x384", "--frames", "101", "--script", dir.file("s.txt")},
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string data = readFile(dir.file("records.png"));
+    std::vector<uint8_t> bytes(data.begin(), data.end()), rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(qe::decodeImage(bytes, rgba, w, h) && w == 568 && h == 384);
+    auto at = [&](int px, int py) { return &rgba[(py * w + px) * 4]; };
+    const uint8_t* plate = at(1900 / 4, (1536 - 1100) / 4);
+    EXPECT_LT(plate[0] + plate[1] + plate[2], 120) << "the plate is dark";
+    for (int py = (1536 - 1100) / 4; py < (1536 - 300) / 4; ++py)
+        for (int px = 1880 / 4; px < 1940 / 4; ++px)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(at(px, py)[k], plate[k], 6) << "at design point " << px * 4 << ", " << 1536 - py * 4;
 }
 
 // The best run was played at 01:00 UTC on the 25th: the day before five hours west of Greenwich.
