@@ -75,7 +75,7 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
             // A short buzz for the fall that ends the run; it is one of the effects, so their setting
             // silences it too.
             if (!gameOver && GlobalManager::getInstance()->sfxOn) qe::DeviceServices::getInstance().vibrate(60);
-            if (!gameOver) showMissed(at.x);
+            if (!gameOver) showMissed(gameLayer->convertToWorldSpace(at).x);
             // The run is over; the screen need not stay on through the result scene.
             qe::DeviceServices::getInstance().setKeepAwake(false);
             gameOver = true;

@@ -114,7 +114,7 @@ void GameScene::dropFoxHint() {
     hintedFox = nullptr;
 }
 
-// A fall: water thrown up where the creature went in, and the word above it.
+// A fall: water thrown up where the creature went in (x in world points), and the word above it.
 void GameScene::showMissed(float x) {
     qe::Vec2 water = insideScreen(qe::Vec2(x, 250), qe::Size(120, 0));
     if (qe::ParticleSystem* splash = qe::ParticleSystem::create("splashParticle.plist")) {
