@@ -80,6 +80,8 @@ public:
     void killPlayer();
     // The panel.
     void createGUI(bool lockRetry);
+    // With the panel: "New best!" and the score after a new best, and the nuts the run caught.
+    void showRunSummary();
     // Button handlers act on ended only.
     void continueCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void replayCallback(qe::Ref* sender, qe::ui::TouchEventType type);
@@ -129,6 +131,8 @@ public:
     std::unique_ptr<qe::PictureSave> screenshotSave;
     qe::ui::Text* sharePrompt = nullptr;
     qe::ui::Text* shareNotice = nullptr;
+    qe::ui::Text* newBestText = nullptr;
+    qe::ui::Text* runNutsText = nullptr;
     std::shared_ptr<DeviceShareState> deviceShare;
     qe::ui::Button* continueButton = nullptr;
     qe::ui::Button* retryButton = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 
 #include "GameScene.h"
+#include "GameTexts.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "MenuScene.h"
@@ -74,11 +75,32 @@ void DeathScene::createGUI(bool lockRetry) {
     placeGUI();
 }
 
-// Retry hangs from the top-left corner of the screen, the score counter from the top-right one.
+void DeathScene::showRunSummary() {
+    GlobalManager* gm = GlobalManager::getInstance();
+    if (newHighScore) {
+        newBestText = qe::ui::Text::create(std::string(texts::kNewBest) + " " + tq::StringFromInt(gm->lastScore),
+                                           "HEADTH__.TTF", 130);
+        newBestText->setName("newBest");
+        newBestText->enableGlow(qe::Color4B(255, 200, 0, 255));
+        newBestText->enableShadow(qe::Color4B(0, 0, 0, 255), qe::Size(5, -5), 0);
+        guiLayer->addChild(newBestText);
+    }
+    runNutsText = qe::ui::Text::create(texts::kRunNuts + tq::StringFromInt(gm->lastNuts), "HEADTH__.TTF", 70);
+    runNutsText->setName("runNuts");
+    runNutsText->enableShadow(qe::Color4B(0, 0, 0, 255), qe::Size(4, -4), 0);
+    runNutsText->setAnchorPoint(qe::Vec2(1, 0.5f));
+    guiLayer->addChild(runNutsText);
+    placeGUI();
+}
+
+// Retry hangs from the top-left corner of the screen, the score counter from the top-right one with
+// the run's nuts below it; a new best stands above the picture.
 void DeathScene::placeGUI() {
     tq::AlignPoints a = tq::GetAlignPointsNonMenu();
     retryButton->setPosition(a.topLeft);
     scoreCounter->setPosition(a.topRight.x - 200, a.top.y - 120);
+    if (runNutsText) runNutsText->setPosition(qe::Vec2(a.topRight.x - 60, a.top.y - 290));
+    if (newBestText) newBestText->setPosition(qe::Vec2(a.top.x, a.top.y - 330));
 }
 
 void DeathScene::continueCallback(qe::Ref* sender, TouchEventType type) {

@@ -104,6 +104,7 @@ void DeathScene::screenshotCallback() {
     retryButton->setEnabled(true);
     retryButton->loadTextures("retryBtn.png", "retryBtn_sel.png", "retryBtn.png");
     playEffect("hiscore/fanfaari1.wav");
+    showRunSummary();
 
     sharePrompt = nullptr;
     if (!newHighScore) return;

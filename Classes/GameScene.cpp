@@ -258,6 +258,8 @@ void GameScene::placeHud() {
     if (pauseButton) pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
     if (tutorialLeft) tutorialLeft->setPosition(a.bottomLeft);
     if (tutorialRight) tutorialRight->setPosition(a.bottomRight);
+    placeTutorialGoal();
+    placeReplayBadge();
 }
 
 void GameScene::onScreenResized() {
@@ -344,6 +346,7 @@ void GameScene::updateGameOver(float dt) {
         if (playback) return;
         keepFinishedRun();
         state->lastScore = score;
+        state->lastNuts = nutsCollected;
         qe::Director::getInstance()->replaceScene(
             qe::TransitionFade::create(0.5f, DeathScene::createScene(deathKind)));
     }

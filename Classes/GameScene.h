@@ -79,6 +79,7 @@ public:
     // (ledges, pillow line and travel, the lines of rescue, exit, fox blast, throw-back and fall, in
     // metres) and the section "run" (score, shots, and each creature's kind and place in metres).
     void describeUi(qe::ui::UiTree& tree) const override;
+    void describeEffects(qe::ui::UiTree& tree) const;
 
     // Arena and frame.
     void createStaticPhysics();
@@ -162,6 +163,14 @@ public:
     int tutorialStep = 0;
     qe::Sprite* tutorialLeft = nullptr;
     qe::Sprite* tutorialRight = nullptr;
+    // The words of the run (GameSceneWords.cpp): the goal and its arrow at the burrow while the
+    // tutorial shows, the one-time fox hint riding above its fox, and the word of a fall.
+    qe::Label* tutorialGoal = nullptr;
+    qe::Sprite* goalPointer = nullptr;
+    qe::Label* foxHint = nullptr;
+    PlayerNode* hintedFox = nullptr;
+    qe::Label* missedWord = nullptr;
+    qe::Label* replayBadge = nullptr;  // while a recorded run is watched
     bool paused = false;
     qe::ui::Button* pauseButton = nullptr;   // on the HUD
     qe::Layer* pauseLayer = nullptr;         // the overlay while paused, above the three layers
@@ -209,6 +218,17 @@ private:
     void rescuePlayer(PlayerNode* player);
     void catchNut(NutNode* nut);
     void tutorialTouchEnded(qe::Vec2 location);
+    void createTutorialGoal();
+    void placeTutorialGoal();
+    void hideTutorialGoal();
+    void noticeFox(PlayerNode* fox);
+    void followFox();
+    void dropFoxHint();
+    void showMissed(float x);
+    void createReplayBadge();
+    void placeReplayBadge();
+    // The centre nearest at for a box of half-size half that keeps it whole on the screen.
+    static qe::Vec2 insideScreen(qe::Vec2 at, qe::Size half);
     void playEffect(const char* path);
     void deletePlayersAndWorld();
     // At the end of each frame: the digest, and once the run has handed over, its replay.

@@ -75,6 +75,7 @@ void GameScene::createPauseButton() {
             if (t == qe::ui::TouchEventType::ENDED && playback) playback->finish(tq::ReplayPlayback::End::Stopped);
         });
         hudLayer->addChild(pauseButton, 0);
+        createReplayBadge();
         return;
     }
     pauseButton = qe::ui::Button::create("emptyLabel_2.png", "emptyLabel_2.png", "emptyLabel_2.png");

@@ -24,6 +24,7 @@ void GameScene::updatePlayers(float dt) {
 
     for (PlayerNode* player : players) walkPlayer(player, dt);
     removePlayers();
+    followFox();
     if (ripPending) createRippedPlayer();
 }
 
@@ -44,6 +45,8 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
     } else {
         root->setVisible(true);
     }
+
+    if (player->kind == 2) noticeFox(player);
 
     b2Vec2 v = body->GetLinearVelocity();
     if (v.x < 0.2f) {
@@ -72,6 +75,7 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
             // A short buzz for the fall that ends the run; it is one of the effects, so their setting
             // silences it too.
             if (!gameOver && GlobalManager::getInstance()->sfxOn) qe::DeviceServices::getInstance().vibrate(60);
+            if (!gameOver) showMissed(gameLayer->convertToWorldSpace(at).x);
             // The run is over; the screen need not stay on through the result scene.
             qe::DeviceServices::getInstance().setKeepAwake(false);
             gameOver = true;
@@ -109,7 +113,12 @@ void GameScene::rescuePlayer(PlayerNode* player) {
 
     float d = tq::RandFloat(-200, 200);
     qe::Sprite* plusOne = qe::Sprite::createWithSpriteFrameName("plusOne.png");
-    plusOne->setPosition(player->rootNode->getPositionX(), h / 2 + d);
+    // Risen 150 points at its end, it still fits: its box (200 x 160, turned up to 35 degrees) is
+    // kept whole inside the screen from its start to its top.
+    qe::Vec2 start = gameLayer->convertToWorldSpace(qe::Vec2(player->rootNode->getPositionX(), h / 2 + d));
+    qe::Vec2 mid = insideScreen(start + qe::Vec2(0, 75), qe::Size(130, 130 + 75)) - qe::Vec2(0, 75);
+    plusOne->setName("plusOne");
+    plusOne->setPosition(gameLayer->convertToNodeSpace(mid));
     gameLayer->addChild(plusOne);
     plusOne->setRotation(tq::RandFloat(-35, 35));
     plusOne->runAction(qe::Sequence::create(qe::EaseOut::create(qe::MoveBy::create(1, qe::Vec2(0, 150)), 2),

@@ -133,7 +133,10 @@ void GameScene::createRippedPlayer() {
     skeleton->setAnimation(0, "death", true);
     skeleton->runAction(qe::RepeatForever::create(qe::RotateBy::create(1, 180)));
 
-    qe::Vec2 at(lines.blastX, player->body->GetPosition().y * 500);
+    // The blast shows whole on the screen: its word reaches about 300 points from its centre at its
+    // largest. Only the picture moves; the thrown-back zumbit starts where the arena says.
+    qe::Vec2 exit = gameLayer->convertToWorldSpace(qe::Vec2(lines.blastX, player->body->GetPosition().y * 500));
+    qe::Vec2 at = gameLayer->convertToNodeSpace(insideScreen(exit, qe::Size(300, 300)));
     if (qe::ParticleSystem* burst = qe::ParticleSystem::create("veriParticle.plist")) {
         burst->setPosition(at);
         burst->setScale(1.5f);
@@ -141,6 +144,7 @@ void GameScene::createRippedPlayer() {
         gameLayer->addChild(burst, 10);
     }
     qe::Node* explosion = qe::Node::create();
+    explosion->setName("foxBlast");
     explosion->setPosition(at);
     explosion->setScale(3.0f);
     gameLayer->addChild(explosion, 2);

@@ -30,6 +30,7 @@ void GameScene::createTutorial() {
     tutorialRight->setAnchorPoint(qe::Vec2(1, 0));
     tutorialRight->setPosition(tq::GetAlignPointsNonMenu().bottomRight);
     hudLayer->addChild(tutorialRight);
+    createTutorialGoal();
     tutorialStep = 1;
     tutorialRight->runAction(blink());
 }
@@ -51,6 +52,7 @@ void GameScene::tutorialTouchEnded(qe::Vec2 location) {
 }
 
 void GameScene::tutorialDoneCallback() {
+    hideTutorialGoal();
     for (qe::Sprite* hint : {tutorialLeft, tutorialRight}) {
         hint->runAction(qe::Sequence::create(qe::FadeTo::create(0.5f, 0),
                                              qe::CallFuncN::create([this](qe::Node* n) { tutorialNodeCallback(n); })));

@@ -47,6 +47,19 @@ qe::Rect counterRect(const qe::Node* counter) {
 
 }  // namespace
 
+// The effects a player must see, each with the box it may fill at its largest: the +1, the fox's
+// blast with its word and the splash of a fall.
+void GameScene::describeEffects(qe::ui::UiTree& tree) const {
+    using qe::ui::UiTree;
+    for (const qe::Node* n : gameLayer->getChildren()) {
+        const std::string& name = n->getName();
+        qe::Vec2 at = gameLayer->convertToWorldSpace(n->getPosition());
+        if (name == "plusOne") tree.add({name, "effect", "", UiTree::worldRect(n), true, false});
+        if (name == "foxBlast") tree.add({name, "effect", "", qe::Rect(at.x - 300, at.y - 300, 600, 600), true, false});
+        if (name == "splash") tree.add({name, "effect", "", qe::Rect(at.x - 120, at.y, 240, 440), true, false});
+    }
+}
+
 void GameScene::describeUi(qe::ui::UiTree& tree) const {
     using qe::ui::UiTree;
     // The pillow: its bouncing line with the cushion above it, and the push motor hanging below.
@@ -62,6 +75,10 @@ void GameScene::describeUi(qe::ui::UiTree& tree) const {
     for (qe::Sprite* hint : {tutorialLeft, tutorialRight})
         if (hint && hint->isVisible() && hint->getParent())
             tree.add({hint == tutorialLeft ? "tutorialLeft" : "tutorialRight", "hint", "", UiTree::worldRect(hint), true, false});
+
+    if (goalPointer && goalPointer->getParent())
+        tree.add({"tutorialPointer", "hint", "", UiTree::worldRect(goalPointer), true, false});
+    describeEffects(tree);
 
     ArenaLines a = ArenaLines::forDesignWidth(qe::Director::getInstance()->getWinSize().width);
     auto m = [](float points) { return points / 500; };

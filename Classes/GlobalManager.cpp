@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include <utility>
+
 #include "engine/base/Assert.h"
 #include "engine/base/KeyValueStore.h"
 #include "engine/base/Log.h"
@@ -78,14 +80,37 @@ void GlobalManager::loadGameState() {
     nutsOn = store.getBoolForKey("nuton", true);
     musicOn = store.getBoolForKey("musicon", true);
     sfxOn = store.getBoolForKey("sfxon", true);
+    foxHintSeen = store.getBoolForKey("foxhint", false);
 
     bool bought[9];
     for (int i = 0; i < 9; i++) bought[i] = store.getBoolForKey(catalogue[i].key, false);
     for (int i = 0; i < 9; i++) {
         if (bought[i]) items.push_back(ItemNode{catalogue[i].type, catalogue[i].id});
     }
+    loadSelections();
     loadRunRecords();
     lastStored = persisted();
+}
+
+// A selection names an owned item of its type; anything else (a save from before the selections were
+// kept, or an edited one) starts with the type's default item, so a run never asks for a missing look.
+void GlobalManager::loadSelections() {
+    qe::KeyValueStore& store = qe::KeyValueStore::getInstance();
+    const std::pair<const char*, int> keys[] = {{"selpillow", 1}, {"selpush", 2}, {"selcannon", 3}};
+    for (const auto& [key, type] : keys) {
+        int id = store.getIntegerForKey(key, 0);
+        if (id != 0 && (getItemCost(id, type) == 0 || !isItemBought(id, type))) {
+            qe::log(qe::LogLevel::Warning, gamelog::kSave, "save.db: %s = %d names no owned item; the first one is selected",
+                    key, id);
+            id = 0;
+        }
+        selectionOf(type) = id;
+    }
+}
+
+int& GlobalManager::selectionOf(int type) {
+    QE_ASSERT(type >= 1 && type <= 3, "item types are 1 pillow, 2 push motor, 3 cannon");
+    return type == 1 ? selectedPillow : type == 2 ? selectedPush : selectedCannon;
 }
 
 bool GlobalManager::saveGameState() {
@@ -107,6 +132,10 @@ bool GlobalManager::saveGameState() {
     store.setBoolForKey("nuton", nutsOn);
     store.setBoolForKey("musicon", musicOn);
     store.setBoolForKey("sfxon", sfxOn);
+    store.setBoolForKey("foxhint", foxHintSeen);
+    store.setIntegerForKey("selpillow", selectedPillow);
+    store.setIntegerForKey("selpush", selectedPush);
+    store.setIntegerForKey("selcannon", selectedCannon);
     for (const CatalogueItem& item : catalogue) {
         if (isItemBought(item.id, item.type)) store.setBoolForKey(item.key, true);
     }
@@ -119,11 +148,13 @@ bool GlobalManager::saveGameState() {
 bool GlobalManager::Persisted::operator==(const Persisted& o) const {
     return nuts == o.nuts && rescueCount == o.rescueCount && deathCount == o.deathCount &&
            highScore == o.highScore && nutsOn == o.nutsOn && musicOn == o.musicOn && sfxOn == o.sfxOn &&
-           bought == o.bought && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
+           foxHintSeen == o.foxHintSeen &&
+           bought == o.bought && selected == o.selected && runCount == o.runCount && records == o.records && lastReplay == o.lastReplay;
 }
 
 GlobalManager::Persisted GlobalManager::persisted() {
-    Persisted p{nuts, rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, {}, runCount, {}, lastReplay};
+    Persisted p{nuts,   rescueCount, deathCount, highScore, nutsOn, musicOn, sfxOn, foxHintSeen, {},
+                {selectedPillow, selectedPush, selectedCannon}, runCount, {}, lastReplay};
     for (const CatalogueItem& item : catalogue) p.bought.push_back(isItemBought(item.id, item.type));
     for (const RunRecord& r : records) p.records.insert(p.records.end(), {r.score, r.nuts, r.deathKind, r.at, r.replay});
     return p;

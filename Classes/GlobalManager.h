@@ -59,6 +59,7 @@ public:
     // Pays and records the item, then saves; nothing happens when the nuts do not cover the cost.
     void buyItem(int id, int type);
 
+    // The selected item of each type (stored as "selpillow", "selpush" and "selcannon").
     int selectedPillow = 0;
     int selectedPush = 0;
     int selectedCannon = 0;
@@ -67,6 +68,10 @@ public:
     // Sound effects play (stored as "sfxon"); a setting beside the music's.
     bool sfxOn = true;
     int lastScore = 0;
+    // Nuts caught in the run that just ended, written beside lastScore for the result.
+    int lastNuts = 0;
+    // The one-time fox hint has shown (stored as "foxhint").
+    bool foxHintSeen = false;
     int runsSinceFollow = 0;
     int runsSinceInvite = 0;
     std::vector<ItemNode> items;
@@ -83,15 +88,20 @@ public:
     // runs (their replays are all taken as saved), 0 before the first.
     int lastReplay = 0;
 
+    // The selection field of an item type.
+    int& selectionOf(int type);
+
 private:
+    void loadSelections();
     void loadRunRecords();
     void saveRunRecords();
     GlobalManager();
     // The persisted fields as last loaded or stored, for hasUnsavedChanges.
     struct Persisted {
         int nuts, rescueCount, deathCount, highScore;
-        bool nutsOn, musicOn, sfxOn;
+        bool nutsOn, musicOn, sfxOn, foxHintSeen;
         std::vector<bool> bought;
+        std::vector<int> selected;
         int runCount;
         std::vector<int> records;  // each record's fields in order
         int lastReplay;

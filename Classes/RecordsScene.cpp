@@ -7,6 +7,7 @@
 #include "Backdrop.h"
 #include "GameLogTags.h"
 #include "GameScene.h"
+#include "GameTexts.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "MenuScene.h"
@@ -24,8 +25,13 @@
 namespace {
 
 const qe::Color4B kInk(255, 244, 214, 255);
-const float kFirstRowY = 1150;
-const float kRowStep = 88;
+// The headings, then ten rows between them and the totals, each row's watch button a little less
+// tall than the step so no two buttons meet.
+const float kHeadingY = 1190;
+const float kFirstRowY = 1100;
+const float kRowStep = 86;
+const float kWatchHeight = kRowStep - 8;
+const qe::Color4B kHeadingInk(255, 206, 84, 255);
 
 qe::ui::Text* makeText(const std::string& text, const char* name, float size, qe::Vec2 anchor, qe::Vec2 at) {
     qe::ui::Text* t = qe::ui::Text::create(text, "HEADTH__.TTF", size);
@@ -45,10 +51,15 @@ namespace tq {
 std::string RecordDate(int at) {
     std::time_t t = at;
     std::tm day{};
-    if (!gmtime_r(&t, &day)) return "";
+    if (!localtime_r(&t, &day)) return "";
     char text[16];
     std::strftime(text, sizeof text, "%Y-%m-%d", &day);
     return text;
+}
+
+std::string NutsText(int nuts) {
+    if (nuts == 1) return texts::kOneNut;
+    return tq::StringFromInt(nuts) + texts::kNutsAfterNumber;
 }
 
 const char* KindName(int kind) {
@@ -78,12 +89,18 @@ bool RecordsScene::init() {
     // A shaded plate under the list and the totals, so the rows read over the sky and the meadow; dark
     // enough that the menu's own counter panels in the picture do not show through the rows.
     qe::Sprite* plate = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
-    plate->setOpacity(232);
+    plate->setOpacity(255);
     plate->setName("plate");
     plate->setPosition(win.width / 2, 665);
     qe::Size p = plate->getContentSize();
     if (p.width > 0 && p.height > 0) plate->setScale(1900 / p.width, 1150 / p.height);
     addChild(plate, 0);
+    // The picture's own shading lets a little light through; a second plate keeps the menu's counter
+    // panels in the picture from showing between the rows.
+    qe::Sprite* under = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
+    under->setPosition(plate->getPosition());
+    under->setScale(plate->getScaleX(), plate->getScaleY());
+    addChild(under, 0);
     qe::ui::Text* title = makeText("Records", "title", 170, qe::Vec2(0.5f, 0.5f), qe::Vec2(win.width / 2, 1340));
     title->setTextColor(qe::Color4B(86, 63, 22, 255));
     addChild(title, 1);
@@ -115,6 +132,20 @@ void RecordsScene::createRows() {
         addChild(makeText("No runs yet", "noRuns", 100, qe::Vec2(0.5f, 0.5f), qe::Vec2(win.width / 2, 800)), 1);
         return;
     }
+    struct Heading {
+        const char* text;
+        const char* name;
+        float x, anchorX;  // placed as the column's texts
+    };
+    const Heading headings[] = {{texts::kRecordsScore, "headScore", 640, 1},
+                                {texts::kRecordsNuts, "headNuts", 960, 1},
+                                {texts::kRecordsDate, "headDate", 1040, 0},
+                                {texts::kRecordsEnd, "headEnd", 1450, 0}};
+    for (const Heading& h : headings) {
+        qe::ui::Text* t = makeText(h.text, h.name, 60, qe::Vec2(h.anchorX, 0.5f), qe::Vec2(h.x, kHeadingY));
+        t->setTextColor(kHeadingInk);
+        addChild(t, 1);
+    }
     const std::string folder = tq::ReplayFolder();
     for (size_t i = 0; i < records.size(); ++i) {
         const RunRecord& r = records[i];
@@ -122,7 +153,7 @@ void RecordsScene::createRows() {
         std::string n = std::to_string(i + 1);
         addChild(makeText(n + ".", ("rank" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(420, y)), 1);
         addChild(makeText(tq::StringFromInt(r.score), ("score" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(640, y)), 1);
-        addChild(makeText(tq::StringFromInt(r.nuts) + " nuts", ("nuts" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(960, y)), 1);
+        addChild(makeText(tq::NutsText(r.nuts), ("nuts" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(960, y)), 1);
         addChild(makeText(tq::RecordDate(r.at), ("date" + n).c_str(), 70, qe::Vec2(0, 0.5f), qe::Vec2(1040, y)), 1);
         addChild(makeText(tq::KindName(r.deathKind), ("kind" + n).c_str(), 70, qe::Vec2(0, 0.5f), qe::Vec2(1450, y)), 1);
         // A record whose replay is gone (or was never kept) has nothing to watch.
@@ -130,7 +161,8 @@ void RecordsScene::createRows() {
         if (r.replay <= 0 || !std::filesystem::exists(folder + tq::ReplayFile(r.replay), ec)) continue;
         qe::ui::Button* watch = qe::ui::Button::create("playBtn.png", "playBtn_sel.png", "playBtn.png");
         watch->setName("watch" + n);
-        watch->setScale(0.26f);
+        qe::Size art = watch->getContentSize();
+        watch->setScale(art.height > 0 ? kWatchHeight / art.height : 0.26f);
         watch->setPosition(qe::Vec2(2000, y));
         watch->addTouchEventListener([this, i](qe::Ref*, qe::ui::TouchEventType t) {
             if (t == qe::ui::TouchEventType::ENDED) watchCallback(int(i));

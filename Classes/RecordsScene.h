@@ -49,8 +49,10 @@ private:
 };
 
 namespace tq {
-// "2026-12-25" for seconds since the epoch, in UTC.
+// "2026-12-25" for seconds since the epoch, in the player's local time.
 std::string RecordDate(int at);
+// "1 nut", "0 nuts", "12 nuts".
+std::string NutsText(int nuts);
 // "zumbit", "fox" or "thrown back" for a kind of creature.
 const char* KindName(int kind);
 }  // namespace tq

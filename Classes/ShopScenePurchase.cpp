@@ -38,6 +38,8 @@ void ShopScene::buttonCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
         if (itemType == 3) gm->selectedCannon = id;
         if (itemType == 2) gm->selectedPush = id;
         if (itemType == 1) gm->selectedPillow = id;
+        // Kept at once, like a purchase: a choice lost to a closed app reads as a lost item.
+        gm->saveGameState();
         reloadSelected();
         buyLabel->setVisible(false);
         return;

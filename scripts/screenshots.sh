@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Redraws docs/screenshots/: the menu, a run, the result scene and the shop at the full (2272x1536)
 # and quarter (568x384) tiers and on a 20:9 and a 4:3 screen, and the records screen at the design
-# shape and 20:9, by the headless runner with a fixed seed: the menu, the shop and the run from fresh
+# shape, 20:9 and 4:3, by the headless runner with a fixed seed: the menu, the shop and the run from fresh
 # saves, the result scene and the records screen over the saves of an autoplayed session, so the
 # pile has its earlier dead. Needs the built game (build/quillmoor, or QM_BINARY).
 set -euo pipefail
@@ -47,8 +47,8 @@ for tier in hdr:2272x1536 sd:568x384 20x9:1200x540 4x3:1024x768; do
 1000 shot $OUT/result-$name.png
 "
 done
-# The records screen, at the design shape and 20:9.
-for shape in hdr:2272x1536 20x9:2400x1080; do
+# The records screen, at the design shape, 20:9 and 4:3.
+for shape in hdr:2272x1536 20x9:2400x1080 4x3:2048x1536; do
   printf '70 tap 386 583\n100 shot %s\n' "$OUT/records-${shape%%:*}.png" >"$records/script.txt"
   "$BIN" --headless --frame-size "${shape#*:}" --frames 101 --resources "$PWD/Resources" \
     --writable-dir "$records/data" --script "$records/script.txt" --log "$records/log.txt" 2>/dev/null \

@@ -75,7 +75,7 @@ std::vector<uint8_t> box(const std::string& png, float x0, float y0, float x1, f
     return out;
 }
 
-TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
+TEST(MenuFlow, APurchaseAndItsSelectionSurviveARelaunch) {
     const std::vector<std::string> shot = {"--frame-size", "568x384", "--frames", "200"};
     auto run = [&](const TempDir& dir, const char* script) {
         std::vector<std::string> args = headless(dir, shot);
@@ -98,12 +98,13 @@ TEST(MenuFlow, APurchaseSurvivesARelaunchWhileTheSelectionDoesNot) {
     TempDir fresh("fresh");
     run(fresh, "menu_open_shop.txt");
 
-    // The cannon preview: the rainbow skin while selected, the default again after the relaunch.
+    // The cannon preview: the rainbow skin while selected, and still after the relaunch (the
+    // selection is stored), while a fresh save shows the default.
     auto previewSelected = box(player.file("selected.png"), 240, 300, 640, 700);
     auto previewRelaunched = box(player.file("shop.png"), 240, 300, 640, 700);
     auto previewFresh = box(fresh.file("shop.png"), 240, 300, 640, 700);
     ASSERT_FALSE(previewFresh.empty());
-    EXPECT_EQ(previewRelaunched, previewFresh);
+    EXPECT_EQ(previewRelaunched, previewSelected);
     EXPECT_NE(previewSelected, previewFresh);
     // The rainbow cannon's button: dressed as owned after the relaunch, as it was when bought.
     auto buttonRelaunched = box(player.file("shop.png"), 1862, 640, 2102, 880);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/gfx/ImageIO.h"
 #include "runner_process.h"
 
 namespace {
@@ -31,15 +32,16 @@ void prepareSave(const TempDir& dir) {
     e2e::writeStoredValues(dir.file("data/save.db"),
                            {{"hiscore", 19}, {"rescue", 23}, {"killed", 2}, {"nut", 7}, {"runs", 5}, {"recs", 2},
                             {"rec0.score", 19}, {"rec0.nuts", 3}, {"rec0.death", 1}, {"rec0.at", 1798160400},
-                            {"rec0.replay", 1}, {"rec1.score", 4}, {"rec1.nuts", 0}, {"rec1.death", 3},
+                            {"rec0.replay", 1}, {"rec1.score", 4}, {"rec1.nuts", 1}, {"rec1.death", 3},
                             {"rec1.at", 1795564800}, {"rec1.replay", 7}});
 }
 
-e2e::RunResult run(const TempDir& dir, const std::string& script, unsigned frames) {
+// Dates are the player's local ones: the zone is fixed so that the days are known.
+e2e::RunResult run(const TempDir& dir, const std::string& script, unsigned frames, const std::string& zone = "UTC0") {
     e2e::writeFile(dir.file("s.txt"), script);
     return runGame({"--headless", "--no-render", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"),
                     "--frames", std::to_string(frames), "--script", dir.file("s.txt"), "--report", dir.file("r.json")},
-                   dir);
+                   dir, {{"TZ", zone}}, dir.path().string());
 }
 
 const json* node(const json& tree, const std::string& name) {
@@ -81,7 +83,11 @@ TEST(RecordsScreen, ShowsTheBestRunsAndTotalsWithAWatchButtonOnlyWhereAReplayIsK
     ASSERT_EQ(t["scene"], "RecordsScene") << t.dump();
     EXPECT_EQ(textOf(t, "score1"), "19");
     EXPECT_EQ(textOf(t, "nuts1"), "3 nuts");
+    EXPECT_EQ(textOf(t, "nuts2"), "1 nut");
     EXPECT_EQ(textOf(t, "date1"), "2026-12-25");
+    const std::pair<const char*, const char*> headings[] = {
+        {"headScore", "Score"}, {"headNuts", "Nuts"}, {"headDate", "Date"}, {"headEnd", "Ended by"}};
+    for (const auto& [name, text] : headings) EXPECT_EQ(textOf(t, name), text);
     EXPECT_EQ(textOf(t, "kind1"), "zumbit");
     EXPECT_EQ(textOf(t, "score2"), "4");
     EXPECT_EQ(textOf(t, "kind2"), "thrown back");
@@ -89,6 +95,44 @@ TEST(RecordsScreen, ShowsTheBestRunsAndTotalsWithAWatchButtonOnlyWhereAReplayIsK
     EXPECT_NE(node(t, "watch1"), nullptr);
     EXPECT_EQ(node(t, "watch2"), nullptr) << "the second run's replay is gone";
     EXPECT_EQ(node(t, "score3"), nullptr);
+}
+
+// Drawn for real at a quarter of the design size: down the gap between the last column and the watch
+// buttons, over all ten rows, the plate is one colour (the menu's picture has panels there).
+TEST(RecordsScreen, NothingOfTheMenuShowsThroughTheList) {
+    TempDir dir("records-plate");
+    fs::create_directories(dir.file("data/replays"));
+    std::vector<std::pair<std::string, long>> save = {{"runs", 10}, {"recs", 10}};
+    for (int i = 0; i < 10; ++i) save.push_back({"rec" + std::to_string(i) + ".score", 10 - i});
+    e2e::writeStoredValues(dir.file("data/save.db"), save);
+    e2e::writeFile(dir.file("s.txt"), "70 tap 386 583\n100 shot " + dir.file("records.png") + "\n");
+    auto r = runGame({"--headless", "--resources", QM_RESOURCES, "--writable-dir", dir.file("data"), "--frame-size",
+                      "568x384", "--frames", "101", "--script", dir.file("s.txt")},
+                     dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string data = readFile(dir.file("records.png"));
+    std::vector<uint8_t> bytes(data.begin(), data.end()), rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(qe::decodeImage(bytes, rgba, w, h) && w == 568 && h == 384);
+    auto at = [&](int px, int py) { return &rgba[(py * w + px) * 4]; };
+    const uint8_t* plate = at(1900 / 4, (1536 - 1100) / 4);
+    EXPECT_LT(plate[0] + plate[1] + plate[2], 120) << "the plate is dark";
+    for (int py = (1536 - 1100) / 4; py < (1536 - 300) / 4; ++py)
+        for (int px = 1880 / 4; px < 1940 / 4; ++px)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(at(px, py)[k], plate[k], 6) << "at design point " << px * 4 << ", " << 1536 - py * 4;
+}
+
+// The best run was played at 01:00 UTC on the 25th: the day before five hours west of Greenwich.
+TEST(RecordsScreen, DatesAreInTheLocalZone) {
+    const std::pair<const char*, const char*> zones[] = {{"UTC0", "2026-12-25"}, {"EST5", "2026-12-24"},
+                                                         {"JST-9", "2026-12-25"}, {"HST10", "2026-12-24"}};
+    for (const auto& [zone, day] : zones) {
+        TempDir dir("records-zone");
+        prepareSave(dir);
+        ASSERT_EQ(run(dir, kOpen, 101, zone).status, 0);
+        EXPECT_EQ(textOf(tree(dir, "records.json"), "date1"), day) << zone;
+    }
 }
 
 TEST(RecordsScreen, OpenWatchAndBackChangesNothing) {
@@ -108,6 +152,8 @@ TEST(RecordsScreen, OpenWatchAndBackChangesNothing) {
     const json* back = node(watching, "backButton");
     ASSERT_NE(back, nullptr) << watching.dump();
     EXPECT_EQ(node(watching, "pauseButton"), nullptr) << "a watched run cannot be paused";
+    // The golden run was played on 2026-12-26 (UTC): the badge says it is a replay, and of when.
+    EXPECT_EQ(textOf(watching, "replayBadge"), "Replay  2026-12-26");
 
     TempDir again("records-back");
     prepareSave(again);
@@ -129,7 +175,8 @@ TEST(RecordsScreen, AReplayWatchedToItsEndComesBackWithoutAResultScene) {
     prepareSave(dir);
     const std::vector<long> before = progress(dir);
     // The golden run lasts 3272 frames from the frame after the tap.
-    auto r = run(dir, kOpen + "110 tap 2000 1150\n3480 ui end.json\n3481 quit\n", 3500);
+    // The first row's watch button is at (2000, 1100).
+    auto r = run(dir, kOpen + "110 tap 2000 1100\n3480 ui end.json\n3481 quit\n", 3500);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(e2e::reportedScenes(dir.file("r.json")),
               (Scenes{"StartUpScene", "MenuScene", "RecordsScene", "GameScene", "RecordsScene"}));

@@ -171,8 +171,20 @@ TEST_P(ScreenShapes, RecordsScreenHasEveryNodeInside) {
     ASSERT_EQ(r.status, 0) << r.err;
     json records = readTree(dir, "records.json");
     EXPECT_EQ(records["scene"], "RecordsScene");
-    expectAllInside(records, {"title", "backButton", "score1", "date1", "kind1", "watch1", "score10", "watch10", "totals"},
+    expectAllInside(records, {"title", "backButton", "headScore", "headEnd", "score1", "date1", "kind1", "watch1",
+                              "score10", "watch10", "totals"},
                     "records");
+    // No two texts or buttons meet (touching edges is allowed).
+    const json& nodes = records["nodes"];
+    for (size_t i = 0; i < nodes.size(); ++i)
+        for (size_t k = i + 1; k < nodes.size(); ++k) {
+            const json &a = nodes[i]["rect"], &b = nodes[k]["rect"];
+            bool apart = a[0].get<double>() + a[2].get<double>() <= b[0].get<double>() + 0.5 ||
+                         b[0].get<double>() + b[2].get<double>() <= a[0].get<double>() + 0.5 ||
+                         a[1].get<double>() + a[3].get<double>() <= b[1].get<double>() + 0.5 ||
+                         b[1].get<double>() + b[3].get<double>() <= a[1].get<double>() + 0.5;
+            EXPECT_TRUE(apart) << nodes[i]["name"] << " meets " << nodes[k]["name"];
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,

@@ -148,6 +148,7 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     gm->nutsOn = false;
     gm->musicOn = false;
     gm->sfxOn = false;
+    gm->foxHintSeen = true;
     gm->selectedCannon = 2;
     gm->lastScore = 9;
     gm->runsSinceInvite = 2;
@@ -158,7 +159,8 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
 
     std::map<std::string, int> want = {{"hiscore", 17}, {"killed", 40}, {"rescue", 3}, {"nut", 125},
                                        {"nuton", 0},    {"musicon", 0}, {"sfxon", 0}, {"tq9", 1},
-                                       {"runs", 4},     {"recs", 0},    {"lastreplay", 6}};
+                                       {"runs", 4},     {"recs", 0},    {"lastreplay", 6}, {"selpillow", 0},
+                                       {"selpush", 0},  {"selcannon", 2}, {"foxhint", 1}};
     EXPECT_EQ(saved(), want);
 
     qe::KeyValueStore::resetInstance();  // as at the next launch
@@ -170,8 +172,9 @@ TEST_F(GlobalManagerTest, SaveAndLoadRoundTripEveryPersistedField) {
     EXPECT_FALSE(gm->nutsOn);
     EXPECT_FALSE(gm->musicOn);
     EXPECT_FALSE(gm->sfxOn);
+    EXPECT_TRUE(gm->foxHintSeen);
     EXPECT_TRUE(gm->isItemBought(2, 3));
-    EXPECT_EQ(gm->selectedCannon, 0);  // selections are not persisted
+    EXPECT_EQ(gm->selectedCannon, 2);
     EXPECT_EQ(gm->lastScore, 0);
     EXPECT_EQ(gm->runsSinceInvite, 0);
     EXPECT_EQ(gm->runCount, 4);
@@ -219,6 +222,39 @@ TEST_F(GlobalManagerTest, NutsAndRainbowCannonLoadButTheSelectionStaysDefault) {
     EXPECT_EQ(gm->getNuts(), 25);
     EXPECT_TRUE(gm->isItemBought(2, 3));
     EXPECT_EQ(gm->selectedCannon, 0);
+}
+
+// Selections are kept and come back; one naming an item the save does not own, or none at all (a save
+// from before selections were kept), starts with the type's first item.
+TEST_F(GlobalManagerTest, SelectionsSurviveARelaunchWhenTheyNameAnOwnedItem) {
+    struct Case {
+        std::vector<std::pair<const char*, int>> stored;
+        int pillow, push, cannon;
+    };
+    const Case cases[] = {
+        {{{"tq2", 1}, {"tq6", 1}, {"tq9", 1}, {"selpillow", 2}, {"selpush", 4}, {"selcannon", 2}}, 2, 4, 2},
+        {{{"tq9", 1}}, 0, 0, 0},                                                // an old save
+        {{{"selpillow", 1}, {"selpush", 9}, {"selcannon", -3}}, 0, 0, 0},       // not owned, not in the catalogue
+        {{{"tq1", 1}, {"selpillow", 1}, {"selpush", 1}, {"selcannon", 2}}, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        for (const auto& [key, value] : c.stored) store().setIntegerForKey(key, value);
+        gm->loadGameState();
+        EXPECT_EQ(gm->selectedPillow, c.pillow);
+        EXPECT_EQ(gm->selectedPush, c.push);
+        EXPECT_EQ(gm->selectedCannon, c.cannon);
+        EXPECT_FALSE(gm->hasUnsavedChanges());
+        // What was loaded is what a save writes back, and a change is noticed and stored.
+        gm->selectedCannon = 0;
+        EXPECT_EQ(gm->hasUnsavedChanges(), c.cannon != 0);
+        ASSERT_TRUE(gm->saveGameState());
+        reload();
+        EXPECT_EQ(gm->selectedPillow, c.pillow);
+        EXPECT_EQ(gm->selectedPush, c.push);
+        EXPECT_EQ(gm->selectedCannon, 0);
+    }
 }
 
 TEST_F(GlobalManagerTest, SaveNeverWritesFalseSoABoughtItemStaysBought) {

@@ -108,7 +108,7 @@ TEST_F(ShopPurchaseTest, ATapOnTheBackdropWithdrawsTheOfferAndTheSameItemCanBeOf
     EXPECT_TRUE(shop->buyLabel->isEnabled());
 }
 
-TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItAndChangesThePreviewWithoutASave) {
+TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItChangesThePreviewAndStoresIt) {
     seedStore([](qe::KeyValueStore& s) {
         s.setBoolForKey("tq2", true);
         s.setBoolForKey("tq9", true);
@@ -139,8 +139,12 @@ TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItAndChangesThePreviewWithoutA
         EXPECT_EQ((shop->*c.preview)->state().skinName(), c.skin);
         EXPECT_EQ(audioCalls(), std::vector<std::string>{"playEffect menu/nappi1.wav"});
         EXPECT_FALSE(shop->buyLabel->isVisible());
+        // The choice is stored at once, with whatever else was waiting for a save.
+        EXPECT_EQ(stored("selpillow"), gm->selectedPillow);
+        EXPECT_EQ(stored("selcannon"), gm->selectedCannon);
+        EXPECT_EQ(stored("selpush"), gm->selectedPush);
     }
-    EXPECT_EQ(stored("nut"), 5);
+    EXPECT_EQ(stored("nut"), 6);
 }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
