@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-
 #include <utility>
 
 #include "engine/base/Assert.h"

@@ -106,7 +106,8 @@ SKELETONS = {
 }
 
 PARTICLES = ["kettuParticle.plist", "savuParticle.plist", "kuplaParticle.plist", "ohjusParticle.plist",
-             "sammutinParticle.plist", "veriParticleFly.plist", "veriParticle.plist", "terhoParticle.plist"]
+             "sammutinParticle.plist", "veriParticleFly.plist", "veriParticle.plist", "terhoParticle.plist",
+             "splashParticle.plist"]
 
 # Every effect the game plays or preloads, as the code names it (under Resources/audio/).
 SOUNDS = [

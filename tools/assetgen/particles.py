@@ -64,7 +64,7 @@ TEXTURES = {"particleDot.png": _dot, "particleStar.png": _star, "particleBubble.
 
 
 def _system(texture, max_p, duration, life, angle, speed, size, end_size, start_c, end_c, rate=None,
-            gravity=(0, 0), source=(0, 0), spin=(0, 0, 0, 0), additive=0):
+            gravity=(0, 0), source=(0, 0), spin=(0, 0, 0, 0), additive=0, start_var=(0, 0, 0, 0)):
     d = {"texture": texture, "maxParticles": max_p, "duration": float(duration),
          "life": float(life[0]), "lifeVar": float(life[1]), "angle": float(angle[0]), "angleVar": float(angle[1]),
          "speed": float(speed[0]), "speedVar": float(speed[1]),
@@ -74,10 +74,10 @@ def _system(texture, max_p, duration, life, angle, speed, size, end_size, start_
          "endSize": float(end_size[0]), "endSizeVar": float(end_size[1]),
          "startSpin": float(spin[0]), "startSpinVar": float(spin[1]), "endSpin": float(spin[2]),
          "endSpinVar": float(spin[3]), "additive": additive}
-    for key, c in (("startColor", start_c), ("endColor", end_c)):
-        for ch, v in zip("RGBA", c):
+    for key, c, var in (("startColor", start_c, start_var), ("endColor", end_c, (0, 0, 0, 0))):
+        for ch, v, dv in zip("RGBA", c, var):
             d[key + ch] = float(v)
-            d[key + "Var" + ch] = 0.0
+            d[key + "Var" + ch] = float(dv)
     d["emissionRate"] = float(rate if rate is not None else max_p / life[0])
     return d
 
@@ -110,6 +110,10 @@ SYSTEMS = {
     "veriParticle.plist": _system("particleDrop.png", 80, 0.15, (0.9, 0.3), (90, 70), (350, 150), (22, 10),
                                   (8, 3), (0.85, 0.05, 0.1, 1), (0.55, 0, 0.05, 0), rate=600,
                                   gravity=(0, -900), source=(10, 10), spin=(0, 180, 0, 180)),
+    # water thrown up where a fallen creature meets the bottom of the screen
+    "splashParticle.plist": _system("particleDrop.png", 60, 0.12, (0.75, 0.2), (90, 35), (1100, 350), (56, 18),
+                                    (24, 8), (0.8, 0.93, 1, 1), (0.85, 0.95, 1, 0), rate=500,
+                                    gravity=(0, -2400), source=(60, 6), start_var=(0.05, 0.05, 0.05, 0)),
     # golden sparkle of a caught nut
     "terhoParticle.plist": _system("particleStar.png", 30, 0.1, (0.6, 0.2), (90, 180), (180, 60), (26, 8),
                                    (6, 2), (1, 0.9, 0.4, 1), (1, 0.6, 0.2, 0), rate=300, gravity=(0, -150),
