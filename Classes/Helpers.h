@@ -8,7 +8,7 @@
 
 namespace tq {
 
-// Nine anchor points of the visible area, y up.
+// Nine anchor points of the screen's safe area, y up.
 struct AlignPoints {
     qe::Vec2 topLeft;
     qe::Vec2 top;
@@ -60,9 +60,11 @@ float RadToDeg(float radians);
 float DegToRad(float degrees);
 float distance(qe::Vec2 a, qe::Vec2 b);
 
+// The anchors are those of the safe area: the visible area less the edges a notch, rounded corners or
+// a home bar cover (all of it where nothing does).
 // Anchors relative to the centre of the visible area (for children of a node at the screen centre).
 AlignPoints GetAlignPoints();
-// Anchors in absolute design coordinates of the visible area.
+// Anchors in absolute design coordinates.
 AlignPoints GetAlignPointsNonMenu();
 
 }  // namespace tq

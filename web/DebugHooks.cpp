@@ -112,13 +112,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
 }
 
 // The UI tree of the scene the player is in, as the headless runner's "ui" line writes it: rects in
-// design points, so the page can map them onto the canvas.
+// design points, so the page can map them onto the canvas, and "safe", the rectangle clear of the
+// phone's notch and home bar.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_ui_tree() {
     static std::string out;
     qe::Director* d = qe::Director::getInstance();
     qe::Scene* scene = currentScene(d);
     qe::Rect visible(d->getVisibleOrigin(), d->getVisibleSize());
     qe::ui::UiTree tree = qe::ui::UiTree::capture(scene, visible);
+    // The part of the screen no notch or home bar covers, in design points like the visible rectangle.
+    qe::Vec2 so = d->getSafeOrigin();
+    qe::Size ss = d->getSafeSize();
+    tree.setSection("safe", {so.x, so.y, ss.width, ss.height});
     qe::View* v = d->getOpenGLView();
     out = tree.toJson(d->getTotalFrames(), scene ? scene->getName() : "", v ? v->getFrameSize() : d->getWinSize()).dump();
     return out.c_str();
