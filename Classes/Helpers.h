@@ -8,6 +8,10 @@
 
 namespace tq {
 
+// The least a button's touch area spans, in design points: 44 CSS pixels on a phone 360 CSS pixels
+// high, where the design's 1536 points fill the screen's height.
+const float kFingerSize = 190;
+
 // Nine anchor points of the screen's safe area, y up.
 struct AlignPoints {
     qe::Vec2 topLeft;

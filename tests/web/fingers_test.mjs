@@ -80,14 +80,15 @@ async function openPhone(shape) {
   return { page, tree, gameState, toCss, waitFor, tapDesign, tapNode, close };
 }
 
-// What on a screen is too small, one line each.
+// What on a screen is too small, one line each. A node a scroll view cuts (the tree lists only the
+// part in sight) is whole once it is scrolled into sight, and is judged there.
 function tooSmall(phone, t, where) {
   const out = [];
-  for (const n of t.nodes) {
+  for (const n of t.nodes.filter((x) => !x.clipped)) {
     const r = phone.toCss(t, n.rect);
     if (n.kind === 'button' && (r.w < MIN_BUTTON - 0.05 || r.h < MIN_BUTTON - 0.05))
       out.push(`${where}: button ${n.name} is ${r.w.toFixed(1)} x ${r.h.toFixed(1)} CSS px`);
-    if ((n.kind === 'text' || n.kind === 'label') && n.text.trim() && !n.clipped && r.h < MIN_TEXT - 0.05)
+    if ((n.kind === 'text' || n.kind === 'label') && n.text.trim() && r.h < MIN_TEXT - 0.05)
       out.push(`${where}: ${n.kind} ${n.name} "${n.text}" is ${r.h.toFixed(1)} CSS px tall`);
   }
   return out;
