@@ -466,6 +466,9 @@ test('on a notched 19.5:9 phone the canvas covers the glass, scenery fills the s
       assert.fail(`timed out waiting for ${what}`);
     };
     let t = await waitFor((x) => x.scene === 'MenuScene', 'the menu');
+    // The page's own report of its frame callbacks: the longest of a cold load at this tier.
+    const frameTimes = () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_frame_times())));
+    tt.diagnostic(`cold HDR load to the menu: ${JSON.stringify(await frameTimes())}`);
     await p.waitForTimeout(1000);
     inSafeArea(await tree(), ['playButton', 'shopButton', 'scoreButton', 'musicButton']);
     await stripsDrawn('the menu');
@@ -495,9 +498,11 @@ test('on a notched 19.5:9 phone the canvas covers the glass, scenery fills the s
       await touch('touchEnd', x);
       assert.ok(moved * sign > 0.05, `a finger in the ${side} strip moved the pillow by ${moved.toFixed(3)} m`);
     }
+    await p.evaluate(() => Module._qm_reset_frame_times());
     // Nobody steers any more: the first zumbit falls and the result scene unlocks its panel.
     t = await waitFor((x) => x.scene === 'DeathScene' && x.nodes.some((n) => n.name === 'continueButton'),
       'the result panel', 120000);
+    tt.diagnostic(`the end of the run and the result screen: ${JSON.stringify(await frameTimes())}`);
     await p.waitForTimeout(800);
     inSafeArea(await tree(), ['continueButton', 'shareButton', 'retryButton', 'score']);
     await stripsDrawn('the result');
