@@ -50,10 +50,10 @@ bool InvitePrompt::init() {
     closeButton = qe::ui::Button::create("emptyLabel_2.png", "emptyLabel_2.png", "emptyLabel_2.png");
     closeButton->setName("inviteCloseButton");
     closeButton->setAnchorPoint(qe::Vec2(1, 1));
-    closeButton->setScale(0.6f);
+    closeButton->setScale(0.9f);
     closeButton->setMinTouchSize(tq::kFingerSize);
     closeButton->setTitleFontName(kFont);
-    closeButton->setTitleFontSize(90);
+    closeButton->setTitleFontSize(60);
     closeButton->setTitleColor(qe::Color3B(86, 63, 22));
     closeButton->setTitleText(kCloseTitle);
     closeButton->addTouchEventListener(

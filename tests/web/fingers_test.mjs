@@ -102,6 +102,9 @@ for (const shape of SHAPES) {
       // Screens grow in with actions; the tree is read once they have settled.
       await phone.page.waitForTimeout(1200);
       const t = await phone.tree();
+      // QM_WEB_SHOTS=dir keeps the pictures to look at.
+      if (process.env.QM_WEB_SHOTS)
+        await phone.page.screenshot({ path: path.join(process.env.QM_WEB_SHOTS, `${shape.width}x${shape.height}-${where.replace(/\W+/g, '-')}.png`) });
       found.push(...tooSmall(phone, t, where));
       return t;
     };
