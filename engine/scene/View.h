@@ -56,8 +56,9 @@ public:
     // The covered edges of the frame (zero where nothing covers the screen). With the expand policy
     // the design area is fitted into the rest, and the visible rectangle still reaches the frame's
     // edges, so scenery runs under the covered strips while whatever sits in the design area, or
-    // hangs from the safe rectangle, stays clear of them. Negative or non-finite insets, or insets
-    // leaving no room, are logged and ignored. A change tells the scenes as a new frame size does.
+    // hangs from the safe rectangle, stays clear of them. Negative or non-finite insets are logged
+    // and ignored; insets leaving less than a pixel count as none. A change tells the scenes as a new
+    // frame size does.
     void setSafeInsets(SafeInsets insets);
     SafeInsets getSafeInsets() const { return insets_; }
     // The part of the visible rectangle clear of the insets, in design points.
