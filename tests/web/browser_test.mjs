@@ -555,6 +555,10 @@ test('share hands one PNG of the tier\'s size to the share sheet; only a complet
   assert.equal(shared.files[0].type, 'image/png');
   // The HD tier draws the 1024-point picture at content scale 0.5.
   assert.deepEqual(pngSize(Buffer.from(shared.files[0].bytes)), [512, 512]);
+  // The page's worker encoded it, whole and showing the pile and its caption.
+  assert.ok(await page.evaluate(() => Module.qePicturesEncoded >= 1), 'the picture was not encoded in the page worker');
+  const picture = pictureStats(PNG.sync.read(Buffer.from(shared.files[0].bytes)));
+  assert.ok(picture.colours > 100, `the shared picture looks empty: ${JSON.stringify(picture)}`);
   assert.ok(shared.text.includes(baseUrl), `the game's link is not in the text: ${shared.text}`);
   await page.waitForTimeout(300);
   assert.equal((await state()).progress.nut, nuts, 'a cancelled share paid');
