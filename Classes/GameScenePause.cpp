@@ -69,6 +69,7 @@ void GameScene::createPauseButton() {
     if (playback) {
         pauseButton = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
         pauseButton->setName("backButton");
+        pauseButton->setMinTouchSize(tq::kFingerSize);
         pauseButton->setAnchorPoint(qe::Vec2(0, 1));
         pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
         pauseButton->addTouchEventListener([this](qe::Ref*, qe::ui::TouchEventType t) {
@@ -81,6 +82,8 @@ void GameScene::createPauseButton() {
     pauseButton = qe::ui::Button::create("emptyLabel_2.png", "emptyLabel_2.png", "emptyLabel_2.png");
     pauseButton->setName("pauseButton");
     pauseButton->setScale(0.55f);
+    // A small plate in the corner, but a finger's touch area.
+    pauseButton->setMinTouchSize(tq::kFingerSize);
     pauseButton->setAnchorPoint(qe::Vec2(0, 1));
     pauseButton->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
     pauseButton->setTitleFontName("HEADTH__.TTF");

@@ -79,41 +79,38 @@ float distance(qe::Vec2 a, qe::Vec2 b) {
     return static_cast<float>(std::sqrt(static_cast<double>(squares)));
 }
 
-AlignPoints GetAlignPoints() {
-    qe::Size size = qe::Director::getInstance()->getVisibleSize();
-    float hw = size.width / 2.0f;
-    float hh = size.height / 2.0f;
+namespace {
+// The nine points of a rectangle given by its lower-left corner and size, shifted by -offset.
+AlignPoints PointsOf(qe::Vec2 origin, qe::Size size, qe::Vec2 offset) {
+    float x0 = origin.x - offset.x, y0 = origin.y - offset.y;
+    float cx = x0 + size.width / 2.0f, cy = y0 + size.height / 2.0f;
+    float x1 = x0 + size.width, y1 = y0 + size.height;
     AlignPoints p;
-    p.topLeft = qe::Vec2(-hw, hh);
-    p.top = qe::Vec2(0, hh);
-    p.topRight = qe::Vec2(hw, hh);
-    p.left = qe::Vec2(-hw, 0);
-    p.center = qe::Vec2(0, 0);
-    p.right = qe::Vec2(hw, 0);
-    p.bottomLeft = qe::Vec2(-hw, -hh);
-    p.bottom = qe::Vec2(0, -hh);
-    p.bottomRight = qe::Vec2(hw, -hh);
+    p.topLeft = qe::Vec2(x0, y1);
+    p.top = qe::Vec2(cx, y1);
+    p.topRight = qe::Vec2(x1, y1);
+    p.left = qe::Vec2(x0, cy);
+    p.center = qe::Vec2(cx, cy);
+    p.right = qe::Vec2(x1, cy);
+    p.bottomLeft = qe::Vec2(x0, y0);
+    p.bottom = qe::Vec2(cx, y0);
+    p.bottomRight = qe::Vec2(x1, y0);
     return p;
+}
+}  // namespace
+
+// The anchors keep to the safe rectangle, so nothing hung from them sits under a notch or a home bar;
+// where nothing covers the screen it is the visible rectangle.
+AlignPoints GetAlignPoints() {
+    qe::Director* d = qe::Director::getInstance();
+    qe::Size visible = d->getVisibleSize();
+    qe::Vec2 centre = d->getVisibleOrigin() + qe::Vec2(visible.width / 2.0f, visible.height / 2.0f);
+    return PointsOf(d->getSafeOrigin(), d->getSafeSize(), centre);
 }
 
 AlignPoints GetAlignPointsNonMenu() {
-    qe::Size size = qe::Director::getInstance()->getVisibleSize();
-    qe::Vec2 origin = qe::Director::getInstance()->getVisibleOrigin();
-    float hw = size.width / 2.0f;
-    float hh = size.height / 2.0f;
-    float cx = origin.x + hw;
-    float cy = origin.y + hh;
-    AlignPoints p;
-    p.topLeft = qe::Vec2(cx - hw, cy + hh);
-    p.top = qe::Vec2(cx, cy + hh);
-    p.topRight = qe::Vec2(cx + hw, cy + hh);
-    p.left = qe::Vec2(cx - hw, cy);
-    p.center = qe::Vec2(cx, cy);
-    p.right = qe::Vec2(cx + hw, cy);
-    p.bottomLeft = qe::Vec2(cx - hw, cy - hh);
-    p.bottom = qe::Vec2(cx, cy - hh);
-    p.bottomRight = qe::Vec2(cx + hw, cy - hh);
-    return p;
+    qe::Director* d = qe::Director::getInstance();
+    return PointsOf(d->getSafeOrigin(), d->getSafeSize(), qe::Vec2(0, 0));
 }
 
 }  // namespace tq

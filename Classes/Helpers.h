@@ -8,7 +8,11 @@
 
 namespace tq {
 
-// Nine anchor points of the visible area, y up.
+// The least a button's touch area spans, in design points: 44 CSS pixels on a phone 360 CSS pixels
+// high, where the design's 1536 points fill the screen's height.
+const float kFingerSize = 190;
+
+// Nine anchor points of the screen's safe area, y up.
 struct AlignPoints {
     qe::Vec2 topLeft;
     qe::Vec2 top;
@@ -60,9 +64,11 @@ float RadToDeg(float radians);
 float DegToRad(float degrees);
 float distance(qe::Vec2 a, qe::Vec2 b);
 
+// The anchors are those of the safe area: the visible area less the edges a notch, rounded corners or
+// a home bar cover (all of it where nothing does).
 // Anchors relative to the centre of the visible area (for children of a node at the screen centre).
 AlignPoints GetAlignPoints();
-// Anchors in absolute design coordinates of the visible area.
+// Anchors in absolute design coordinates.
 AlignPoints GetAlignPointsNonMenu();
 
 }  // namespace tq

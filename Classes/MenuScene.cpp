@@ -146,6 +146,7 @@ void MenuScene::onScreenResized() {
     backdrop->cover();
     // A banner flying away for the entry sequence keeps its way.
     if (!entering) banner->setPositionY(tq::GetAlignPointsNonMenu().top.y - 40);
+    if (auto* prompt = dynamic_cast<InvitePrompt*>(getChildByName("invitePrompt"))) prompt->fitScreen();
 }
 
 void MenuScene::askForPrompts() {

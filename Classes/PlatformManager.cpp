@@ -1,5 +1,6 @@
 #include "PlatformManager.h"
 
+#include "InvitePrompt.h"
 #include "JNIModule.h"
 #include "engine/base/DeviceServices.h"
 #include "engine/base/Log.h"
@@ -53,6 +54,7 @@ void PlatformManager::shareInviteLink() {
     qe::DeviceServices::getInstance().shareLink(request, [](qe::ShareOutcome outcome, const std::string& detail) {
         qe::log(qe::LogLevel::Info, gamelog::kPlatform, "invite link share %s%s%s", qe::shareOutcomeName(outcome),
                 detail.empty() ? "" : ": ", detail.c_str());
+        InvitePrompt::sharedLink(outcome == qe::ShareOutcome::Completed, detail);
     });
 }
 

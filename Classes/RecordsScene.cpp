@@ -1,6 +1,7 @@
 #include "SceneResidency.h"
 #include "RecordsScene.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -20,18 +21,21 @@
 #include "engine/scene/InputEvent.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
 namespace {
 
 const qe::Color4B kInk(255, 244, 214, 255);
-// The headings, then ten rows between them and the totals, each row's watch button a little less
-// tall than the step so no two buttons meet.
-const float kHeadingY = 1190;
-const float kFirstRowY = 1100;
-const float kRowStep = 86;
-const float kWatchHeight = kRowStep - 8;
+// The column headings under the title, then the rows in a list that scrolls: each row as tall as a
+// finger's touch.
+const float kHeadingY = 1205;
 const qe::Color4B kHeadingInk(255, 206, 84, 255);
+const float kListLeft = 186;
+const float kListBottom = 270;
+const float kListWidth = 1900;
+const float kListHeight = 900;
+const float kRowStep = 194;
 
 qe::ui::Text* makeText(const std::string& text, const char* name, float size, qe::Vec2 anchor, qe::Vec2 at) {
     qe::ui::Text* t = qe::ui::Text::create(text, "HEADTH__.TTF", size);
@@ -146,28 +150,40 @@ void RecordsScene::createRows() {
         t->setTextColor(kHeadingInk);
         addChild(t, 1);
     }
+    qe::ui::ScrollView* list = qe::ui::ScrollView::create();
+    list->setName("list");
+    list->setDirection(qe::ui::ScrollView::Direction::Vertical);
+    list->setContentSize(qe::Size(kListWidth, kListHeight));
+    list->setPosition(kListLeft, kListBottom);
+    float inner = std::max(kListHeight, kRowStep * float(records.size()));
+    list->setInnerContainerSize(qe::Size(kListWidth, inner));
+    list->jumpToTop();
+    addChild(list, 1);
+    qe::Node* rows = list->getInnerContainer();
     const std::string folder = tq::ReplayFolder();
     for (size_t i = 0; i < records.size(); ++i) {
         const RunRecord& r = records[i];
-        float y = kFirstRowY - kRowStep * float(i);
+        float y = inner - kRowStep / 2 - kRowStep * float(i);
+        auto at = [y](float x) { return qe::Vec2(x - kListLeft, y); };
         std::string n = std::to_string(i + 1);
-        addChild(makeText(n + ".", ("rank" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(420, y)), 1);
-        addChild(makeText(tq::StringFromInt(r.score), ("score" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(640, y)), 1);
-        addChild(makeText(tq::NutsText(r.nuts), ("nuts" + n).c_str(), 70, qe::Vec2(1, 0.5f), qe::Vec2(960, y)), 1);
-        addChild(makeText(tq::RecordDate(r.at), ("date" + n).c_str(), 70, qe::Vec2(0, 0.5f), qe::Vec2(1040, y)), 1);
-        addChild(makeText(tq::KindName(r.deathKind), ("kind" + n).c_str(), 70, qe::Vec2(0, 0.5f), qe::Vec2(1450, y)), 1);
+        rows->addChild(makeText(n + ".", ("rank" + n).c_str(), 70, qe::Vec2(1, 0.5f), at(420)));
+        rows->addChild(makeText(tq::StringFromInt(r.score), ("score" + n).c_str(), 70, qe::Vec2(1, 0.5f), at(640)));
+        rows->addChild(makeText(tq::NutsText(r.nuts), ("nuts" + n).c_str(), 70, qe::Vec2(1, 0.5f), at(960)));
+        rows->addChild(makeText(tq::RecordDate(r.at), ("date" + n).c_str(), 70, qe::Vec2(0, 0.5f), at(1040)));
+        rows->addChild(makeText(tq::KindName(r.deathKind), ("kind" + n).c_str(), 70, qe::Vec2(0, 0.5f), at(1450)));
         // A record whose replay is gone (or was never kept) has nothing to watch.
         std::error_code ec;
         if (r.replay <= 0 || !std::filesystem::exists(folder + tq::ReplayFile(r.replay), ec)) continue;
         qe::ui::Button* watch = qe::ui::Button::create("playBtn.png", "playBtn_sel.png", "playBtn.png");
         watch->setName("watch" + n);
-        qe::Size art = watch->getContentSize();
-        watch->setScale(art.height > 0 ? kWatchHeight / art.height : 0.26f);
-        watch->setPosition(qe::Vec2(2000, y));
+        watch->setScale(0.26f);
+        // The picture stays small beside the row's texts; its touch area is a finger's.
+        watch->setMinTouchSize(tq::kFingerSize);
+        watch->setPosition(at(1980));
         watch->addTouchEventListener([this, i](qe::Ref*, qe::ui::TouchEventType t) {
             if (t == qe::ui::TouchEventType::ENDED) watchCallback(int(i));
         });
-        addChild(watch, 1);
+        rows->addChild(watch);
     }
 }
 

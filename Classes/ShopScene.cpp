@@ -169,9 +169,12 @@ void ShopScene::createBaseGUI() {
     for (const char* name : itemButtons)
         if (qe::ui::Button* button = getButtonFromScroll(name))
             button->loadTextures("emptyLabel.png", "emptyLabel.png", "emptyLabel.png");
+    // A price plate is shorter than a finger; its touch area is not (the rows are farther apart).
     for (const char* name : itemButtons)
-        if (qe::ui::Button* button = getButtonFromScroll(name))
+        if (qe::ui::Button* button = getButtonFromScroll(name)) {
             button->addTouchEventListener([this](qe::Ref* s, T t) { buttonCallback(s, t); });
+            button->setMinTouchSize(tq::kFingerSize);
+        }
     for (const char* name : unlockOrder)
         if (isButtonUnlocked(name)) unlockButton(name);
 
@@ -186,9 +189,10 @@ void ShopScene::createBaseGUI() {
     for (qe::Node* child : content->getChildren()) {
         auto* caption = dynamic_cast<qe::ui::Text*>(child->getChildByName("Text_1"));
         if (!caption) continue;
+        // The prices are read on a phone: 2.6 times the layout's size keeps them over 11 CSS pixels.
         caption->setScaleY(1.0f);
         caption->setScaleX(caption->getScaleX() / 2);
-        caption->setFontSize(caption->getFontSize() * 2);
+        caption->setFontSize(caption->getFontSize() * 2.6f);
     }
 }
 

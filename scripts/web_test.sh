@@ -13,3 +13,4 @@ cd tests/web
 # One file after the other: each starts browsers of its own.
 node --test browser_test.mjs
 node --test loads_test.mjs
+node --test fingers_test.mjs

@@ -1,7 +1,8 @@
 // A read-only look at the running game for the page and the browser test: which scene runs, the
 // frame and its mapping, the run or the result panel, the progress in memory (progress) and what the
 // save store holds (store; -1 for a key never saved). Called from JS as
-// JSON.parse(UTF8ToString(Module._qm_debug_state())). It changes nothing.
+// JSON.parse(UTF8ToString(Module._qm_debug_state())). It changes nothing (but qm_reset_frame_times,
+// which starts a new stretch of frame timing).
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "GlobalManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/KeyValueStore.h"
+#include "engine/platform/WebMainLoop.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/View.h"
@@ -112,14 +114,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_debug_state() {
 }
 
 // The UI tree of the scene the player is in, as the headless runner's "ui" line writes it: rects in
-// design points, so the page can map them onto the canvas.
+// design points, so the page can map them onto the canvas, and "safe", the rectangle clear of the
+// phone's notch and home bar.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_ui_tree() {
     static std::string out;
     qe::Director* d = qe::Director::getInstance();
     qe::Scene* scene = currentScene(d);
     qe::Rect visible(d->getVisibleOrigin(), d->getVisibleSize());
     qe::ui::UiTree tree = qe::ui::UiTree::capture(scene, visible);
+    // The part of the screen no notch or home bar covers, in design points like the visible rectangle.
+    qe::Vec2 so = d->getSafeOrigin();
+    qe::Size ss = d->getSafeSize();
+    tree.setSection("safe", {so.x, so.y, ss.width, ss.height});
     qe::View* v = d->getOpenGLView();
     out = tree.toJson(d->getTotalFrames(), scene ? scene->getName() : "", v ? v->getFrameSize() : d->getWinSize()).dump();
     return out.c_str();
 }
+
+// How long the frame callbacks took: {"frames", "firstMs", "longestMs", "longestFrame"}, the longest
+// after the page's first frame since the start or the last qm_reset_frame_times.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qm_frame_times() {
+    static std::string out;
+    const qe::WebFrameTimes& t = qe::webFrameTimes();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"frames\":%u,\"firstMs\":%.1f,\"longestMs\":%.1f,\"longestFrame\":%u}", t.frames,
+                  t.firstMs, t.longestMs, t.longestFrame);
+    out = buf;
+    return out.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qm_reset_frame_times() { qe::resetWebFrameTimes(); }

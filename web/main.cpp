@@ -18,6 +18,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/WebCanvasView.h"
 #include "engine/platform/WebMainLoop.h"
+#include "engine/platform/WebPictureEncoder.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
 
@@ -82,6 +83,8 @@ int main() {
     qe::KeyValueStore::setCommitListener([] { EM_ASM({ if (Module['onStoreCommitted']) Module['onStoreCommitted'](); }); });
     chooseAudio();
     installWebDeviceHooks();
+    // The result picture is encoded in a page worker, so no frame holds the page while it is written.
+    qe::installWebPictureEncoder();
     if (char* link = qm_page_link()) {
         PlatformManager::getInstance()->shareLink.storeLink = link;
         free(link);

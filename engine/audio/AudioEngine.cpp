@@ -59,7 +59,7 @@ std::string AudioEngine::resolve(const std::string& path) {
     // Looked at once per version of the file: a file replaced under the same name is looked at again.
     std::error_code ec;
     const std::string key = full + '\n' + std::to_string(std::filesystem::file_size(full, ec)) + '\n' +
-                            std::to_string(std::filesystem::last_write_time(full, ec).time_since_epoch().count());
+                            std::to_string(static_cast<long long>(std::filesystem::last_write_time(full, ec).time_since_epoch().count()));
     auto known = checked_.find(key);
     if (known == checked_.end()) {
         std::vector<uint8_t> bytes;

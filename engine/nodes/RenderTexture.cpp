@@ -129,17 +129,28 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA) {
 }
 
 struct PictureSave::Work {
-    DecodePool::JobPtr job;
+    DecodePool::JobPtr job;          // null for a save the platform's encoder writes
     std::shared_ptr<Work> previous;  // the save before this one, finished first
     bool written = false;            // set by the job, read once the job is done
+    bool encoded = false;            // the platform's encoder has called back (main thread only)
 };
 
 bool PictureSave::finish() {
+    if (!work_->job) return work_->encoded && work_->written;
     DecodePool::shared().wait(work_->job);
     return work_->written;
 }
 
-bool PictureSave::isFinished() const { return work_->job->done(); }
+bool PictureSave::isFinished() const { return work_->job ? work_->job->done() : work_->encoded; }
+
+namespace {
+PictureEncoder& pictureEncoder() {
+    static PictureEncoder encoder;
+    return encoder;
+}
+}  // namespace
+
+void RenderTexture::setPictureEncoder(PictureEncoder encoder) { pictureEncoder() = std::move(encoder); }
 
 std::unique_ptr<PictureSave> RenderTexture::saveToFileInBackground(const std::string& fileName, bool isRGBA) {
     std::string path = savePath(fileName);
@@ -150,6 +161,8 @@ std::unique_ptr<PictureSave> RenderTexture::saveToFileInBackground(const std::st
     if (Renderer* r = Renderer::current()) r->flush();
     std::vector<uint8_t> rows;
     target_->readRawPixels(rows);
+    int w = widthPx_, h = heightPx_;
+    if (isRGBA && pictureEncoder() && DecodePool::shared().workerCount() == 0) return saveThroughEncoder(std::move(rows), w, h, path);
 
     // The last save started, so that the next one writes after it.
     static std::mutex lastMutex;
@@ -160,7 +173,6 @@ std::unique_ptr<PictureSave> RenderTexture::saveToFileInBackground(const std::st
         work->previous = last.lock();
         last = work;
     }
-    int w = widthPx_, h = heightPx_;
     // The file is written even if its owner lets the save go first (a scene left at once). The pool
     // drops the job's function once it has run, which lets go of the work again.
     work->job = DecodePool::shared().submit([self = work, rows = std::move(rows), path, w, h, isRGBA]() mutable {
@@ -175,6 +187,22 @@ std::unique_ptr<PictureSave> RenderTexture::saveToFileInBackground(const std::st
     auto save = std::unique_ptr<PictureSave>(new PictureSave());
     save->work_ = std::move(work);
     save->path_ = std::move(path);
+    return save;
+}
+
+// The platform's encoder takes its saves in order, so a later save to the same path still ends last.
+std::unique_ptr<PictureSave> RenderTexture::saveThroughEncoder(std::vector<uint8_t> rows, int w, int h,
+                                                               const std::string& path) {
+    RenderTarget::straightPicture(rows, w, h);
+    auto work = std::make_shared<PictureSave::Work>();
+    pictureEncoder()(std::move(rows), w, h, path, [work, path](bool written) {
+        work->written = written;
+        work->encoded = true;
+        if (!written) QE_LOGW(logtag::kRender, "cannot write %s", path.c_str());
+    });
+    auto save = std::unique_ptr<PictureSave>(new PictureSave());
+    save->work_ = std::move(work);
+    save->path_ = path;
     return save;
 }
 

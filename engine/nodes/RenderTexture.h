@@ -8,6 +8,7 @@
 // of the picture and scaling grows it around that point.
 //
 // Without a GL renderer (logic-only runs) begin/end do nothing and saveToFile fails with a log line.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ class Texture;
 class PictureSave {
 public:
     // Waits until the file is written (doing the work here if no worker has started it); true when
-    // the file is complete. Later calls return the same answer at once.
+    // the file is complete. Later calls return the same answer at once. A save handed to the
+    // platform's own encoder (see RenderTexture::setPictureEncoder) cannot be waited for on the main
+    // thread: finish then says whether it is written by now.
     bool finish();
     bool isFinished() const;
     const std::string& path() const { return path_; }
@@ -38,8 +41,18 @@ private:
     std::string path_;
 };
 
+// A platform that encodes pictures off the main thread by itself (a browser's worker, where the
+// build has no threads): handed the straight RGBA pixels, top row first, it writes the PNG to path
+// and calls done(written) later, on the main thread.
+using PictureEncoder = std::function<void(std::vector<uint8_t> rgba, int width, int height, const std::string& path,
+                                          std::function<void(bool written)> done)>;
+
 class RenderTexture : public Node {
 public:
+    // Where the decode pool has no workers, saves with alpha go to this encoder instead of being
+    // encoded in one piece on the main thread; nullptr hands them to the pool again.
+    static void setPictureEncoder(PictureEncoder encoder);
+
     static RenderTexture* create(int widthPoints, int heightPoints);
     ~RenderTexture() override;
 
@@ -70,6 +83,7 @@ public:
     int getPixelsHigh() const { return heightPx_; }
 
 private:
+    std::unique_ptr<PictureSave> saveThroughEncoder(std::vector<uint8_t> rows, int w, int h, const std::string& path);
     QE_CREATED_AUTORELEASED;
     RenderTexture() = default;
     using Node::init;

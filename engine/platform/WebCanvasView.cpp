@@ -23,6 +23,23 @@ EM_JS(double, qe_canvas_top, (const char* selector), {
     return c ? c.getBoundingClientRect().top : 0;
 });
 
+// The page's safe-area insets in CSS pixels (side 0 top, 1 right, 2 bottom, 3 left), as its style sheet
+// gives them in the custom properties --qm-safe-*: a hidden probe is padded by them, and the browser
+// resolves env() and the page's own values alike into pixels.
+EM_JS(double, qe_safe_inset, (int side), {
+    var probe = document.getElementById('qe-safe-probe');
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.id = 'qe-safe-probe';
+        probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;width:0;height:0;' +
+            'padding:var(--qm-safe-top,0px) var(--qm-safe-right,0px) var(--qm-safe-bottom,0px) var(--qm-safe-left,0px)';
+        document.body.appendChild(probe);
+    }
+    var cs = getComputedStyle(probe);
+    var v = parseFloat([cs.paddingTop, cs.paddingRight, cs.paddingBottom, cs.paddingLeft][side]);
+    return isFinite(v) ? v : 0;
+});
+
 namespace qe {
 
 // The page asks to turn the phone while it is in portrait (web/shell/style.css).
@@ -191,6 +208,12 @@ void WebCanvasView::syncFrameSize() {
         pictureLost_ = true;
     }
     if (float(w) != getFrameSize().width || float(h) != getFrameSize().height) setFrameSize(float(w), float(h));
+    // The canvas covers the whole glass; the insets say which of its edges the phone covers, in frame
+    // pixels like the frame size.
+    float px = float(w) / float(cssW);
+    SafeInsets in{float(qe_safe_inset(0)) * px, float(qe_safe_inset(1)) * px, float(qe_safe_inset(2)) * px,
+                  float(qe_safe_inset(3)) * px};
+    if (!(in == getSafeInsets())) setSafeInsets(in);
 }
 
 bool WebCanvasView::pollEvents() {

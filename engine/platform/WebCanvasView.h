@@ -3,6 +3,9 @@
 // drawn as the other GL views draw (the design area with the no-border crop, the tree, the statistics
 // display). The frame size is the canvas's CSS size times the device pixel ratio, followed every frame,
 // so the page decides the layout and a phone's rotation or a resized window just changes the frame.
+// The canvas covers the whole page, notch and home bar included; the page's safe-area insets (its
+// --qm-safe-* properties, the browser's env(safe-area-inset-*) unless the page says otherwise) are
+// followed every frame too and become the view's safe insets.
 // Input becomes input events (engine/scene/InputEvent.h) for the view's sink: touch points are fingers
 // with the lowest free id from 1, the mouse is finger 0, the game's keys (on the whole page), the
 // wheel over the canvas and the gamepads (polled each frame) pass on as they are. The page being

@@ -14,7 +14,14 @@ namespace {
 struct WebLoopState {
     FrameLoop* loop = nullptr;
     double lastMs = 0;
+    bool firstDone = false;
+    WebFrameTimes times;
 };
+
+WebLoopState& loopState() {
+    static WebLoopState state;
+    return state;
+}
 
 void webFrame(void* user) {
     auto* state = static_cast<WebLoopState*>(user);
@@ -24,13 +31,33 @@ void webFrame(void* user) {
     double now = emscripten_get_now();
     float measured = float((now - state->lastMs) / 1000.0);
     state->lastMs = now;
-    if (!state->loop->runFrame(clampFrameDt(measured)) || director->isQuitRequested()) emscripten_cancel_main_loop();
+    bool go = state->loop->runFrame(clampFrameDt(measured)) && !director->isQuitRequested();
+    double took = emscripten_get_now() - now;
+    WebFrameTimes& t = state->times;
+    t.frames += 1;
+    if (!state->firstDone) {
+        state->firstDone = true;
+        t.firstMs = took;
+    } else if (took > t.longestMs) {
+        t.longestMs = took;
+        t.longestFrame = director->getTotalFrames();
+    }
+    if (!go) emscripten_cancel_main_loop();
 }
 
 }  // namespace
 
+const WebFrameTimes& webFrameTimes() { return loopState().times; }
+
+void resetWebFrameTimes() {
+    WebFrameTimes& t = loopState().times;
+    double first = t.firstMs;
+    t = WebFrameTimes{};
+    t.firstMs = first;
+}
+
 void runWebMainLoop(FrameLoop& loop) {
-    static WebLoopState state;
+    WebLoopState& state = loopState();
     state.loop = &loop;
     state.lastMs = emscripten_get_now();
     Director::getInstance()->setFixedFrameTime(false);

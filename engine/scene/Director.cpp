@@ -211,6 +211,10 @@ Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() :
 
 Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(0, 0); }
 
+Size Director::getSafeSize() const { return view_ ? view_->getSafeSize() : getWinSize(); }
+
+Vec2 Director::getSafeOrigin() const { return view_ ? view_->getSafeOrigin() : Vec2(0, 0); }
+
 void Director::viewResized() {
     std::vector<Scene*> scenes(stack_.begin(), stack_.end());
     if (transition_ && transition_->getOutScene()) scenes.push_back(transition_->getOutScene());

@@ -53,6 +53,10 @@ public:
     Size getWinSize() const;  // the design size in points
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    // The visible rectangle less the edges a phone's notch, corners or home bar cover (the view's
+    // safe insets); the whole visible rectangle where nothing covers the screen.
+    Size getSafeSize() const;
+    Vec2 getSafeOrigin() const;
     // Tells every scene the director keeps (the stack, both scenes of a transition, a scene waiting
     // to come in) that the visible rectangle changed; View::setFrameSize calls it for the director's view.
     void viewResized();

@@ -1,6 +1,7 @@
 #include "engine/scene/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/base/LogTags.h"
@@ -35,6 +36,24 @@ void View::setFrameSize(float w, float h) {
     bool changed = !(frameSize_ == Size(w, h));
     frameSize_ = Size(w, h);
     updateScale();
+    tellDirector(changed);
+}
+
+void View::setSafeInsets(SafeInsets in) {
+    float edges[] = {in.top, in.right, in.bottom, in.left};
+    for (float e : edges) {
+        if (!std::isfinite(e) || e < 0) {
+            QE_LOGW(logtag::kView, "ignoring safe-area insets %g %g %g %g", in.top, in.right, in.bottom, in.left);
+            return;
+        }
+    }
+    bool changed = !(insets_ == in);
+    insets_ = in;
+    updateScale();
+    tellDirector(changed);
+}
+
+void View::tellDirector(bool changed) {
     Director* director = Director::peekInstance();
     if (changed && director && director->getOpenGLView() == this) director->viewResized();
 }
@@ -48,12 +67,21 @@ void View::setDesignResolutionSize(float w, float h, ResolutionPolicy policy) {
     designSize_ = Size(w, h);
     policy_ = policy;
     updateScale();
-    Director* director = Director::peekInstance();
-    if (changed && director && director->getOpenGLView() == this) director->viewResized();
+    tellDirector(changed);
+}
+
+// Insets that leave less than a pixel of the frame (a frame smaller than the page's insets while a
+// window is being resized) count as none.
+View::SafeSpan View::safeSpan() const {
+    SafeSpan s{insets_.left, insets_.bottom, frameSize_.width - insets_.left - insets_.right,
+               frameSize_.height - insets_.top - insets_.bottom};
+    if (s.w < 1 || s.h < 1) s = SafeSpan{0, 0, frameSize_.width, frameSize_.height};
+    return s;
 }
 
 void View::updateScale() {
-    float sx = frameSize_.width / designSize_.width, sy = frameSize_.height / designSize_.height;
+    SafeSpan safe = policy_ == ResolutionPolicy::Expand ? safeSpan() : SafeSpan{0, 0, frameSize_.width, frameSize_.height};
+    float sx = safe.w / designSize_.width, sy = safe.h / designSize_.height;
     // No border fills the frame, cropping whichever axis overflows; expand shows all of the design
     // area and more of the world on the longer axis.
     scale_ = policy_ == ResolutionPolicy::Expand ? std::min(sx, sy) : std::max(sx, sy);
@@ -68,7 +96,26 @@ Size View::getVisibleSize() const {
 
 Vec2 View::getVisibleOrigin() const {
     Size v = getVisibleSize();
-    return Vec2((designSize_.width - v.width) / 2, (designSize_.height - v.height) / 2);
+    if (policy_ != ResolutionPolicy::Expand) return Vec2((designSize_.width - v.width) / 2, (designSize_.height - v.height) / 2);
+    // The design area is centred in the safe part of the frame; the frame's lower-left corner lies
+    // that far before it.
+    SafeSpan safe = safeSpan();
+    float left = safe.x + (safe.w - designSize_.width * scale_) / 2;
+    float bottom = safe.y + (safe.h - designSize_.height * scale_) / 2;
+    return Vec2(-left / scale_, -bottom / scale_);
+}
+
+// The visible rectangle is the whole frame (the design area, cropped or expanded, maps onto it), so
+// the safe part is the frame's, scaled.
+Size View::getSafeSize() const {
+    SafeSpan safe = safeSpan();
+    return Size(safe.w / scale_, safe.h / scale_);
+}
+
+Vec2 View::getSafeOrigin() const {
+    SafeSpan safe = safeSpan();
+    Vec2 o = getVisibleOrigin();
+    return Vec2(o.x + safe.x / scale_, o.y + safe.y / scale_);
 }
 
 Vec2 View::frameToDesign(Vec2 pixel) const {

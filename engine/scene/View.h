@@ -24,6 +24,14 @@ enum class ResolutionPolicy {
     Expand,
 };
 
+// Edges of the frame that a phone's notch, rounded corners or home bar cover, in frame pixels.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const SafeInsets& o) const {
+        return top == o.top && right == o.right && bottom == o.bottom && left == o.left;
+    }
+};
+
 class View : public Ref {
 public:
     // Builds a view through the registered factory (see setFactory), autoreleased like any create();
@@ -45,6 +53,17 @@ public:
     // The part of the design area on screen, and its lower-left corner in design points.
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    // The covered edges of the frame (zero where nothing covers the screen). With the expand policy
+    // the design area is fitted into the rest, and the visible rectangle still reaches the frame's
+    // edges, so scenery runs under the covered strips while whatever sits in the design area, or
+    // hangs from the safe rectangle, stays clear of them. Negative or non-finite insets are logged
+    // and ignored; insets leaving less than a pixel count as none. A change tells the scenes as a new
+    // frame size does.
+    void setSafeInsets(SafeInsets insets);
+    SafeInsets getSafeInsets() const { return insets_; }
+    // The part of the visible rectangle clear of the insets, in design points.
+    Size getSafeSize() const;
+    Vec2 getSafeOrigin() const;
     // Design points to frame pixels.
     float getScale() const { return scale_; }
     // A frame pixel (origin top-left, y down) to design points (y up).
@@ -95,7 +114,13 @@ public:
 private:
     void updateScale();
     std::string name_;
+    struct SafeSpan {
+        float x, y, w, h;  // frame pixels, y up from the bottom edge
+    };
+    SafeSpan safeSpan() const;
+    void tellDirector(bool changed);
     Size frameSize_{2272, 1536};
+    SafeInsets insets_;
     Size designSize_{2272, 1536};
     ResolutionPolicy policy_ = ResolutionPolicy::NoBorder;
     float scale_ = 1;

@@ -39,9 +39,14 @@ nlohmann::json rectJson(const Rect& r) {
 }  // namespace
 
 Rect UiTree::worldRect(const Node* node) {
-    Affine t = node->getNodeToWorldTransform();
     Size s = node->getContentSize();
-    Vec2 c[4] = {t.apply({0, 0}), t.apply({s.width, 0}), t.apply({0, s.height}), t.apply({s.width, s.height})};
+    return worldRect(node, Rect(0, 0, s.width, s.height));
+}
+
+Rect UiTree::worldRect(const Node* node, const Rect& local) {
+    Affine t = node->getNodeToWorldTransform();
+    float x0l = local.minX(), y0l = local.minY(), x1l = local.maxX(), y1l = local.maxY();
+    Vec2 c[4] = {t.apply({x0l, y0l}), t.apply({x1l, y0l}), t.apply({x0l, y1l}), t.apply({x1l, y1l})};
     float x0 = c[0].x, x1 = x0, y0 = c[0].y, y1 = y0;
     for (const Vec2& p : c) {
         x0 = std::min(x0, p.x);
@@ -79,8 +84,9 @@ void UiTree::walk(const Node* node) {
 
     auto* scroll = dynamic_cast<const ScrollView*>(node);
     if (auto* button = dynamic_cast<const Button*>(node)) {
+        // A button is listed by its touch area, which may be larger than its picture.
         add({button->getName().empty() ? button->getNormalFrameName() : button->getName(), "button",
-             button->getTitleText(), worldRect(button), button->isEnabled(), false});
+             button->getTitleText(), worldRect(button, button->getTouchRect()), button->isEnabled(), false});
         for (const Node* child : node->getChildren())
             if (!dynamic_cast<const Label*>(child)) walk(child);
         return;

@@ -4,7 +4,7 @@
 // tapping a rectangle's centre presses it).
 //
 // capture walks the tree in drawing order. Buttons (kind "button"), scroll views ("scroll"), UI texts
-// ("text") and labels ("label") are found by type; the labels inside a button or a UI text belong to
+// ("text") and labels ("label") are found by type (a button by its touch area); the labels inside a button or a UI text belong to
 // it and are not listed apart. A node hidden, or under a hidden ancestor, is not listed. A node that
 // a scroll view clips lists only its visible part, with clipped set; one clipped away entirely is not
 // listed. A node that knows more about itself than its type (a game's pillow, the lines of its arena)
@@ -61,6 +61,8 @@ public:
 
     // The world rectangle (axis-aligned bounds) of a node's content rectangle.
     static Rect worldRect(const Node* node);
+    // The bounding box in world points of a rectangle in the node's own points.
+    static Rect worldRect(const Node* node, const Rect& local);
 
 private:
     void walk(const Node* node);

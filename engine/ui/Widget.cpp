@@ -1,5 +1,7 @@
 #include "engine/ui/Widget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "engine/scene/Director.h"
@@ -55,8 +57,24 @@ void Widget::addTouchEventListener(TouchCallback callback) { callback_ = std::mo
 
 bool Widget::hitTest(const Vec2& worldPoint) const {
     Vec2 p = convertToNodeSpace(worldPoint);
+    Rect r = getTouchRect();
+    return p.x >= r.minX() && p.y >= r.minY() && p.x <= r.maxX() && p.y <= r.maxY();
+}
+
+void Widget::setMinTouchSize(float worldPoints) {
+    minTouchSize_ = std::isfinite(worldPoints) && worldPoints > 0 ? worldPoints : 0;
+}
+
+Rect Widget::getTouchRect() const {
     const Size& s = getContentSize();
-    return p.x >= 0 && p.y >= 0 && p.x <= s.width && p.y <= s.height;
+    Rect r(0, 0, s.width, s.height);
+    if (minTouchSize_ <= 0) return r;
+    // How long one of the widget's own points is on screen along each of its axes.
+    Affine t = getNodeToWorldTransform();
+    float unitX = std::hypot(t.a, t.b), unitY = std::hypot(t.c, t.d);
+    if (!(unitX > 0) || !(unitY > 0)) return r;
+    float w = std::max(s.width, minTouchSize_ / unitX), h = std::max(s.height, minTouchSize_ / unitY);
+    return Rect(-(w - s.width) / 2, -(h - s.height) / 2, w, h);
 }
 
 bool Widget::isVisibleInTree() const {

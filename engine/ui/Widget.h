@@ -41,8 +41,16 @@ public:
     // widget takes touches, is on the stage unpaused, is visible with every ancestor and is enabled,
     // and holds no touch. True when it acted.
     bool press();
-    // Whether a point in world (design) points lies inside the content rectangle.
+    // Whether a point in world (design) points lies inside the touch area.
     virtual bool hitTest(const Vec2& worldPoint) const;
+    // The touch area, in the widget's own points: the content rectangle, grown evenly about its
+    // centre until it spans at least the minimum touch size on screen (see setMinTouchSize).
+    Rect getTouchRect() const;
+    // A small picture can still take a finger: the touch area spans at least this many world
+    // (design) points each way, whatever the widget's and its ancestors' scales. 0, the default,
+    // keeps the content rectangle. Negative or non-finite sizes are taken as 0.
+    void setMinTouchSize(float worldPoints);
+    float getMinTouchSize() const { return minTouchSize_; }
     // This node and every ancestor are visible.
     bool isVisibleInTree() const;
 
@@ -67,6 +75,7 @@ private:
     void unregisterListener();
 
     bool enabled_ = true;
+    float minTouchSize_ = 0;
     bool touchEnabled_ = false;
     bool touching_ = false;
     bool highlighted_ = false;

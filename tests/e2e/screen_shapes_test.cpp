@@ -150,7 +150,8 @@ TEST_P(ScreenShapes, EverySceneHasEveryNodeInsideAndTheArenaOfTheDesignShape) {
     expectAllInside(result, {"continueButton", "shareButton", "retryButton", "score"}, "result");
 }
 
-// The records screen with a full list of ten runs, each with its replay.
+// The records screen with a full list of ten runs, each with its replay: the first five rows in
+// sight, the rest scrolled below the list.
 TEST_P(ScreenShapes, RecordsScreenHasEveryNodeInside) {
     const Shape shape = GetParam();
     TempDir dir("shape-records");
@@ -171,8 +172,8 @@ TEST_P(ScreenShapes, RecordsScreenHasEveryNodeInside) {
     ASSERT_EQ(r.status, 0) << r.err;
     json records = readTree(dir, "records.json");
     EXPECT_EQ(records["scene"], "RecordsScene");
-    expectAllInside(records, {"title", "backButton", "headScore", "headEnd", "score1", "date1", "kind1", "watch1",
-                              "score10", "watch10", "totals"},
+    expectAllInside(records, {"title", "backButton", "headScore", "headEnd", "list", "score1", "date1", "kind1",
+                              "watch1", "score4", "watch4", "totals"},
                     "records");
     // No two texts or buttons meet (touching edges is allowed).
     const json& nodes = records["nodes"];

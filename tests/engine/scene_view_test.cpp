@@ -2,6 +2,8 @@
 // what the director reports with and without a view, and the layers told of a new frame size.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/platform/NullView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/View.h"
@@ -83,6 +85,67 @@ TEST(ViewGeometry, NonPositiveSizesAreIgnored) {
     view.setDesignResolutionSize(0, 0, qe::ResolutionPolicy::NoBorder);
     EXPECT_EQ(view.getFrameSize(), qe::Size(1920, 1080));
     EXPECT_EQ(view.getDesignResolutionSize(), qe::Size(2272, 1536));
+}
+
+// A 19.5:9 phone at 3 pixels per CSS pixel with notches of 47 CSS pixels on both sides and a home bar
+// of 21: the design area is fitted into the 2250x1107 pixels left clear and centred there, the
+// visible rectangle still covers the whole frame, and the safe rectangle is the frame less the
+// covered strips. A touch in a strip lands beyond the design area, in the visible rectangle.
+TEST(ViewGeometry, SafeInsetsFitTheDesignAreaIntoTheClearPartOfTheFrame) {
+    struct Case {
+        qe::ResolutionPolicy policy;
+        qe::SafeInsets insets;
+        float scale, originX, originY, safeX, safeY, safeW, safeH;
+    };
+    const float s = 1107.0f / 1536;  // the clear height over the design height
+    const Case cases[] = {
+        {qe::ResolutionPolicy::Expand, {0, 141, 63, 141}, s, -(141 + (2250 - 2272 * s) / 2) / s, -63 / s,
+         -(141 + (2250 - 2272 * s) / 2) / s + 141 / s, 0, 2250 / s, 1536},
+        // Nothing covered: the plain expand rectangle, all of it safe.
+        {qe::ResolutionPolicy::Expand, {}, 1170.0f / 1536, -(2532 - 2272 * 1170.0f / 1536) / 2 / (1170.0f / 1536), 0,
+         -(2532 - 2272 * 1170.0f / 1536) / 2 / (1170.0f / 1536), 0, 2532 / (1170.0f / 1536), 1536},
+        // A cropping policy keeps its scale and crop; only the safe rectangle shrinks.
+        {qe::ResolutionPolicy::NoBorder, {0, 141, 63, 141}, 2532.0f / 2272, 0, (1536 - 1170 / (2532.0f / 2272)) / 2,
+         141 / (2532.0f / 2272), (1536 - 1170 / (2532.0f / 2272)) / 2 + 63 / (2532.0f / 2272), 2250 / (2532.0f / 2272),
+         1107 / (2532.0f / 2272)},
+    };
+    for (const Case& c : cases) {
+        qe::View view("t");
+        view.setFrameSize(2532, 1170);
+        view.setDesignResolutionSize(2272, 1536, c.policy);
+        view.setSafeInsets(c.insets);
+        EXPECT_NEAR(view.getScale(), c.scale, 1e-4);
+        EXPECT_NEAR(view.getVisibleOrigin().x, c.originX, 0.5);
+        EXPECT_NEAR(view.getVisibleOrigin().y, c.originY, 0.5);
+        EXPECT_NEAR(view.getVisibleSize().width, 2532 / c.scale, 0.5);
+        EXPECT_NEAR(view.getVisibleSize().height, 1170 / c.scale, 0.5);
+        EXPECT_NEAR(view.getSafeOrigin().x, c.safeX, 0.5);
+        EXPECT_NEAR(view.getSafeOrigin().y, c.safeY, 0.5);
+        EXPECT_NEAR(view.getSafeSize().width, c.safeW, 0.5);
+        EXPECT_NEAR(view.getSafeSize().height, c.safeH, 0.5);
+        // The frame's lower-left pixel is the visible rectangle's corner, the first clear pixel the
+        // safe rectangle's.
+        qe::Vec2 corner = view.frameToDesign({0, 1170});
+        EXPECT_NEAR(corner.x, c.originX, 0.5);
+        qe::Vec2 clear = view.frameToDesign({c.insets.left, 1170 - c.insets.bottom});
+        EXPECT_NEAR(clear.x, c.safeX, 0.5);
+        EXPECT_NEAR(clear.y, c.safeY, 0.5);
+    }
+}
+
+TEST(ViewGeometry, BadSafeInsetsAreIgnoredAndInsetsLeavingNoRoomCountAsNone) {
+    qe::View view("t");
+    view.setFrameSize(2532, 1170);
+    view.setDesignResolutionSize(2272, 1536, qe::ResolutionPolicy::Expand);
+    view.setSafeInsets({0, 141, 63, 141});
+    const qe::SafeInsets bad[] = {{-1, 0, 0, 0}, {0, NAN, 0, 0}, {0, 0, INFINITY, 0}};
+    for (const qe::SafeInsets& b : bad) {
+        view.setSafeInsets(b);
+        EXPECT_EQ(view.getSafeInsets(), (qe::SafeInsets{0, 141, 63, 141}));
+    }
+    view.setSafeInsets({600, 0, 600, 0});
+    EXPECT_NEAR(view.getScale(), 1170.0f / 1536, 1e-4);
+    EXPECT_NEAR(view.getSafeSize().height, 1536, 0.5);
 }
 
 struct PixelCase {
@@ -179,12 +242,17 @@ TEST_F(DirectorGeometry, ANewFrameSizeOfTheDirectorsViewTellsTheLayersOfEveryKep
     view->setFrameSize(2400, 1080);
     EXPECT_EQ(top->calls, 1) << "the same size is no change";
     EXPECT_NEAR(director->getVisibleOrigin().x, -570.7f, 0.5);
+    view->setSafeInsets({0, 90, 40, 90});
+    EXPECT_EQ(top->calls, 2) << "new insets lay the scenes out again";
+    view->setSafeInsets({0, 90, 40, 90});
+    EXPECT_EQ(top->calls, 2);
+    EXPECT_NEAR(director->getSafeOrigin().y, 0, 0.5) << "the home bar's strip lies below the design area";
 
     // A view that is not the director's tells no one.
     auto* other = qe::NullView::create("other", 100, 100);
     other->retain();
     other->setFrameSize(300, 100);
-    EXPECT_EQ(top->calls, 1);
+    EXPECT_EQ(top->calls, 2);
     other->release();
 }
 

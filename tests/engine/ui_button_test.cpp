@@ -9,6 +9,7 @@
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Touch.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/UiTree.h"
 #include "fx_test_support.h"
 
 namespace {
@@ -108,6 +109,42 @@ INSTANTIATE_TEST_SUITE_P(
                       Gesture{"JustOutsideTheEdge", {}, false, {121, 100}, {B, C}},
                       Gesture{"CancelledBySystem", {{105, 100}}, true, {105, 100}, {B, M, C}}),
     [](const ::testing::TestParamInfo<Gesture>& i) { return std::string(i.param.name); });
+
+// A picture 20 points wide on screen (40 points under a parent at half scale) with a touch area of at
+// least 60: taps off the picture but within 30 points of its centre press it, farther ones reach the
+// listener beneath; the UI tree lists the touch area. A minimum under the picture's size changes nothing.
+TEST_F(Buttons, AMinimumTouchSizeGrowsTheTouchAreaAboutThePictureOnScreen) {
+    struct Case {
+        float minimum;
+        qe::Vec2 tap;
+        bool pressed;
+        float listedWidth;
+    };
+    const Case cases[] = {
+        {60, {105, 95}, true, 60}, {60, {128, 100}, true, 60}, {60, {100, 72}, true, 60},
+        {60, {132, 100}, false, 60}, {60, {100, 131}, false, 60},
+        {10, {105, 95}, true, 20}, {10, {115, 100}, false, 20}, {0, {115, 100}, false, 20},
+    };
+    for (const Case& c : cases) {
+        qe::Node* half = qe::Node::create();
+        half->setScale(0.5f);
+        half->setPosition(50, 50);
+        scene->addChild(half);
+        Button* b = button(half);
+        b->setMinTouchSize(c.minimum);
+        events.clear();
+        underBegan = 0;
+        touches().touchBegan(1, c.tap);
+        touches().touchEnded(1, c.tap);
+        EXPECT_EQ(events, c.pressed ? (Events{B, E}) : Events{}) << c.minimum << " at " << c.tap.x << "," << c.tap.y;
+        EXPECT_EQ(underBegan, c.pressed ? 0 : 1);
+        qe::ui::UiTree tree = qe::ui::UiTree::capture(half, qe::Rect(0, 0, 2272, 1536));
+        ASSERT_EQ(tree.nodes().size(), 1u);
+        EXPECT_NEAR(tree.nodes()[0].rect.size.width, c.listedWidth, 0.01f);
+        EXPECT_NEAR(tree.nodes()[0].rect.origin.x + tree.nodes()[0].rect.size.width / 2, 100, 0.01f);
+        half->removeFromParentAndCleanup(true);
+    }
+}
 
 TEST_F(Buttons, ShowThePressedPictureOnlyWhileTheFingerIsInside) {
     Button* b = button();

@@ -147,10 +147,12 @@ protected:
         qe::Director::getInstance()->setOpenGLView(nullptr);
         qe::Director::getInstance()->setContentScaleFactor(1.0f);
     }
-    void useView(float frameW, float frameH, float designW, float designH) {
+    void useView(float frameW, float frameH, float designW, float designH,
+                 qe::ResolutionPolicy policy = qe::ResolutionPolicy::NoBorder, qe::SafeInsets insets = {}) {
         auto* view = new qe::View("helpers-test");
         view->setFrameSize(frameW, frameH);
-        view->setDesignResolutionSize(designW, designH, qe::ResolutionPolicy::NoBorder);
+        view->setDesignResolutionSize(designW, designH, policy);
+        view->setSafeInsets(insets);
         qe::Director::getInstance()->setOpenGLView(view);
         view->release();  // the director holds it now
     }
@@ -167,25 +169,34 @@ TEST_F(DirectorHelpersTest, AtlasNameFollowsTheContentScaleFactor) {
     EXPECT_EQ(tq::atlasName("pilli"), "pilliHD.atlas");
 }
 
-TEST_F(DirectorHelpersTest, AnchorsFollowTheVisibleRectangle) {
+TEST_F(DirectorHelpersTest, AnchorsFollowTheSafeRectangle) {
     struct Case {
         float frameW, frameH, designW, designH;
-        qe::Vec2 centredBottomRight, centredTopLeft;
+        qe::ResolutionPolicy policy;
+        qe::SafeInsets insets;
+        qe::Vec2 centredBottomRight, centredTopLeft, centredCenter;
         qe::Vec2 absBottomRight, absTopLeft, absCenter, absBottom;
     };
+    const auto crop = qe::ResolutionPolicy::NoBorder, expand = qe::ResolutionPolicy::Expand;
     const Case cases[] = {
-        {1136, 640, 1136, 640, {568, -320}, {-568, 320}, {1136, 0}, {0, 640}, {568, 320}, {568, 0}},
+        {1136, 640, 1136, 640, crop, {}, {568, -320}, {-568, 320}, {0, 0}, {1136, 0}, {0, 640}, {568, 320}, {568, 0}},
         // A 1920x1080 screen on the 2272x1536 design: visible 2272x1278 from (0, 129).
-        {1920, 1080, 2272, 1536, {1136, -639}, {-1136, 639}, {2272, 129}, {0, 1407}, {1136, 768}, {1136, 129}},
+        {1920, 1080, 2272, 1536, crop, {}, {1136, -639}, {-1136, 639}, {0, 0},
+         {2272, 129}, {0, 1407}, {1136, 768}, {1136, 129}},
+        // Notches of 100 pixels left and right and a home bar of 100 at the bottom: the design area is
+        // fitted into the 3272x1536 left clear (scale 1), the frame shows 600 points left of it and 100
+        // below it, and the anchors keep 100 points in from the frame's covered edges.
+        {3472, 1636, 2272, 1536, expand, {0, 100, 100, 100}, {1636, -718}, {-1636, 818}, {0, 50},
+         {2772, 0}, {-500, 1536}, {1136, 768}, {1136, 0}},
     };
     for (const Case& c : cases) {
-        useView(c.frameW, c.frameH, c.designW, c.designH);
+        useView(c.frameW, c.frameH, c.designW, c.designH, c.policy, c.insets);
         tq::AlignPoints centred = tq::GetAlignPoints();
         EXPECT_EQ(centred.bottomRight, c.centredBottomRight);
         EXPECT_EQ(centred.topLeft, c.centredTopLeft);
-        EXPECT_EQ(centred.center, qe::Vec2(0, 0));
-        EXPECT_EQ(centred.top, qe::Vec2(0, c.centredTopLeft.y));
-        EXPECT_EQ(centred.left, qe::Vec2(c.centredTopLeft.x, 0));
+        EXPECT_EQ(centred.center, c.centredCenter);
+        EXPECT_EQ(centred.top, qe::Vec2(c.centredCenter.x, c.centredTopLeft.y));
+        EXPECT_EQ(centred.left, qe::Vec2(c.centredTopLeft.x, c.centredCenter.y));
 
         tq::AlignPoints abs = tq::GetAlignPointsNonMenu();
         EXPECT_EQ(abs.bottomRight, c.absBottomRight);

@@ -1,6 +1,6 @@
 // The main menu after a real launch: the pillow's speed, limits and finger rules, buttons against the
 // layer beneath, the entry sequence, the music button and its save, and the social prompts paced by
-// the game scenes built since launch.
+// the game scenes built since launch, with the in-game invitation's dim, close button and toast.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "engine/base/DeviceServices.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTree.h"
 #include "menu_harness.h"
 
 namespace menutest {
@@ -221,6 +222,67 @@ TEST_F(MenuTest, ShowsTheBestScoreAndBalanceAndBuildingAMenuSavesTheGameState) {
     EXPECT_EQ(stored("nut"), 7);
     MenuScene::createScene();
     EXPECT_EQ(stored("nut"), 12);
+}
+
+// The prompt on a 4:3 and a 21:9 screen: its dim covers the whole visible screen, its close button is
+// in sight and closes it without sharing, and a link the device copied shows a toast that fades away
+// (a link shared another way shows none).
+TEST_F(MenuTest, TheInvitePromptDimsTheWholeScreenClosesByItsButtonAndToastsACopiedLink) {
+    struct Case {
+        int w, h;
+        const char* detail;
+        bool toast;
+    };
+    const Case cases[] = {{2048, 1536, "Link copied", true}, {2560, 1080, "", false}, {2560, 1080, "Link copied", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.detail);
+        TearDown();
+        SetUp();
+        int shares = 0;
+        qe::DeviceHooks hooks;
+        std::string detail = c.detail;
+        hooks.shareLink = [&shares, detail](const qe::ShareRequest&, qe::ShareDone done) {
+            ++shares;
+            done(qe::ShareOutcome::Completed, detail);
+        };
+        qe::DeviceServices::getInstance().install(std::move(hooks));
+        launchToMenu(c.w, c.h);
+        for (bool share : {false, true}) {
+            GlobalManager::getInstance()->runsSinceInvite = 3;
+            qe::Director::getInstance()->replaceScene(MenuScene::createScene());
+            frames(3);
+            MenuScene* menu = running<MenuScene>();
+            ASSERT_NE(menu, nullptr);
+            auto* prompt = dynamic_cast<InvitePrompt*>(menu->getChildByName("invitePrompt"));
+            ASSERT_NE(prompt, nullptr);
+            qe::Director* d = qe::Director::getInstance();
+            qe::Rect visible(d->getVisibleOrigin(), d->getVisibleSize());
+            qe::Rect dim = qe::ui::UiTree::worldRect(prompt->dim);
+            EXPECT_TRUE(dim.minX() <= visible.minX() && dim.minY() <= visible.minY() && dim.maxX() >= visible.maxX() &&
+                        dim.maxY() >= visible.maxY())
+                << "the dim leaves part of the screen bright";
+            qe::ui::UiTree tree = qe::ui::UiTree::capture(d->getRunningScene(), visible);
+            const qe::ui::UiNode* closeNode = nullptr;
+            for (const qe::ui::UiNode& n : tree.nodes())
+                if (n.name == "inviteCloseButton") closeNode = &n;
+            ASSERT_NE(closeNode, nullptr);
+            EXPECT_EQ(closeNode->text, "CLOSE");
+            EXPECT_TRUE(tree.inside(closeNode->rect));
+            tapNode(share ? static_cast<qe::Node*>(prompt->shareButton) : static_cast<qe::Node*>(prompt->closeButton));
+            frames(2);
+            EXPECT_EQ(menu->getChildByName("invitePrompt"), nullptr);
+            EXPECT_EQ(shares, share ? 1 : 0);
+            qe::Node* toast = d->getRunningScene()->getChildByName("linkCopiedToast");
+            EXPECT_EQ(toast != nullptr, share && c.toast);
+            if (toast) {
+                EXPECT_EQ(dynamic_cast<qe::ui::Text*>(toast)->getString(), "Link copied");
+                EXPECT_TRUE(tree.inside(qe::ui::UiTree::worldRect(toast)));
+                frames(150);
+                EXPECT_EQ(d->getRunningScene()->getChildByName("linkCopiedToast"), nullptr) << "the toast stays";
+            }
+        }
+        qe::DeviceServices::getInstance().reset();
+    }
 }
 
 }  // namespace

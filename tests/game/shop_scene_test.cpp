@@ -50,7 +50,7 @@ TEST_F(ShopTest, OnAFirstLaunchExactlyTheThreeDefaultItemsAreDressedAsOwned) {
         EXPECT_EQ(t->getScaleY(), 1.0f);
         if (!owned) {
             EXPECT_EQ(t->getScaleX(), 1.0f);  // the layout's 2, halved
-            EXPECT_EQ(t->getFontSize(), 44);  // the layout's 22, doubled
+            EXPECT_FLOAT_EQ(t->getFontSize(), 22 * 2.6f);  // the layout's 22, grown to read on a phone
         }
         qe::SkeletonAnimation* s = preview(b);
         ASSERT_EQ(s != nullptr, owned);

@@ -2,10 +2,10 @@
 // a phone gets, an installable app, a first run reached with touch events (fullscreen asked, the
 // screen kept awake), pixels of the game scene, going to the background and back with sound, the
 // buzz of the fall and progress that survives a reload, one tab at a time with the game moved to a
-// second tab and back, the portrait prompt, a notched phone whose safe area keeps every button on the
-// canvas, sharing the result picture, the built-in player's run copied out as a replay file (the
-// native service verifies it), an offline start, and a new build taking over whole. The steps share
-// one browser profile and run in order. Run by
+// second tab and back, the portrait prompt, a notched phone whose canvas covers the glass with the UI
+// clear of the notch, sharing the result picture, the built-in player's run copied out as a replay
+// file (the native service verifies it), an offline start, and a new build taking over whole. The
+// steps share one browser profile and run in order. Run by
 // scripts/web_test.sh (node --test).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -430,11 +430,12 @@ test('in portrait the page asks to turn the phone and starts the game once it is
   await waitStarted(page);
 });
 
-// A 19.5:9 phone held sideways, 844 x 390 CSS pixels at 3 device pixels each, with its notch on the
-// left and its home bar at the bottom. Headless Chromium reports no insets of its own, so the page's
-// custom properties stand in for env(safe-area-inset-*).
-test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow and panel buttons are on it', async (tt) => {
+// A 19.5:9 phone held sideways, 844 x 390 CSS pixels at 3 device pixels each, with notches of 47 CSS
+// pixels on both sides and its home bar at the bottom, given to the page through the browser's own
+// env(safe-area-inset-*) (the DevTools safe-area override).
+test('on a notched 19.5:9 phone the canvas covers the glass, scenery fills the strips, the UI keeps clear of them and the strips take touches', async (tt) => {
   const NOTCH = 47, HOME_BAR = 21, SIZE = { width: 844, height: 390 };
+  const SAFE = { left: NOTCH, top: 0, right: SIZE.width - NOTCH, bottom: SIZE.height - HOME_BAR };
   const notchedProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-notch-'));
   const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
   const phone = await chromium.launchPersistentContext(notchedProfile, {
@@ -443,42 +444,66 @@ test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow
   });
   try {
     const p = await phone.newPage();
+    const cdp = await phone.newCDPSession(p);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { left: NOTCH, right: NOTCH, bottom: HOME_BAR } });
     const fetched = [];
     p.on('request', (r) => fetched.push(new URL(r.url()).pathname));
     await p.goto(baseUrl);
-    // The page's own sheet reads the insets into these properties; the test's values win over it.
-    await p.addStyleTag({ content: `:root { --qm-safe-left: ${NOTCH}px !important; --qm-safe-bottom: ${HOME_BAR}px !important; }` });
     await waitStarted(p);
-    // 369 CSS pixels high at 3 device pixels each: 1,107 pixels, so the largest tier, and only its package.
+    // 390 CSS pixels high at 3 device pixels each: 1,170 pixels, so the largest tier, and only its package.
     assert.equal(await p.evaluate(() => Module.tier), 'HDR');
     assert.ok(fetched.includes('/hdr.data') && !fetched.includes('/hd.data') && !fetched.includes('/sd.data'), fetched.join(' '));
     tt.diagnostic(`this phone downloads the HDR tier: ${(downloadSizes(SITE).HDR / 1e6).toFixed(2)} MB gzipped`);
-    const canvas = await p.locator('#canvas').boundingBox();
-    assert.equal(canvas.x, NOTCH, 'the canvas starts right of the notch');
-    assert.equal(canvas.y + canvas.height, SIZE.height - HOME_BAR, 'the canvas ends above the home bar');
-    assert.equal(canvas.width, SIZE.width - NOTCH);
+    assert.deepEqual(await p.locator('#canvas').boundingBox(), { x: 0, y: 0, ...SIZE }, 'the canvas covers the glass');
     const tree = async () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_ui_tree())));
     const gameState = async () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_debug_state())));
-    // Every named node's rectangle, mapped from design points to CSS pixels, lies on the canvas.
-    const onCanvas = (t, names) => {
+    // Design points (y up) to CSS pixels of the page, through the tree's visible rectangle.
+    const toCss = (t, [x, y, w, h]) => {
       const [vx, vy, vw, vh] = t.visible;
-      for (const name of names) {
-        const n = t.nodes.find((x) => x.name === name);
-        assert.ok(n, `${name} is not in the tree of ${t.scene}: ${JSON.stringify(t.nodes.map((x) => x.name))}`);
-        const [x, y, w, h] = n.rect;
-        const left = canvas.x + ((x - vx) / vw) * canvas.width, right = canvas.x + ((x + w - vx) / vw) * canvas.width;
-        const top = canvas.y + ((vy + vh - (y + h)) / vh) * canvas.height;
-        const bottom = canvas.y + ((vy + vh - y) / vh) * canvas.height;
-        const slack = 0.5;
-        assert.ok(left >= canvas.x - slack && right <= canvas.x + canvas.width + slack &&
-          top >= canvas.y - slack && bottom <= canvas.y + canvas.height + slack,
-          `${name} at ${[left, top, right, bottom].map((v) => v.toFixed(1))} leaves the canvas ${JSON.stringify(canvas)}`);
+      return { left: ((x - vx) / vw) * SIZE.width, right: ((x + w - vx) / vw) * SIZE.width,
+        top: ((vy + vh - (y + h)) / vh) * SIZE.height, bottom: ((vy + vh - y) / vh) * SIZE.height };
+    };
+    const near = (a, b) => Math.abs(a - b) < 1;
+    // Every button, text and label of the scene lies in the safe area; the named ones must be there.
+    const inSafeArea = (t, names) => {
+      const safe = toCss(t, t.safe);
+      assert.ok(near(safe.left, SAFE.left) && near(safe.right, SAFE.right) && near(safe.top, SAFE.top) &&
+        near(safe.bottom, SAFE.bottom), `the game's safe area ${JSON.stringify(safe)} is not the page's`);
+      for (const name of names)
+        assert.ok(t.nodes.some((x) => x.name === name), `${name} is not in the tree of ${t.scene}`);
+      const slack = 0.5;
+      for (const n of t.nodes.filter((x) => ['button', 'text', 'label'].includes(x.kind))) {
+        const r = toCss(t, n.rect);
+        assert.ok(r.left >= SAFE.left - slack && r.right <= SAFE.right + slack && r.top >= SAFE.top - slack &&
+          r.bottom <= SAFE.bottom + slack,
+          `${n.kind} ${n.name} at ${[r.left, r.top, r.right, r.bottom].map((v) => v.toFixed(1))} reaches under the notch or the home bar`);
+      }
+    };
+    // The strips the phone covers show the scenery, not the page's black behind an inset canvas.
+    const stripsDrawn = async (what) => {
+      const shot = await p.screenshot();
+      // QM_WEB_SHOTS=dir keeps the pictures to look at.
+      if (process.env.QM_WEB_SHOTS) fs.writeFileSync(path.join(process.env.QM_WEB_SHOTS, `notch-${what.replace(/\W+/g, '-')}.png`), shot);
+      const png = PNG.sync.read(shot);
+      const k = png.width / SIZE.width;
+      const strips = { left: [0, 0, NOTCH, SIZE.height], right: [SAFE.right, 0, SIZE.width, SIZE.height],
+        bottom: [0, SAFE.bottom, SIZE.width, SIZE.height] };
+      for (const [side, [x0, y0, x1, y1]] of Object.entries(strips)) {
+        let black = 0, n = 0;
+        for (let y = Math.floor(y0 * k); y < Math.floor(y1 * k); y += 2) {
+          for (let x = Math.floor(x0 * k); x < Math.floor(x1 * k); x += 2) {
+            const i = (y * png.width + x) * 4, r = png.data[i], g = png.data[i + 1], b = png.data[i + 2];
+            n++;
+            if (r < 8 && g < 8 && b < 8) black++;
+          }
+        }
+        assert.ok(black / n < 0.02, `the ${side} strip of ${what} is ${(100 * black / n).toFixed(1)} % black`);
       }
     };
     const tapAt = async (x, y) => {
       const t = await tree();
-      const [vx, vy, vw, vh] = t.visible;
-      await p.touchscreen.tap(canvas.x + ((x - vx) / vw) * canvas.width, canvas.y + ((vy + vh - y) / vh) * canvas.height);
+      const at = toCss(t, [x, y, 0, 0]);
+      await p.touchscreen.tap(at.left, at.top);
     };
     const waitFor = async (check, what, timeoutMs = 60000) => {
       const end = Date.now() + timeoutMs;
@@ -490,22 +515,47 @@ test('on a notched 19.5:9 phone the canvas keeps to the safe area and the pillow
       assert.fail(`timed out waiting for ${what}`);
     };
     let t = await waitFor((x) => x.scene === 'MenuScene', 'the menu');
-    onCanvas(t, ['playButton', 'shopButton', 'scoreButton', 'musicButton']);
+    // The page's own report of its frame callbacks: the longest of a cold load at this tier.
+    const frameTimes = () => p.evaluate(() => JSON.parse(Module.UTF8ToString(Module._qm_frame_times())));
+    tt.diagnostic(`cold HDR load to the menu: ${JSON.stringify(await frameTimes())}`);
+    await p.waitForTimeout(1000);
+    inSafeArea(await tree(), ['playButton', 'shopButton', 'scoreButton', 'musicButton']);
+    await stripsDrawn('the menu');
     for (let i = 0; i < 40 && (await gameState()).scene !== 'GameScene'; i++) {
       await tapAt(1136, 768);
       await p.waitForTimeout(250);
     }
     t = await waitFor((x) => x.scene === 'GameScene' && x.nodes.some((n) => n.name === 'tutorialRight'), 'the run');
-    onCanvas(t, ['pillow', 'cannon', 'scoreCounter', 'nutCounter', 'tutorialLeft', 'tutorialRight']);
     await p.waitForTimeout(1200);
+    inSafeArea(await tree(), ['pauseButton', 'tutorialLeft', 'tutorialRight']);
+    await stripsDrawn('the run');
     await tapAt(1700, 400);
     await p.waitForTimeout(400);
     await tapAt(500, 400);
-    // Nobody steers: the first zumbit falls and the result scene unlocks its panel.
+    await p.waitForFunction(() => !JSON.parse(Module.UTF8ToString(Module._qm_debug_state())).game.tutorialActive);
+    // A finger held in a strip drives the pillow: the right strip to the right, the notch's to the left.
+    const touch = (type, x) => cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: SIZE.height / 2, id: 1 }] });
+    for (const [side, x, sign] of [['right', SIZE.width - 10, 1], ['left', 10, -1]]) {
+      const from = (await gameState()).game.pillowX;
+      await touch('touchStart', x);
+      let moved = 0;
+      for (let i = 0; i < 30 && moved * sign <= 0.05; i++) {
+        await p.waitForTimeout(50);
+        moved = (await gameState()).game.pillowX - from;
+      }
+      await touch('touchEnd', x);
+      assert.ok(moved * sign > 0.05, `a finger in the ${side} strip moved the pillow by ${moved.toFixed(3)} m`);
+    }
+    await p.evaluate(() => Module._qm_reset_frame_times());
+    // Nobody steers any more: the first zumbit falls and the result scene unlocks its panel.
     t = await waitFor((x) => x.scene === 'DeathScene' && x.nodes.some((n) => n.name === 'continueButton'),
       'the result panel', 120000);
-    onCanvas(t, ['continueButton', 'shareButton', 'retryButton', 'score']);
-    for (const n of t.nodes) assert.ok(n.inside, `${n.name} is outside the visible screen`);
+    tt.diagnostic(`the end of the run and the result screen: ${JSON.stringify(await frameTimes())}`);
+    await p.waitForTimeout(800);
+    inSafeArea(await tree(), ['continueButton', 'shareButton', 'retryButton', 'score']);
+    await stripsDrawn('the result');
+    await cdp.detach();
   } finally {
     await phone.close();
     fs.rmSync(notchedProfile, { recursive: true, force: true });
@@ -554,6 +604,10 @@ test('share hands one PNG of the tier\'s size to the share sheet; only a complet
   assert.equal(shared.files[0].type, 'image/png');
   // The HD tier draws the 1024-point picture at content scale 0.5.
   assert.deepEqual(pngSize(Buffer.from(shared.files[0].bytes)), [512, 512]);
+  // The page's worker encoded it, whole and showing the pile and its caption.
+  assert.ok(await page.evaluate(() => Module.qePicturesEncoded >= 1), 'the picture was not encoded in the page worker');
+  const picture = pictureStats(PNG.sync.read(Buffer.from(shared.files[0].bytes)));
+  assert.ok(picture.colours > 100, `the shared picture looks empty: ${JSON.stringify(picture)}`);
   assert.ok(shared.text.includes(baseUrl), `the game's link is not in the text: ${shared.text}`);
   await page.waitForTimeout(300);
   assert.equal((await state()).progress.nut, nuts, 'a cancelled share paid');
