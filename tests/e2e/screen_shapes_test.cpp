@@ -175,10 +175,11 @@ TEST_P(ScreenShapes, RecordsScreenHasEveryNodeInside) {
     expectAllInside(records, {"title", "backButton", "headScore", "headEnd", "list", "score1", "date1", "kind1",
                               "watch1", "score4", "watch4", "totals"},
                     "records");
-    // No two texts or buttons meet (touching edges is allowed).
+    // No two texts or buttons meet (touching edges is allowed); the list holds the rows.
     const json& nodes = records["nodes"];
     for (size_t i = 0; i < nodes.size(); ++i)
         for (size_t k = i + 1; k < nodes.size(); ++k) {
+            if (nodes[i]["name"] == "list" || nodes[k]["name"] == "list") continue;
             const json &a = nodes[i]["rect"], &b = nodes[k]["rect"];
             bool apart = a[0].get<double>() + a[2].get<double>() <= b[0].get<double>() + 0.5 ||
                          b[0].get<double>() + b[2].get<double>() <= a[0].get<double>() + 0.5 ||
