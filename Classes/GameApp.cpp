@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
+#include "PlayerSettings.h"
 #include "PlatformManager.h"
 #include "ReplayPlayback.h"
 #include "ReplayShelf.h"
@@ -93,7 +94,9 @@ bool GameApp::applicationDidFinishLaunching() {
     gm->loadGameState();
     // A watched replay leaves the replay folder as it is.
     if (!launchesReplay) tq::RemoveUncommittedReplays(gm->lastReplay, gm->replaysInSave());
+    tq::LoadSettings();
     tq::ApplySoundSettings();
+    tq::ApplySettings();
     tq::InstallControls();
 
     director->runWithScene(scene);

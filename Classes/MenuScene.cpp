@@ -15,6 +15,9 @@
 #include "PlatformManager.h"
 #include "ShopScene.h"
 #include "SoundSettings.h"
+#include "GameTexts.h"
+#include "PlateButton.h"
+#include "SettingsPanel.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -129,6 +132,12 @@ void MenuScene::createNodes() {
     sfx->setPosition(W / 2 + 860, H / 2 - 185);
     sfx->addTouchEventListener([this](qe::Ref* s, T t) { sfxCallback(s, t); });
     addChild(sfx, 0);
+
+    tq::AlignPoints corner = tq::GetAlignPointsNonMenu();
+    qe::ui::Button* settings =
+        tq::CreatePlateButton("settingsButton", texts::kSettings, qe::Size(520, 190), 72, [this] { openSettings(); });
+    settings->setPosition(corner.topRight.x - 40 - 260, corner.topRight.y - 40 - 95);
+    addChild(settings, 0);
 
     quitHint = qe::Label::createWithTTF("Press back again to quit", "HEADTH__.TTF", 80);
     quitHint->setPosition(W / 2, H / 2 + 300);
@@ -257,8 +266,20 @@ void MenuScene::sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
     tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(sender));
 }
 
+void MenuScene::openSettings() {
+    if (getChildByName("settingsPanel") || entering) return;
+    if (SettingsPanel* panel = SettingsPanel::create()) addChild(panel, 20000);
+}
+
 void MenuScene::controlPressed(const qe::Control& c) {
     using K = qe::Control::Kind;
+    // Over the settings, back is its back button and nothing else reaches the menu.
+    if (getChildByName("settingsPanel")) {
+        if (c.kind == K::Back)
+            if (auto* back = dynamic_cast<qe::ui::Button*>(getChildByName("settingsPanel")->getChildByName("settingsBack")))
+                back->press();
+        return;
+    }
     if (c.kind == K::Main) {
         if (auto* play = dynamic_cast<qe::ui::Button*>(getChildByName("playButton"))) play->press();
     } else if (c.kind == K::Mute) {

@@ -53,6 +53,8 @@ public:
     void gamecenterCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void musicCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    // Opens the settings over the menu (once; not while a run is starting).
+    void openSettings();
     // Back (where the game may quit itself: first press shows a hint, a second within 2 s saves and
     // quits), the main button (play), mute (the toggles follow).
     void controlPressed(const qe::Control& control);

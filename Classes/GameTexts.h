@@ -1,0 +1,37 @@
+#pragma once
+// Every text the game shows the player, in one place, so that each can be translated where it is
+// defined. Drawn in the game font ("HEADTH__.TTF"), never baked into a picture.
+
+namespace texts {
+
+// The settings screen and its how-to-play page.
+const char* const kSettingsTitle = "Settings";
+const char* const kMusicVolume = "Music";
+const char* const kEffectsVolume = "Effects";
+const char* const kReducedMotion = "Reduced motion";
+const char* const kVibration = "Vibration";
+const char* const kFullscreen = "Fullscreen";
+const char* const kFallingNuts = "Falling nuts";
+const char* const kLanguage = "Language";
+const char* const kLanguageName = "English";
+const char* const kHowToPlay = "How to play";
+const char* const kOn = "On";
+const char* const kOff = "Off";
+const char* const kBack = "Back";
+// The rules, a line each, beside their pictures.
+const char* const kRuleCannon = "The cannon shoots zumbits into the air.";
+const char* const kRulePillow = "Hold left or right to move the pillow.";
+const char* const kRuleBurrow = "Bounce the zumbits into their burrow.";
+const char* const kRuleFox = "Foxes: let them fall!";
+const char* const kRuleWater = "A zumbit in the water ends the run.";
+
+// The pause overlay.
+const char* const kPaused = "Paused";
+const char* const kResume = "Resume";
+const char* const kSettings = "Settings";
+const char* const kQuitRun = "Quit run";
+const char* const kQuitRunQuestion = "Quit this run? Its score is lost.";
+const char* const kQuitRunYes = "Quit";
+const char* const kQuitRunNo = "Keep playing";
+
+}  // namespace texts
