@@ -17,6 +17,7 @@
 #include "SoundSettings.h"
 #include "GameTexts.h"
 #include "PlateButton.h"
+#include "PlayerSettings.h"
 #include "SettingsPanel.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/action/Actions.h"
@@ -214,8 +215,14 @@ void MenuScene::playCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
 void MenuScene::enterGame() {
     if (entering) return;
     entering = true;
-    banner->runAction(qe::MoveBy::create(0.5f, qe::Vec2(0, 1000)));
-    trampoline->runAction(qe::MoveTo::create(0.5f, qe::Vec2(trampoline->getPositionX(), -200)));
+    if (tq::Settings().reducedMotion) {
+        // Reduced motion: the banner and the trampoline fade where they stand instead of sliding away.
+        banner->runAction(qe::FadeOut::create(0.5f));
+        trampoline->runAction(qe::FadeOut::create(0.5f));
+    } else {
+        banner->runAction(qe::MoveBy::create(0.5f, qe::Vec2(0, 1000)));
+        trampoline->runAction(qe::MoveTo::create(0.5f, qe::Vec2(trampoline->getPositionX(), -200)));
+    }
     runAction(qe::Sequence::create(qe::DelayTime::create(0.5f), qe::CallFunc::create([this] { animationCallback(); })));
 }
 
