@@ -126,6 +126,29 @@ TEST_P(SettingsShapes, EveryRowAndRuleIsInsideApartAndLargeEnough) {
     expectReadable(page, v, sizeText(shape) + " rules");
 }
 
+// The pause overlay of a run paused by escape, and its question before a quit run.
+TEST_P(SettingsShapes, ThePauseOverlayAndItsQuestionAreInsideApartAndLargeEnough) {
+    const Shape shape = GetParam();
+    const Visible v = visibleOf(shape);
+    TempDir dir("pause-shape");
+    std::ostringstream s;
+    s << "70 tap 1136 768\n240 ui " << dir.file("run.json") << "\n250 key escape down\n251 key escape up\n260 ui "
+      << dir.file("pause.json") << "\n265 tap 1136 418\n270 ui " << dir.file("ask.json") << "\n";
+    auto r = runGame(headless(dir, shape, s.str(), 271), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json run = readTree(dir.file("run.json")), pause = readTree(dir.file("pause.json")), ask = readTree(dir.file("ask.json"));
+    const std::pair<const char*, const char*> labels[] = {
+        {"resumeButton", "Resume"}, {"settingsButton", "Settings"}, {"quitRunButton", "Quit run"}};
+    for (const auto& [name, text] : labels) {
+        const json* n = node(pause, name);
+        ASSERT_NE(n, nullptr) << name;
+        EXPECT_EQ((*n)["text"], text);
+    }
+    expectReadable(added(run, pause), v, sizeText(shape) + " pause");
+    EXPECT_NE(node(ask, "quitRunYes"), nullptr);
+    expectReadable(added(run, ask), v, sizeText(shape) + " quit question");
+}
+
 // The five shapes players have, and the three smallest phone screens in CSS pixels.
 INSTANTIATE_TEST_SUITE_P(Shapes, SettingsShapes,
                          ::testing::Values(Shape{1024, 768}, Shape{1536, 1024}, Shape{1920, 1080}, Shape{2400, 1080},
