@@ -34,4 +34,11 @@ const char* const kQuitRunQuestion = "Quit this run? Its score is lost.";
 const char* const kQuitRunYes = "Quit";
 const char* const kQuitRunNo = "Keep playing";
 
+// The shop.
+const char* const kShopItemLine = "Only the look changes";
+const char* const kShopPrice = "Price: %d nuts";
+const char* const kShopNoNuts = "Not enough nuts";
+const char* const kShopSelected = "In use";
+const char* const kShopNutToggle = "Nuts in the game";
+
 }  // namespace texts
