@@ -10,6 +10,7 @@
 #include "DeathScene.h"
 #include "GlobalManager.h"
 #include "PlayerSettings.h"
+#include "SettingsPanel.h"
 #include "Helpers.h"
 #include "NutNode.h"
 #include "PlayerNode.h"
@@ -264,6 +265,8 @@ void GameScene::onScreenResized() {
     placeHud();
     fillScreen();
     coverPauseDim();
+    if (pauseLayer)
+        if (auto* panel = dynamic_cast<SettingsPanel*>(pauseLayer->getChildByName("settingsPanel"))) panel->onScreenResized();
 }
 
 void GameScene::onEnter() {

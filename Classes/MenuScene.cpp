@@ -134,11 +134,10 @@ void MenuScene::createNodes() {
     sfx->addTouchEventListener([this](qe::Ref* s, T t) { sfxCallback(s, t); });
     addChild(sfx, 0);
 
-    tq::AlignPoints corner = tq::GetAlignPointsNonMenu();
-    qe::ui::Button* settings =
+    settingsButton =
         tq::CreatePlateButton("settingsButton", texts::kSettings, qe::Size(520, 190), 72, [this] { openSettings(); });
-    settings->setPosition(corner.topRight.x - 40 - 260, corner.topRight.y - 40 - 95);
-    addChild(settings, 0);
+    addChild(settingsButton, 0);
+    placeSettingsButton();
 
     quitHint = qe::Label::createWithTTF("Press back again to quit", "HEADTH__.TTF", 80);
     quitHint->setPosition(W / 2, H / 2 + 300);
@@ -152,8 +151,16 @@ void MenuScene::onEnter() {
     tq::EnterSceneResidency(tq::SceneKind::Menu);
 }
 
+// In the screen's top right corner, whatever its shape.
+void MenuScene::placeSettingsButton() {
+    tq::AlignPoints corner = tq::GetAlignPointsNonMenu();
+    settingsButton->setPosition(corner.topRight.x - 40 - 260, corner.topRight.y - 40 - 95);
+}
+
 void MenuScene::onScreenResized() {
     backdrop->cover();
+    placeSettingsButton();
+    if (auto* panel = dynamic_cast<SettingsPanel*>(getChildByName("settingsPanel"))) panel->onScreenResized();
     // A banner flying away for the entry sequence keeps its way.
     if (!entering) banner->setPositionY(tq::GetAlignPointsNonMenu().top.y - 40);
 }

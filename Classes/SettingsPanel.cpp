@@ -41,12 +41,8 @@ SettingsPanel* SettingsPanel::create(std::function<void()> onClose) {
 bool SettingsPanel::init() {
     if (!qe::Layer::init()) return false;
     setName("settingsPanel");
-    qe::Rect v = tq::VisibleRect();
-    qe::Sprite* dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
+    dim = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
     dim->setName("settingsDim");
-    dim->setPosition(v.origin.x + v.size.width / 2, v.origin.y + v.size.height / 2);
-    qe::Size s = dim->getContentSize();
-    if (s.width > 0 && s.height > 0) dim->setScale(v.size.width / s.width + 0.1f, v.size.height / s.height + 0.1f);
     dim->setOpacity(255);
     addChild(dim, 0);
 
@@ -64,11 +60,9 @@ bool SettingsPanel::init() {
     buildHowToPlayPage();
     showHowToPlay(false);
 
-    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
-    qe::ui::Button* back = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
+    back = qe::ui::Button::create("backBtn.png", "backBtn_sel.png", "backBtn.png");
     back->setName("settingsBack");
     back->setAnchorPoint(qe::Vec2(0, 1));
-    back->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
     back->addTouchEventListener([this](qe::Ref*, qe::ui::TouchEventType t) {
         if (t != qe::ui::TouchEventType::ENDED) return;
         // Back leaves the how-to-play page first, then the settings.
@@ -78,7 +72,18 @@ bool SettingsPanel::init() {
             close();
     });
     addChild(back, 2);
+    onScreenResized();
     return true;
+}
+
+// The dimming covers the whole screen and the back button keeps to its top left corner.
+void SettingsPanel::onScreenResized() {
+    qe::Rect v = tq::VisibleRect();
+    dim->setPosition(v.origin.x + v.size.width / 2, v.origin.y + v.size.height / 2);
+    qe::Size s = dim->getContentSize();
+    if (s.width > 0 && s.height > 0) dim->setScale(v.size.width / s.width + 0.1f, v.size.height / s.height + 0.1f);
+    tq::AlignPoints a = tq::GetAlignPointsNonMenu();
+    back->setPosition(qe::Vec2(a.topLeft.x + 40, a.topLeft.y - 40));
 }
 
 void SettingsPanel::close() {

@@ -30,6 +30,8 @@ public:
     void showHowToPlay(bool on);
     // Redraws every row from the settings as they are now.
     void refresh();
+    // Its scene passes a new screen shape on (the panel is not a direct child of a scene).
+    void onScreenResized() override;
 
     std::function<void()> onClose;
     qe::Node* settingsPage = nullptr;
@@ -53,4 +55,6 @@ private:
     // Each row's redraw, run by refresh.
     std::vector<std::function<void()>> redraws;
     qe::EventListenerTouchOneByOne* touchListener = nullptr;
+    qe::Sprite* dim = nullptr;
+    qe::ui::Button* back = nullptr;
 };
