@@ -114,7 +114,10 @@ void GameApp::applicationDidEnterBackground() {
     saveOnLeaving(false);
 }
 
-void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
+void GameApp::applicationWillTerminate() {
+    saveOnLeaving(true);
+    if (!qe::errorStopRaised()) tq::RememberFullscreen();
+}
 
 void GameApp::saveOnLeaving(bool onlyIfChanged) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop

@@ -92,6 +92,13 @@ bool IsFullscreen() {
     return v && v->canGoFullscreen() ? v->isFullscreen() : Settings().fullscreen;
 }
 
+void RememberFullscreen() {
+    qe::View* v = view();
+    if (!v || !v->canGoFullscreen() || v->isFullscreen() == Settings().fullscreen) return;
+    Settings().fullscreen = v->isFullscreen();
+    SaveSettings();
+}
+
 bool CanVibrate() { return qe::DeviceServices::getInstance().canVibrate(); }
 
 bool CanGoFullscreen() {

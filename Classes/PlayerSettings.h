@@ -29,6 +29,9 @@ void SetVibration(bool on);
 void SetFullscreen(bool on);
 // The window's state where it can go fullscreen (F11 switches it too), else the stored setting.
 bool IsFullscreen();
+// At quit: stores whether the window is fullscreen now (F11 and the command line switch it too), so
+// the next launch opens it the same way.
+void RememberFullscreen();
 
 // Whether this device can buzz or go fullscreen (the rows are shown only there).
 bool CanVibrate();
