@@ -1,6 +1,6 @@
 #include "SettingsPanel.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "Backdrop.h"
@@ -13,7 +13,6 @@
 #include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/nodes/SpriteFrameCache.h"
-#include <algorithm>
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Touch.h"
