@@ -3,6 +3,7 @@
 #include "DeathScene.h"
 
 #include "GlobalManager.h"
+#include "PlayerSettings.h"
 #include "Helpers.h"
 #include "PlatformManager.h"
 #include "engine/action/Actions.h"
@@ -74,11 +75,21 @@ void DeathScene::takeScreenshot() {
     screenshot->setPosition(a.right.x - 256 + 128, win.height / 2);
     screenshot->setName("picture");
     screenshot->setScale(0.25f);
-    screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f),
-                                               qe::EaseInOut::create(qe::ScaleTo::create(0.5f, 1.0f), 1.5f),
-                                               qe::CallFunc::create([this] { screenshotCallback(); })));
-    screenshot->runAction(qe::Sequence::create(
-        qe::DelayTime::create(2.0f), qe::EaseInOut::create(qe::MoveTo::create(0.5f, qe::Vec2(win.width / 2, 874)), 1.5f)));
+    if (tq::Settings().reducedMotion) {
+        // Reduced motion: the picture is cut to its place at the moment it would have arrived.
+        qe::Vec2 place(win.width / 2, 874);
+        screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.5f), qe::CallFunc::create([this, place] {
+                                                       screenshot->setScale(1.0f);
+                                                       screenshot->setPosition(place);
+                                                       screenshotCallback();
+                                                   })));
+    } else {
+        screenshot->runAction(qe::Sequence::create(qe::DelayTime::create(2.0f),
+                                                   qe::EaseInOut::create(qe::ScaleTo::create(0.5f, 1.0f), 1.5f),
+                                                   qe::CallFunc::create([this] { screenshotCallback(); })));
+        screenshot->runAction(qe::Sequence::create(
+            qe::DelayTime::create(2.0f), qe::EaseInOut::create(qe::MoveTo::create(0.5f, qe::Vec2(win.width / 2, 874)), 1.5f)));
+    }
 
     qe::Sprite* dark = qe::Sprite::createWithSpriteFrameName("darkOverlay.png");
     dark->setPosition(win.width / 2, win.height / 2);
@@ -112,8 +123,9 @@ void DeathScene::screenshotCallback() {
     sharePrompt->enableGlow(qe::Color4B(200, 0, 200, 255));
     sharePrompt->enableShadow(qe::Color4B(0, 0, 0, 255), qe::Size(5, -5), 0);
     sharePrompt->setPosition(win.width / 2, win.height / 2 + 300);
-    sharePrompt->runAction(qe::RepeatForever::create(
-        qe::Sequence::create(qe::ScaleTo::create(0.2f, 0.95f), qe::ScaleTo::create(0.2f, 1.0f))));
+    if (!tq::Settings().reducedMotion)
+        sharePrompt->runAction(qe::RepeatForever::create(
+            qe::Sequence::create(qe::ScaleTo::create(0.2f, 0.95f), qe::ScaleTo::create(0.2f, 1.0f))));
     addChild(sharePrompt, 12000);
 }
 

@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "GameScene.h"
 #include "GlobalManager.h"
+#include "PlayerSettings.h"
 #include "PlatformManager.h"
 #include "ReplayPlayback.h"
 #include "ReplayShelf.h"
@@ -95,7 +96,9 @@ bool GameApp::applicationDidFinishLaunching() {
     gm->loadGameState();
     // A watched replay leaves the replay folder as it is.
     if (!launchesReplay) tq::RemoveUncommittedReplays(gm->lastReplay, gm->replaysInSave());
+    tq::LoadSettings();
     tq::ApplySoundSettings();
+    tq::ApplySettings();
     tq::InstallControls();
     tq::InstallSaveNotice();
 
@@ -114,7 +117,10 @@ void GameApp::applicationDidEnterBackground() {
     saveOnLeaving(false);
 }
 
-void GameApp::applicationWillTerminate() { saveOnLeaving(true); }
+void GameApp::applicationWillTerminate() {
+    saveOnLeaving(true);
+    if (!qe::errorStopRaised()) tq::RememberFullscreen();
+}
 
 void GameApp::saveOnLeaving(bool quitting) {
     if (qe::errorStopRaised()) return;  // the save file is not even opened after an error stop

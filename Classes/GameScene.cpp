@@ -9,6 +9,8 @@
 
 #include "DeathScene.h"
 #include "GlobalManager.h"
+#include "PlayerSettings.h"
+#include "SettingsPanel.h"
 #include "Helpers.h"
 #include "NutNode.h"
 #include "PlayerNode.h"
@@ -266,6 +268,8 @@ void GameScene::onScreenResized() {
     placeHud();
     fillScreen();
     coverPauseDim();
+    if (pauseLayer)
+        if (auto* panel = dynamic_cast<SettingsPanel*>(pauseLayer->getChildByName("settingsPanel"))) panel->onScreenResized();
 }
 
 void GameScene::onEnter() {
@@ -335,7 +339,9 @@ void GameScene::keepFinishedRun() {
 }
 
 void GameScene::updateGameOver(float dt) {
-    if (gameOverTime == 0) {
+    // The screen slides up to the water as the run ends; with reduced motion it stays, and the fade
+    // to the result is the only change.
+    if (gameOverTime == 0 && !tq::Settings().reducedMotion) {
         backgroundLayer->runAction(qe::EaseIn::create(qe::MoveBy::create(0.5f, qe::Vec2(0, 256)), 2.0f));
         gameLayer->runAction(qe::EaseIn::create(qe::MoveBy::create(0.5f, qe::Vec2(0, 256)), 2.0f));
     }

@@ -112,7 +112,9 @@ public:
     // From the overlay: leaves for a new menu with no death, best score, result or replay.
     void backToMenu();
     void controlPressed(const qe::Control& control);
-    void refreshSoundButtons();
+    // Shows (or takes back) the question before a quit run: the overlay's buttons give way to it.
+    void askQuitRun(bool ask);
+    bool quitRunAsked() const;
     // The counters, clock, cannon timer, pillow and creatures in one log line (paused and resumed).
     std::string describeRun() const;
 

@@ -1,6 +1,6 @@
 // Pausing a run: the HUD's pause button, back, P, a pad's start, losing focus and going to the
 // background stop everything under the run's layers and show the pause overlay, which stays live.
-// Only the player resumes; "back to menu" leaves the run without a death.
+// Only the player resumes; "quit run", once confirmed, leaves the run without a death.
 #include "SceneResidency.h"
 #include "GameScene.h"
 #include "Backdrop.h"
@@ -8,6 +8,9 @@
 #include "Helpers.h"
 #include "MenuScene.h"
 #include "SoundSettings.h"
+#include "GameTexts.h"
+#include "PlateButton.h"
+#include "SettingsPanel.h"
 #include <cstdio>
 #include <string>
 
@@ -36,13 +39,6 @@ void setTreePaused(qe::Node* node, bool paused) {
     else
         node->resume();
     for (qe::Node* child : node->getChildren()) setTreePaused(child, paused);
-}
-
-qe::ui::Button* overlayButton(const char* name, const char* normal, const char* pressed, qe::Vec2 at) {
-    qe::ui::Button* button = qe::ui::Button::create(normal, pressed, normal);
-    button->setName(name);
-    button->setPosition(at);
-    return button;
 }
 
 }  // namespace
@@ -147,7 +143,7 @@ void GameScene::coverPauseDim() {
 }
 
 void GameScene::showPauseOverlay() {
-    // Its menu button leads to the menu, whose backdrop is not kept during play.
+    // Its quit leads to the menu, whose backdrop is not kept during play.
     tq::KeepMenuReachable();
     qe::Size win = qe::Director::getInstance()->getWinSize();
     float W = win.width, H = win.height;
@@ -161,45 +157,57 @@ void GameScene::showPauseOverlay() {
     pauseLayer->addChild(dim, 0);
     coverPauseDim();
 
-    qe::Label* title = qe::Label::createWithTTF("Paused", "HEADTH__.TTF", 200);
-    title->setPosition(W / 2, H / 2 + 330);
+    qe::Label* title = qe::Label::createWithTTF(texts::kPaused, "HEADTH__.TTF", 200);
+    title->setName("pauseTitle");
+    title->setPosition(W / 2, H / 2 + 420);
     pauseLayer->addChild(title, 0);
 
-    using T = qe::ui::TouchEventType;
-    auto onEnded = [](std::function<void()> act) {
-        return [act](qe::Ref*, T t) {
-            if (t == T::ENDED) act();
-        };
-    };
-    resumeButton = overlayButton("resumeButton", "playBtn.png", "playBtn_sel.png", qe::Vec2(W / 2, H / 2 - 20));
-    resumeButton->addTouchEventListener(onEnded([this] { resumeRun(); }));
-    pauseLayer->addChild(resumeButton, 0);
+    // The overlay's own buttons, hidden together while the quit is being asked.
+    qe::Node* choices = qe::Node::create();
+    choices->setName("pauseChoices");
+    pauseLayer->addChild(choices, 0);
+    const qe::Size size(760, 190);
+    resumeButton = tq::CreatePlateButton("resumeButton", texts::kResume, size, 90, [this] { resumeRun(); });
+    resumeButton->setPosition(W / 2, H / 2 + 130);
+    choices->addChild(resumeButton, 0);
+    qe::ui::Button* settings = tq::CreatePlateButton("settingsButton", texts::kSettings, size, 90, [this] {
+        if (pauseLayer && !pauseLayer->getChildByName("settingsPanel"))
+            if (SettingsPanel* panel = SettingsPanel::create()) pauseLayer->addChild(panel, 10);
+    });
+    settings->setPosition(W / 2, H / 2 - 110);
+    choices->addChild(settings, 0);
+    qe::ui::Button* quit = tq::CreatePlateButton("quitRunButton", texts::kQuitRun, size, 90, [this] { askQuitRun(true); });
+    quit->setPosition(W / 2, H / 2 - 350);
+    choices->addChild(quit, 0);
 
-    qe::ui::Button* menu = overlayButton("menuButton", "backBtn.png", "backBtn_sel.png", qe::Vec2(W / 2 - 520, H / 2 - 60));
-    menu->addTouchEventListener(onEnded([this] { backToMenu(); }));
-    pauseLayer->addChild(menu, 0);
-
-    qe::ui::Button* music = overlayButton("musicButton", "musicBtn.png", "musicBtn.png", qe::Vec2(W / 2 + 480, H / 2 - 60));
-    tq::DressMusicButton(music);
-    music->addTouchEventListener(onEnded([music] {
-        tq::SetMusicOn(!GlobalManager::getInstance()->musicOn);
-        tq::DressMusicButton(music);
-    }));
-    pauseLayer->addChild(music, 0);
-
-    qe::ui::Button* sfx = tq::CreateSfxButton();
-    sfx->setPosition(W / 2 + 760, H / 2 - 60);
-    sfx->addTouchEventListener(onEnded([sfx] {
-        tq::SetSfxOn(!GlobalManager::getInstance()->sfxOn);
-        tq::DressSfxButton(sfx);
-    }));
-    pauseLayer->addChild(sfx, 0);
+    // Leaving loses the run, so it is asked once more.
+    qe::Node* ask = qe::Node::create();
+    ask->setName("quitRunAsk");
+    ask->setVisible(false);
+    pauseLayer->addChild(ask, 0);
+    qe::Label* question = qe::Label::createWithTTF(texts::kQuitRunQuestion, "HEADTH__.TTF", 100);
+    question->setName("quitRunQuestion");
+    question->setPosition(W / 2, H / 2 + 130);
+    ask->addChild(question, 0);
+    qe::ui::Button* yes = tq::CreatePlateButton("quitRunYes", texts::kQuitRunYes, qe::Size(600, 190), 90,
+                                                [this] { backToMenu(); });
+    yes->setPosition(W / 2 - 340, H / 2 - 150);
+    ask->addChild(yes, 0);
+    qe::ui::Button* no = tq::CreatePlateButton("quitRunNo", texts::kQuitRunNo, qe::Size(600, 190), 90,
+                                               [this] { askQuitRun(false); });
+    no->setPosition(W / 2 + 340, H / 2 - 150);
+    ask->addChild(no, 0);
 }
 
-void GameScene::refreshSoundButtons() {
+void GameScene::askQuitRun(bool ask) {
     if (!pauseLayer) return;
-    tq::DressMusicButton(dynamic_cast<qe::ui::Button*>(pauseLayer->getChildByName("musicButton")));
-    tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(pauseLayer->getChildByName("sfxButton")));
+    pauseLayer->getChildByName("pauseChoices")->setVisible(!ask);
+    pauseLayer->getChildByName("quitRunAsk")->setVisible(ask);
+}
+
+bool GameScene::quitRunAsked() const {
+    const qe::Node* ask = pauseLayer ? pauseLayer->getChildByName("quitRunAsk") : nullptr;
+    return ask && ask->isVisible();
 }
 
 void GameScene::controlPressed(const qe::Control& c) {
@@ -211,23 +219,31 @@ void GameScene::controlPressed(const qe::Control& c) {
     }
     switch (c.kind) {
     case K::Back:
-        // Back presses the button that is there: pause on the HUD, resume on the overlay.
+        // Back presses the button that is there: pause on the HUD, resume on the overlay, back on the
+        // settings over it; while the quit is asked it keeps playing.
         if (paused) {
-            if (resumeButton) resumeButton->press();
+            qe::Node* panel = pauseLayer ? pauseLayer->getChildByName("settingsPanel") : nullptr;
+            if (panel) {
+                if (auto* back = dynamic_cast<qe::ui::Button*>(panel->getChildByName("settingsBack"))) back->press();
+            } else if (quitRunAsked()) {
+                askQuitRun(false);
+            } else if (resumeButton) {
+                resumeButton->press();
+            }
         } else if (pauseButton) {
             pauseButton->press();
         }
         break;
     case K::Pause:
-        if (paused)
-            resumeRun();
-        else
+        if (paused) {
+            if (pauseLayer && !pauseLayer->getChildByName("settingsPanel") && !quitRunAsked()) resumeRun();
+        } else
             pauseRun();
         break;
     case K::Main:
-        if (paused && resumeButton) resumeButton->press();
+        if (paused && resumeButton && !pauseLayer->getChildByName("settingsPanel")) resumeButton->press();
         break;
-    case K::Mute: refreshSoundButtons(); break;
+    case K::Mute: break;
     case K::Scroll: break;
     }
 }

@@ -4,6 +4,7 @@
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "PlayerNode.h"
+#include "PlayerSettings.h"
 #include "SkeletonAnimation.h"
 #include "engine/action/Actions.h"
 #include "engine/base/DeviceServices.h"
@@ -67,14 +68,17 @@ void GameScene::walkPlayer(PlayerNode* player, float dt) {
     if (at.x > lines.rescueX && !gameOver && player->kind == 1 && !player->rescued) rescuePlayer(player);
     if (at.x > lines.exitX && !gameOver) {
         player->removeMe = true;
-        if (player->kind == 2) ripPending = true;
+        // A fox carried out blows up: a short buzz where the player has vibration on.
+        if (player->kind == 2) {
+            ripPending = true;
+            tq::Vibrate(40);
+        }
     }
     if (at.y < lines.fallY) {
         player->removeMe = true;
         if (player->kind != 2) {
-            // A short buzz for the fall that ends the run; it is one of the effects, so their setting
-            // silences it too.
-            if (!gameOver && GlobalManager::getInstance()->sfxOn) qe::DeviceServices::getInstance().vibrate(60);
+            // A short buzz for the fall that ends the run, where the player has vibration on.
+            if (!gameOver) tq::Vibrate(60);
             if (!gameOver) showMissed(gameLayer->convertToWorldSpace(at).x);
             // The run is over; the screen need not stay on through the result scene.
             qe::DeviceServices::getInstance().setKeepAwake(false);

@@ -1,5 +1,6 @@
 // The cannon, its shots and their launch force, and the creature thrown back by a fox's crash.
 #include "GameScene.h"
+#include "PlayerSettings.h"
 #include "GlobalManager.h"
 #include "Helpers.h"
 #include "PlayerNode.h"
@@ -69,8 +70,10 @@ void GameScene::createNewActivePlayer() {
     player->pointer = pointer;
 
     cannonSkeleton->setAnimation(0, "shoot", false);
-    cannonSkeleton->runAction(qe::Sequence::create(qe::MoveBy::create(0.05f, qe::Vec2(-5, -5)),
-                                                   qe::MoveBy::create(0.05f, qe::Vec2(5, 5))));
+    // The cannon's recoil is a shake: left out with reduced motion.
+    if (!tq::Settings().reducedMotion)
+        cannonSkeleton->runAction(qe::Sequence::create(qe::MoveBy::create(0.05f, qe::Vec2(-5, -5)),
+                                                       qe::MoveBy::create(0.05f, qe::Vec2(5, 5))));
     if (qe::ParticleSystem* smoke = qe::ParticleSystem::create("savuParticle.plist")) {
         smoke->setPosition(25, 210);
         smoke->setScale(1.5f);

@@ -15,6 +15,10 @@
 #include "PlatformManager.h"
 #include "ShopScene.h"
 #include "SoundSettings.h"
+#include "GameTexts.h"
+#include "PlateButton.h"
+#include "PlayerSettings.h"
+#include "SettingsPanel.h"
 #include "engine/nodes/Nodes.h"
 #include "engine/action/Actions.h"
 #include "engine/audio/AudioEngine.h"
@@ -130,6 +134,11 @@ void MenuScene::createNodes() {
     sfx->addTouchEventListener([this](qe::Ref* s, T t) { sfxCallback(s, t); });
     addChild(sfx, 0);
 
+    settingsButton =
+        tq::CreatePlateButton("settingsButton", texts::kSettings, qe::Size(520, 190), 72, [this] { openSettings(); });
+    addChild(settingsButton, 0);
+    placeSettingsButton();
+
     quitHint = qe::Label::createWithTTF("Press back again to quit", "HEADTH__.TTF", 80);
     quitHint->setPosition(W / 2, H / 2 + 300);
     quitHint->setVisible(false);
@@ -142,8 +151,16 @@ void MenuScene::onEnter() {
     tq::EnterSceneResidency(tq::SceneKind::Menu);
 }
 
+// In the screen's top right corner, whatever its shape.
+void MenuScene::placeSettingsButton() {
+    tq::AlignPoints corner = tq::GetAlignPointsNonMenu();
+    settingsButton->setPosition(corner.topRight.x - 40 - 260, corner.topRight.y - 40 - 95);
+}
+
 void MenuScene::onScreenResized() {
     backdrop->cover();
+    placeSettingsButton();
+    if (auto* panel = dynamic_cast<SettingsPanel*>(getChildByName("settingsPanel"))) panel->onScreenResized();
     // A banner flying away for the entry sequence keeps its way.
     if (!entering) banner->setPositionY(tq::GetAlignPointsNonMenu().top.y - 40);
     if (auto* prompt = dynamic_cast<InvitePrompt*>(getChildByName("invitePrompt"))) prompt->fitScreen();
@@ -206,8 +223,14 @@ void MenuScene::playCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
 void MenuScene::enterGame() {
     if (entering) return;
     entering = true;
-    banner->runAction(qe::MoveBy::create(0.5f, qe::Vec2(0, 1000)));
-    trampoline->runAction(qe::MoveTo::create(0.5f, qe::Vec2(trampoline->getPositionX(), -200)));
+    if (tq::Settings().reducedMotion) {
+        // Reduced motion: the banner and the trampoline fade where they stand instead of sliding away.
+        banner->runAction(qe::FadeOut::create(0.5f));
+        trampoline->runAction(qe::FadeOut::create(0.5f));
+    } else {
+        banner->runAction(qe::MoveBy::create(0.5f, qe::Vec2(0, 1000)));
+        trampoline->runAction(qe::MoveTo::create(0.5f, qe::Vec2(trampoline->getPositionX(), -200)));
+    }
     runAction(qe::Sequence::create(qe::DelayTime::create(0.5f), qe::CallFunc::create([this] { animationCallback(); })));
 }
 
@@ -258,8 +281,20 @@ void MenuScene::sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
     tq::DressSfxButton(dynamic_cast<qe::ui::Button*>(sender));
 }
 
+void MenuScene::openSettings() {
+    if (getChildByName("settingsPanel") || entering) return;
+    if (SettingsPanel* panel = SettingsPanel::create()) addChild(panel, 20000);
+}
+
 void MenuScene::controlPressed(const qe::Control& c) {
     using K = qe::Control::Kind;
+    // Over the settings, back is its back button and nothing else reaches the menu.
+    if (getChildByName("settingsPanel")) {
+        if (c.kind == K::Back)
+            if (auto* back = dynamic_cast<qe::ui::Button*>(getChildByName("settingsPanel")->getChildByName("settingsBack")))
+                back->press();
+        return;
+    }
     if (c.kind == K::Main) {
         if (auto* play = dynamic_cast<qe::ui::Button*>(getChildByName("playButton"))) play->press();
     } else if (c.kind == K::Mute) {

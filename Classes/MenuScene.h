@@ -19,6 +19,7 @@ class Scene;
 class Sprite;
 class Touch;
 namespace ui {
+class Button;
 class Text;
 }
 }  // namespace qe
@@ -53,6 +54,10 @@ public:
     void gamecenterCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void musicCallback(qe::Ref* sender, qe::ui::TouchEventType type);
     void sfxCallback(qe::Ref* sender, qe::ui::TouchEventType type);
+    // Opens the settings over the menu (once; not while a run is starting).
+    void openSettings();
+    void placeSettingsButton();
+    qe::ui::Button* settingsButton = nullptr;
     // Back (where the game may quit itself: first press shows a hint, a second within 2 s saves and
     // quits), the main button (play), mute (the toggles follow).
     void controlPressed(const qe::Control& control);

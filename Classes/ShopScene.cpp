@@ -13,6 +13,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Log.h"
 #include "GameLogTags.h"
+#include "engine/nodes/Label.h"
 #include "engine/nodes/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
@@ -59,6 +60,8 @@ bool ShopScene::init() {
     createPreviews();
     reloadSelected();
     createControls();
+    createItemInfo();
+    placeControls();
     scheduleUpdate();
     return true;
 }
@@ -112,6 +115,10 @@ void ShopScene::placeControls() {
     backButton->setPosition(anchors.topLeft);
     // In the bottom-left corner itself: a toggle hanging over the edge would be cut off.
     nutToggle->setPosition(anchors.bottomLeft);
+    if (nutToggleLabel) {
+        qe::Size toggle = nutToggle->getContentSize();
+        nutToggleLabel->setPosition(anchors.bottomLeft.x + toggle.width + 30, anchors.bottomLeft.y + toggle.height / 2);
+    }
 }
 
 void ShopScene::onEnter() {
@@ -223,7 +230,13 @@ void ShopScene::update(float dt) {
 
 bool ShopScene::tqTouchBegan(qe::Touch* touch, qe::Event* event) { return true; }
 
-void ShopScene::tqTouchEnded(qe::Touch* touch, qe::Event* event) { buyLabel->setVisible(false); }
+// A tap beside the list withdraws the offer: the previews show the selected items again.
+void ShopScene::tqTouchEnded(qe::Touch* touch, qe::Event* event) {
+    if (!buyLabel->isVisible()) return;
+    buyLabel->setVisible(false);
+    reloadSelected();
+    if (!pendingItem.empty()) showSelectedInfo(getItemType(pendingItem));
+}
 
 void ShopScene::tqTouchMoved(qe::Touch* touch, qe::Event* event) {}
 

@@ -12,6 +12,7 @@
 namespace qe {
 struct Control;
 class AudioEngine;
+class Label;
 class Event;
 class EventListenerTouchOneByOne;
 class Ref;
@@ -77,6 +78,18 @@ public:
     qe::Sprite* banner = nullptr;
     qe::ui::Button* backButton = nullptr;
     qe::ui::Button* nutToggle = nullptr;
+    // What the previews show: the item's name, its one line, and the price while it is offered.
+    qe::Label* itemName = nullptr;
+    qe::Label* itemLine = nullptr;
+    qe::Label* itemPrice = nullptr;
+    qe::Label* itemFunds = nullptr;  // says the nuts do not cover the offered item
+    qe::Label* nutToggleLabel = nullptr;
+    // Names an item on the previews; the price (or that the nuts do not cover it) while offered.
+    void showItemInfo(const std::string& button, bool offered);
+    // Names the selected item of that type on the previews.
+    void showSelectedInfo(int type);
+    // Marks the selected item of each row in the list.
+    void markSelected();
 
 protected:
     ShopScene() = default;
@@ -86,6 +99,7 @@ private:
     void createTouchListener();
     void createPreviews();
     void createControls();
+    void createItemInfo();
     void placeControls();
     // The scroll view's place and height in the layout, before fitting it to the screen.
     float layoutScrollY = 0;

@@ -31,6 +31,8 @@ void ShopScene::buttonCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
         gm->buyItem(getItemID(pendingItem), getItemType(pendingItem));
         unlockButton(pendingItem);
         buyLabel->setVisible(false);
+        reloadSelected();
+        showSelectedInfo(getItemType(pendingItem));
         return;
     }
     if (gm->isItemBought(id, itemType)) {
@@ -41,6 +43,8 @@ void ShopScene::buttonCallback(qe::Ref* sender, qe::ui::TouchEventType type) {
         // Kept at once, like a purchase: a choice lost to a closed app reads as a lost item.
         gm->saveGameState();
         reloadSelected();
+        markSelected();
+        showItemInfo(name, false);
         buyLabel->setVisible(false);
         return;
     }
@@ -51,6 +55,13 @@ void ShopScene::offerItem(qe::ui::Button* item, const std::string& name, int id,
     buyLabel->setVisible(true);
     buyLabel->setPosition(item->getPosition());
     pendingItem = name;
+    // The offered item is tried on the previews before it is paid for.
+    reloadSelected();
+    if (const ShopItem* shown = findShopItem(name)) {
+        qe::SkeletonAnimation* preview = type == 1 ? pillowPreview : type == 3 ? cannonPreview : motorPreview;
+        if (preview) preview->setSkin(shown->skin);
+    }
+    showItemInfo(name, true);
     if (!GlobalManager::getInstance()->isEnoughtFunds(id, type)) {
         const char* grumble = tq::RandInt(0, 1) == 1 ? "menu/nofunds2.wav" : "menu/nofunds1.wav";
         playEffect(grumble);

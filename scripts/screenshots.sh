@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Redraws docs/screenshots/: the menu, a run, the result scene and the shop at the full (2272x1536)
-# and quarter (568x384) tiers and on a 20:9 and a 4:3 screen, and the records screen at the design
-# shape, 20:9 and 4:3, by the headless runner with a fixed seed: the menu, the shop and the run from fresh
-# saves, the result scene and the records screen over the saves of an autoplayed session, so the
-# pile has its earlier dead. Needs the built game (build/quillmoor, or QM_BINARY).
+# and quarter (568x384) tiers and on a 20:9 and a 4:3 screen, the records screen, the settings and the
+# pause overlay at the design shape, 20:9 and 4:3, by the headless runner with a fixed seed: the menu,
+# the shop, the settings, the pause and the run from fresh saves, the result scene and the records
+# screen over the saves of an autoplayed session, so the pile has its earlier dead. Needs the built
+# game (build/quillmoor, or QM_BINARY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BIN=${QM_BINARY:-build/quillmoor}
@@ -53,5 +54,18 @@ for shape in hdr:2272x1536 20x9:2400x1080 4x3:2048x1536; do
   "$BIN" --headless --frame-size "${shape#*:}" --frames 101 --resources "$PWD/Resources" \
     --writable-dir "$records/data" --script "$records/script.txt" --log "$records/log.txt" 2>/dev/null \
     || { echo "screenshots: the records shot failed; see its log:" >&2; tail -5 "$records/log.txt" >&2; exit 1; }
+done
+# The settings over the menu (its button is in the screen's top right corner, so its place follows
+# the shape), and the pause overlay of a run paused by escape, at the design shape, 20:9 and 4:3.
+for shape in hdr:2272x1536:1972,1401 20x9:1200x540:2542,1401 4x3:1024x768:1972,1485; do
+  IFS=: read -r name size at <<<"$shape"
+  shoot "$name" "$size" 91 "70 tap ${at/,/ }
+90 shot $OUT/settings-$name.png
+"
+  shoot "$name" "$size" 271 "70 tap 1136 768
+250 key escape down
+251 key escape up
+270 shot $OUT/pause-$name.png
+"
 done
 echo "screenshots: $OUT" >&2

@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing; with --play only
+# what building and playing the game needs.
 set -euo pipefail
 
+# What building and playing the game needs; --play stops there (scripts/play.sh), the rest is for
+# the tests, the benchmarks and the records service.
 PACKAGES=(
   build-essential cmake pkg-config
   libbox2d-dev libsdl2-dev libsdl2-mixer-dev libpugixml-dev nlohmann-json3-dev libstb-dev
-  libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev zlib1g-dev
-  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 xvfb xauth
-  libx11-dev x11-apps imagemagick
-  default-jdk-headless
-  clang-14 libclang-rt-14-dev
-  libcpp-httplib-dev libpqxx-dev libutf8proc-dev libssl-dev postgresql
-  libnss-wrapper
+  libsqlite3-dev libfreetype-dev zlib1g-dev
+  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
 )
+if [ "${1:-}" != "--play" ]; then
+  PACKAGES+=(
+    sqlite3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    libx11-dev x11-apps imagemagick
+    default-jdk-headless
+    clang-14 libclang-rt-14-dev
+    libcpp-httplib-dev libpqxx-dev libutf8proc-dev libssl-dev postgresql
+    libnss-wrapper
+  )
+fi
 if [ "${1:-}" = "--assets" ]; then
   PACKAGES+=(python3 python3-cairo python3-numpy lame fonts-comfortaa)
 fi

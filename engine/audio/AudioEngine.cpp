@@ -82,10 +82,16 @@ unsigned AudioEngine::playEffect(const std::string& path, bool loop, float pitch
         record([&] { return describeEffect(path, loop, pitch, pan, gain) + " muted"; });
         return 0;
     }
+    // The backend (and its call log) gets the gain the player hears: the game's times the volume.
+    gain *= effectsVolume_;
     record([&] { return describeEffect(path, loop, pitch, pan, gain); });
     std::string full = resolve(path);
     if (full.empty()) return 0;
     return backend_->playEffect(full, loop, pitch, pan, gain);
+}
+
+void AudioEngine::setEffectsVolume(float volume) {
+    effectsVolume_ = volume > 1.0f ? 1.0f : volume > 0.0f ? volume : 0.0f;  // NaN becomes 0
 }
 
 void AudioEngine::stopAllEffects() {

@@ -28,6 +28,9 @@ public:
     // Off: playEffect plays nothing (and returns 0) until switched on again; the music is apart.
     void setEffectsEnabled(bool enabled) { effectsEnabled_ = enabled; }
     bool areEffectsEnabled() const { return effectsEnabled_; }
+    // Scales every effect's gain from now on, 0 to 1 (outside is clamped); the music is apart.
+    void setEffectsVolume(float volume);
+    float getEffectsVolume() const { return effectsVolume_; }
 
     void playBackgroundMusic(const std::string& path, bool loop);
     // Stops; with release the decoded data is dropped as well.
@@ -53,6 +56,7 @@ private:
     std::set<std::string> reportedMissing_;
     std::map<std::string, bool> checked_;  // full path, size and time: whether the file is sound
     bool effectsEnabled_ = true;
+    float effectsVolume_ = 1.0f;
 };
 
 // What a backend must provide.

@@ -42,6 +42,7 @@ public:
 
     bool canShareImage() const { return bool(hooks_.shareImage); }
     bool canShareLink() const { return bool(hooks_.shareLink); }
+    bool canVibrate() const { return bool(hooks_.vibrate); }
     // Without the hook, done runs at once with Failed.
     void shareImage(const ShareRequest& request, ShareDone done);
     void shareLink(const ShareRequest& request, ShareDone done);

@@ -30,6 +30,7 @@ protected:
     // whether it still holds (and shows) the last frame sent to it.
     virtual unsigned prepareTarget(int& w, int& h, bool& pictureKept) = 0;
     GLContext& context() { return *context_; }
+    const GLContext& context() const { return *context_; }
     void destroyGL();
     // Frames sent to GL so far (a window compares it with the frames it has shown).
     uint64_t redrawnFrames() const { return redrawnFrames_; }

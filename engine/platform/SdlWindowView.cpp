@@ -72,6 +72,10 @@ SdlWindowView::~SdlWindowView() {
     destroyGL();
 }
 
+bool SdlWindowView::isFullscreen() const {
+    return (SDL_GetWindowFlags(context().window()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void SdlWindowView::toggleFullscreen() {
     SDL_Window* w = context().window();
     bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -33,6 +33,8 @@ public:
     // Handles one event as pollEvents does; false for a quit. Public so tests can feed events.
     bool handleEvent(const SDL_Event& e);
     void toggleFullscreen() override;
+    bool canGoFullscreen() const override { return true; }
+    bool isFullscreen() const override;
     // Where the window is and how large (window units), for the next launch; nothing in fullscreen,
     // whose size is the display's and no window to come back to.
     std::optional<WindowPlacement> placement() const;

@@ -89,6 +89,8 @@ public:
     }
     // A desktop window switches between a window and the whole screen; other views cannot.
     virtual void toggleFullscreen() {}
+    virtual bool canGoFullscreen() const { return false; }
+    virtual bool isFullscreen() const { return false; }
     // True where the player may quit the app from inside the game (desktop and headless runs); a
     // phone or a browser page is left through the system instead.
     virtual bool canQuitFromGame() const { return true; }

@@ -181,23 +181,38 @@ TEST(ControlsBinary, TheBackgroundPausesTheRunAndTheFirstFrameBackShowsTheOverla
     std::string shown = readFile(byAway.file("back.png"));
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown, readFile(byKey.file("back.png")));
-    for (const char* name : {"resumeButton", "menuButton", "musicButton", "sfxButton"})
+    for (const char* name : {"resumeButton", "settingsButton", "quitRunButton"})
         EXPECT_FALSE(uiNode(byAway.file("back.json"), name).is_null()) << name << " on the overlay";
 }
 
-// Leaving a paused run for the menu: no death, no best score, no result scene; the rescues of the
-// run stay counted.
-TEST(ControlsBinary, BackToMenuFromThePauseRecordsNoDeath) {
+// Leaving a paused run for the menu is asked once: "keep playing" goes back to the overlay with the
+// run as it was; confirmed, the run ends with no death, no best score and no result scene, and the
+// rescues of the run stay counted.
+TEST(ControlsBinary, QuittingAPausedRunAsksOnceAndRecordsNoDeath) {
     std::string pause = firstLaunchUntil(640) + "640 pad start down\n641 pad start up\n";
     TempDir look("controls-menu-look");
     auto seen = runGame(headless(look, pause + "645 ui " + look.file("pause.json") + "\n646 quit\n", false), look);
     ASSERT_EQ(seen.status, 0) << seen.err;
-    nlohmann::json menuButton = uiNode(look.file("pause.json"), "menuButton");
-    ASSERT_FALSE(menuButton.is_null()) << readFile(look.file("pause.json"));
+    nlohmann::json quit = uiNode(look.file("pause.json"), "quitRunButton");
+    ASSERT_FALSE(quit.is_null()) << readFile(look.file("pause.json"));
+    EXPECT_EQ(quit["text"], "Quit run");
+
+    TempDir ask("controls-menu-ask");
+    std::string asked = pause + "650 tap " + centreOf(quit) + "\n";
+    seen = runGame(headless(ask, asked + "655 ui " + ask.file("ask.json") + "\n656 quit\n", false), ask);
+    ASSERT_EQ(seen.status, 0) << seen.err;
+    nlohmann::json yes = uiNode(ask.file("ask.json"), "quitRunYes"), no = uiNode(ask.file("ask.json"), "quitRunNo");
+    ASSERT_FALSE(yes.is_null() || no.is_null()) << readFile(ask.file("ask.json"));
+    EXPECT_EQ(uiNode(ask.file("ask.json"), "quitRunQuestion")["text"], "Quit this run? Its score is lost.");
+    EXPECT_TRUE(uiNode(ask.file("ask.json"), "resumeButton").is_null()) << "the overlay's buttons give way";
 
     TempDir dir("controls-menu");
-    auto r = runGame(headless(dir, pause + "650 tap " + centreOf(menuButton) + "\n800 quit\n", false), dir);
+    std::string script = asked + "660 tap " + centreOf(no) + "\n665 ui " + dir.file("back.json") + "\n670 tap " +
+                         centreOf(quit) + "\n680 tap " + centreOf(yes) + "\n800 quit\n";
+    auto r = runGame(headless(dir, script, false), dir);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(uiNode(dir.file("back.json"), "resumeButton").is_null()) << "keep playing: the overlay again";
+    EXPECT_TRUE(uiNode(dir.file("back.json"), "quitRunYes").is_null());
     EXPECT_EQ(e2e::reportedScenes(dir.file("report.json")), (Scenes{"StartUpScene", "MenuScene", "GameScene", "MenuScene"}));
     std::string db = dir.file("data/save.db");
     EXPECT_EQ(storedValue(db, "killed"), 0);

@@ -145,6 +145,12 @@ fullscreen)
   press F11
   wait_for_picture "$tmp/full.png"
   close_and_expect_exit_0
+  # Quit in fullscreen, the next launch opens fullscreen again.
+  db=$XDG_DATA_HOME/quillmoor/save.db
+  [ "$(sqlite3 "$db" "SELECT value FROM kv WHERE key = 'fullscreen'")" = 1 ] || fail "fullscreen was not stored at quit"
+  launch
+  wait_for_picture "$tmp/full.png"
+  close_and_expect_exit_0
   ;;
 second)
   folder=$XDG_DATA_HOME/quillmoor

@@ -1,6 +1,7 @@
 // The walk over creatures: rescue, exit, thrown-back creature, fall, pointers and the end of the run.
 #include <cmath>
 
+#include "PlayerSettings.h"
 #include "SkeletonAnimation.h"
 #include "engine/base/DeviceServices.h"
 #include "engine/nodes/Label.h"
@@ -186,18 +187,19 @@ TEST_F(FlightTest, FallEndsTheRunUnlessItIsAFox) {
 }
 
 // The device hears of a run: the screen kept awake while it plays and let go when it ends (or leaves
-// the stage), one buzz for the fall that ends it (none for a fox, none with the sound effects
-// switched off, whatever the music).
+// the stage), one buzz for the fall that ends it (none for a fox, none with vibration switched off,
+// whatever the sound).
 TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
     struct Case {
         int kind;
-        bool sfxOn;
-        bool musicOn;
+        bool vibration;
+        bool soundOn;
         int buzzes;
     };
     for (Case c : {Case{1, true, true, 1}, Case{3, true, true, 1}, Case{2, true, true, 0}, Case{1, false, true, 0},
                    Case{1, true, false, 1}}) {
-        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " effects " << c.sfxOn << " music " << c.musicOn);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " vibration " << c.vibration << " sound " << c.soundOn);
+        tq::Settings().vibration = c.vibration;
         std::vector<int> buzzes;
         std::vector<bool> awake;
         qe::DeviceHooks hooks;
@@ -205,8 +207,8 @@ TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
         hooks.keepAwake = [&](bool on) { awake.push_back(on); };
         qe::DeviceServices::getInstance().install(std::move(hooks));
         startGame(1, 3, [&](GlobalManager* gm) {
-            gm->sfxOn = c.sfxOn;
-            gm->musicOn = c.musicOn;
+            gm->sfxOn = c.soundOn;
+            gm->musicOn = c.soundOn;
         });
         frame();
         EXPECT_TRUE(qe::DeviceServices::getInstance().keepAwake()) << "a run is playing";
@@ -224,6 +226,7 @@ TEST_F(FlightTest, ARunKeepsTheScreenAwakeAndItsEndingFallBuzzesOnce) {
         EXPECT_EQ(awake, (std::vector<bool>{false, true, false}));  // one release, at the fall or on leaving
         qe::DeviceServices::getInstance().reset();
     }
+    tq::Settings() = tq::PlayerSettings();
 }
 
 TEST_F(FlightTest, PointerShrinksAndFadesWithHeightAboveTheTopLine) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/FileUtils.h"
+#include "engine/nodes/Label.h"
 #include "shop_harness.h"
 
 namespace menutest {
@@ -36,6 +37,12 @@ TEST_F(ShopPurchaseTest, ExactlyTheCostBuysTheItemAndOneNutLessIsRefused) {
         EXPECT_EQ(label->getNormalFrameName(), c.enough ? "buyLabel.png" : "nofundsLabel.png");
         EXPECT_EQ(callsStartingWith("playEffect menu/nofunds"), c.enough ? 0 : 1);
         EXPECT_EQ(audioCalls().size(), c.enough ? 0u : 1u);  // an offer is silent
+        // Offered, the item is tried on the previews with its name, its line and its price.
+        EXPECT_EQ(shop->cannonPreview->state().skinName(), "rainbow");
+        EXPECT_EQ(shop->itemName->getString(), "Proto no.1");
+        EXPECT_EQ(shop->itemLine->getString(), "Only the look changes");
+        EXPECT_EQ(shop->itemPrice->getString(), "Price: 30 nuts");
+        EXPECT_EQ(shop->itemFunds->getString(), c.enough ? "" : "Not enough nuts");
 
         tapNode(label);
         GlobalManager* gm = GlobalManager::getInstance();
@@ -50,7 +57,9 @@ TEST_F(ShopPurchaseTest, ExactlyTheCostBuysTheItemAndOneNutLessIsRefused) {
             EXPECT_EQ(preview(rainbow)->state().skinName(), "rainbow");
         }
         EXPECT_EQ(gm->selectedCannon, 0);  // buying does not select
-        EXPECT_EQ(shop->cannonPreview->state().skinName(), "normal");
+        // Bought, the previews show the selection again; refused, the offer stays tried on.
+        EXPECT_EQ(shop->cannonPreview->state().skinName(), c.enough ? "normal" : "rainbow");
+        EXPECT_EQ(shop->itemPrice->getString().empty(), c.enough);
     }
 }
 
@@ -124,12 +133,20 @@ TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItChangesThePreviewAndStoresIt
         int id;
         qe::SkeletonAnimation* ShopScene::*preview;
         const char* skin;
+        const char* unmarked;  // the row's earlier selection
     };
+    // The selected item of each row carries the mark; the others of its row do not.
+    auto marked = [this](const char* button) {
+        qe::Node* mark = item(button)->getChildByName("selectedMark");
+        return mark && mark->isVisible();
+    };
+    EXPECT_TRUE(marked("BTN_pillow_normal") && marked("BTN_cannon_normal") && marked("BTN_push_normal"));
+    EXPECT_FALSE(marked("BTN_pillow_dino")) << "owned, not selected";
     const Case cases[] = {
-        {"BTN_pillow_dino", &gm->selectedPillow, 2, &ShopScene::pillowPreview, "dino"},
-        {"BTN_cannon_rainbow", &gm->selectedCannon, 2, &ShopScene::cannonPreview, "rainbow"},
-        {"BTN_push_whistle", &gm->selectedPush, 3, &ShopScene::motorPreview, "pilli"},
-        {"BTN_cannon_normal", &gm->selectedCannon, 0, &ShopScene::cannonPreview, "normal"},
+        {"BTN_pillow_dino", &gm->selectedPillow, 2, &ShopScene::pillowPreview, "dino", "BTN_pillow_normal"},
+        {"BTN_cannon_rainbow", &gm->selectedCannon, 2, &ShopScene::cannonPreview, "rainbow", "BTN_cannon_normal"},
+        {"BTN_push_whistle", &gm->selectedPush, 3, &ShopScene::motorPreview, "pilli", "BTN_push_normal"},
+        {"BTN_cannon_normal", &gm->selectedCannon, 0, &ShopScene::cannonPreview, "normal", "BTN_cannon_rainbow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -137,6 +154,8 @@ TEST_F(ShopPurchaseTest, TappingAnOwnedItemSelectsItChangesThePreviewAndStoresIt
         tapItem(c.button);
         EXPECT_EQ(*c.field, c.id);
         EXPECT_EQ((shop->*c.preview)->state().skinName(), c.skin);
+        EXPECT_TRUE(marked(c.button));
+        EXPECT_FALSE(marked(c.unmarked));
         EXPECT_EQ(audioCalls(), std::vector<std::string>{"playEffect menu/nappi1.wav"});
         EXPECT_FALSE(shop->buyLabel->isVisible());
         // The choice is stored at once, with whatever else was waiting for a save.
