@@ -54,8 +54,10 @@ int runWindow(const qe::RunnerOptions& o, GameApp& app) {
     qe::View* window = qe::createWindowView("Vorrik", w, h, o.fullscreen);
     if (!window || !window->getRenderer()) {
         if (window) window->release();
+        // Started where no window can be shown (no display, no GL): one line and the usage status, as
+        // for any other run that cannot begin as asked.
         qe::printRunnerError("cannot open a window here (no display or no GL); --headless runs without one", false);
-        return qe::kExitFailure;
+        return qe::kExitUsage;
     }
     auto* sdlWindow = dynamic_cast<qe::SdlWindowView*>(window);
     if (sdlWindow && remembered) sdlWindow->restorePlacement(*remembered);

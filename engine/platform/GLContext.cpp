@@ -20,6 +20,15 @@ bool initVideo(bool offscreen) {
         QE_LOGE(logtag::kGl, "cannot start SDL video: %s", SDL_GetError());
         return false;
     }
+    // Where no display can be reached SDL falls back to a driver that shows nothing; a window there
+    // would play on unseen for ever. Only a driver someone named on purpose may do that.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool showsNothing = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (!offscreen && showsNothing && !SDL_getenv("SDL_VIDEODRIVER")) {
+        QE_LOGE(logtag::kGl, "no display to open a window on (SDL found only its %s driver)", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     return true;
 }
 

@@ -207,6 +207,15 @@ placement)
     [ "$w" -le 1280 ] && [ "$h" -le 800 ] || fail "remembered '$remembered': wrote back $(cat "$dir/window.txt")"
   done
   ;;
-*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|quit|second|fullscreen|placement" >&2; exit 2 ;;
+nodisplay)
+  # Started where no display can be reached: one line and status 2, never a window nobody sees.
+  status=0
+  (cd "$repo" && env -u DISPLAY -u WAYLAND_DISPLAY QM_GAME=$game timeout 60 bash scripts/launch.sh) \
+    >"$tmp/out" 2>"$tmp/err" || status=$?
+  [ "$status" -eq 2 ] || { cat "$tmp/err" >&2; fail "without a display the game ended with status $status, not 2"; }
+  grep -q "cannot open a window here (no display or no GL); --headless runs without one" "$tmp/err" ||
+    fail "without a display the game did not say why it cannot start"
+  ;;
+*) echo "usage: window_test.sh GAME X11_WINDOW launch|close|term|quit|second|fullscreen|placement|nodisplay" >&2; exit 2 ;;
 esac
 echo "window test $mode: ok"
