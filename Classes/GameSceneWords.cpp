@@ -116,17 +116,17 @@ void GameScene::dropFoxHint() {
 
 // A fall: water thrown up where the creature went in (x in world points), and the word above it.
 void GameScene::showMissed(float x) {
-    qe::Vec2 water = insideScreen(qe::Vec2(x, 250), qe::Size(120, 0));
+    qe::Vec2 where = insideScreen(qe::Vec2(x, 250), qe::Size(120, 0));
     if (qe::ParticleSystem* splash = qe::ParticleSystem::create("splashParticle.plist")) {
         splash->setName("splash");
-        splash->setPosition(gameLayer->convertToNodeSpace(water));
+        splash->setPosition(gameLayer->convertToNodeSpace(where));
         splash->setAutoRemoveOnFinish(true);
         gameLayer->addChild(splash, 20);
     }
     missedWord = makeWord(texts::kMissed, 140);
     missedWord->setName("missed");
     qe::Size word = missedWord->getContentSize();
-    missedWord->setPosition(insideScreen(water + qe::Vec2(0, 380), qe::Size(word.width / 2 + kMargin, word.height / 2 + kMargin)));
+    missedWord->setPosition(insideScreen(where + qe::Vec2(0, 380), qe::Size(word.width / 2 + kMargin, word.height / 2 + kMargin)));
     missedWord->setScale(0.6f);
     missedWord->runAction(qe::EaseOut::create(qe::ScaleTo::create(0.2f, 1.0f), 2));
     hudLayer->addChild(missedWord, 5);

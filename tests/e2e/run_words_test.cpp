@@ -11,17 +11,15 @@
 #include <vector>
 
 #include "runner_process.h"
+#include "screen_shape.h"
 
 namespace {
 
 using e2e::TempDir;
 using nlohmann::json;
 
-struct Shape {
-    int w, h;
-};
-std::string sizeText(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
-void PrintTo(const Shape& s, std::ostream* os) { *os << sizeText(s); }
+using e2e::Shape;
+using e2e::sizeText;
 
 // One tree every few frames of an autoplayed launch: its first run, the result, and on.
 const int kFrames = 6000, kEvery = 5;

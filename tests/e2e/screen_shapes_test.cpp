@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runner_process.h"
+#include "screen_shape.h"
 
 namespace {
 
@@ -22,22 +23,10 @@ using e2e::runGame;
 using e2e::TempDir;
 using nlohmann::json;
 
-struct Shape {
-    int w, h;
-};
-
-std::string sizeText(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
-
-// The visible rectangle of a screen in design points: the whole 2272 x 1536 design area, centred,
-// and more of the world on the longer axis.
-struct Visible {
-    float x, y, w, h;
-};
-Visible visibleOf(Shape s) {
-    float scale = std::min(s.w / 2272.0f, s.h / 1536.0f);
-    float w = std::max(2272.0f, s.w / scale), h = std::max(1536.0f, s.h / scale);
-    return {(2272 - w) / 2, (1536 - h) / 2, w, h};
-}
+using e2e::Shape;
+using e2e::sizeText;
+using e2e::Visible;
+using e2e::visibleOf;
 
 json readTree(const TempDir& dir, const std::string& name) {
     json j = json::parse(readFile(dir.file(name)), nullptr, false);
@@ -78,9 +67,6 @@ void expectDesignArena(const json& arena, const std::string& what) {
     EXPECT_NEAR(arena["leftLedge"]["top"].get<double>(), 0.5625, 1e-4) << what;
     EXPECT_NEAR(arena["rightLedge"]["top"].get<double>(), 0.5625, 1e-4) << what;
 }
-
-// Names the case in test listings by its size, not its bytes.
-void PrintTo(const Shape& s, std::ostream* os) { *os << sizeText(s); }
 
 class ScreenShapes : public ::testing::TestWithParam<Shape> {};
 

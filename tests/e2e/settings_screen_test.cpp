@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runner_process.h"
+#include "screen_shape.h"
 
 namespace {
 
@@ -21,22 +22,10 @@ using e2e::storedValue;
 using e2e::TempDir;
 using nlohmann::json;
 
-struct Shape {
-    int w, h;
-};
-std::string sizeText(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
-void PrintTo(const Shape& s, std::ostream* os) { *os << sizeText(s); }
-
-// The visible rectangle in design points (the whole 2272 x 1536 design area, centred) and the CSS
-// pixels (or screen pixels) one design point covers.
-struct Visible {
-    float x, y, w, h, pixelsPerPoint;
-};
-Visible visibleOf(Shape s) {
-    float scale = std::min(s.w / 2272.0f, s.h / 1536.0f);
-    float w = std::max(2272.0f, s.w / scale), h = std::max(1536.0f, s.h / scale);
-    return {(2272 - w) / 2, (1536 - h) / 2, w, h, scale};
-}
+using e2e::Shape;
+using e2e::sizeText;
+using e2e::Visible;
+using e2e::visibleOf;
 
 // Taps at the centres of the menu's settings button (top right) and the panel's back (top left).
 std::string settingsTap(const Visible& v) {
